@@ -1,0 +1,1 @@
+// File layer: replaced by the platform implementation.

@@ -1,0 +1,61 @@
+// The program's one door to modal questions and to the shell's "open": message boxes,
+// the folder browser, the open-file dialog and ShellExecute. Tests install their own
+// Prompts to see and answer what the program asks; the program installs SystemPrompts.
+#pragma once
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace tesserine {
+
+struct OpenDialogResult {
+    short FileCount = 0;
+    std::vector<std::wstring> FileNames; // one element after a choice
+    std::wstring FolderPath;             // ends with a backslash after a choice
+    bool Cancelled = true;
+};
+
+// What the caller puts into the open-file record before each call.
+struct OpenDialogRequest {
+    std::wstring Filter;        // description\0pattern\0...\0\0
+    std::wstring Title;
+    std::wstring InitialFolder;
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // MessageBoxW semantics: returns the button pressed (IDOK ...).
+    virtual int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
+                            UINT type) = 0;
+    // The chosen folder, or empty when cancelled.
+    virtual std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
+                                         const std::wstring& initialFolder) = 0;
+    virtual OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) = 0;
+    // ShellExecuteW(owner, "open", target, nullptr, current folder, show); result ignored.
+    virtual void ShellOpen(HWND owner, const std::wstring& target) = 0;
+};
+
+// Message boxes and ShellExecuteW only; its dialogs answer "cancelled". The window layer
+// derives the real dialogs from it.
+class BasicPrompts : public Prompts {
+public:
+    int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
+                    UINT type) override;
+    std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
+                                 const std::wstring& initialFolder) override;
+    OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) override;
+    void ShellOpen(HWND owner, const std::wstring& target) override;
+};
+
+// The Prompts in force for the process; never null (a BasicPrompts until one is installed).
+Prompts& CurrentPrompts();
+// Installs `prompts` (nullptr restores the basic one); returns the previous one.
+Prompts* InstallPrompts(Prompts* prompts);
+
+} // namespace tesserine
+
+#endif
