@@ -11,12 +11,14 @@ Window::~Window() {
 
 bool Window::RegisterClassOnce(const wchar_t* className, HICON icon, HBRUSH background,
                                const wchar_t* menuName) {
-    WNDCLASSEXW existing{sizeof(existing)};
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (GetClassInfoExW(instance, className, &existing)) {
         return true;
     }
-    WNDCLASSEXW wc{sizeof(wc)};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = &Window::Procedure;
     wc.hInstance = instance;
