@@ -1,0 +1,10 @@
+// Resource identifiers of the program's own images, shared by the resource scripts and
+// the code that loads them.
+#pragma once
+
+#define IDI_TESSERINE 1         // program icon (16, 32 and 48 pixels)
+#define IDB_TOOLBAR 101         // 96 x 24 strip: open, extract, view, exit
+#define IDB_TOOLBAR_HOT 102     // the same four while the mouse is over a button
+#define IDI_ENTRY 110           // the file list's entry icon (16 and 32 pixels)
+#define IDB_LOGO 120            // 300 x 100 logo of the About box
+#define IDC_POINTING_HAND 130   // 32 x 32 hand cursor of the About box's links
