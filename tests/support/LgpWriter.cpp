@@ -1,0 +1,107 @@
+#include "LgpWriter.h"
+
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tesserine::testkit {
+
+void LgpWriter::Put(std::int64_t offset, const void* data, std::size_t size) {
+    if (offset < 0) {
+        throw std::invalid_argument("LgpWriter: negative offset");
+    }
+    std::size_t end = static_cast<std::size_t>(offset) + size;
+    if (bytes_.size() < end) {
+        bytes_.resize(end, '\0');
+    }
+    if (size != 0) {
+        std::memcpy(bytes_.data() + offset, data, size);
+    }
+}
+
+LgpWriter& LgpWriter::Bytes(std::int64_t offset, std::string_view bytes) {
+    Put(offset, bytes.data(), bytes.size());
+    return *this;
+}
+
+LgpWriter& LgpWriter::Int16(std::int64_t offset, std::int16_t value) {
+    auto u = static_cast<std::uint16_t>(value);
+    unsigned char b[2] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8)};
+    Put(offset, b, sizeof b);
+    return *this;
+}
+
+LgpWriter& LgpWriter::Int32(std::int64_t offset, std::int32_t value) {
+    auto u = static_cast<std::uint32_t>(value);
+    unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                          static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    Put(offset, b, sizeof b);
+    return *this;
+}
+
+static std::string Field(std::string_view text, std::size_t width) {
+    std::string field(text.substr(0, width));
+    field.resize(width, '\0');
+    return field;
+}
+
+LgpWriter& LgpWriter::Header(std::int32_t count, std::string_view first12) {
+    Bytes(0, Field(first12, 12));
+    return Int32(12, count);
+}
+
+LgpWriter& LgpWriter::Entry(int k, std::string_view name, std::int32_t dataOffset,
+                            std::uint8_t flag, std::int16_t tail) {
+    std::int64_t at = EntryOffset(k);
+    Bytes(at, Field(name, 20));
+    Int32(at + 20, dataOffset);
+    Put(at + 24, &flag, 1);
+    return Int16(at + 25, tail);
+}
+
+LgpWriter& LgpWriter::Block(std::int64_t dataOffset, std::string_view name, std::int32_t length,
+                            std::string_view data) {
+    Bytes(dataOffset, Field(name, 20));
+    Int32(dataOffset + 20, length);
+    return Bytes(dataOffset + 24, data);
+}
+
+LgpWriter& LgpWriter::Block(std::int64_t dataOffset, std::string_view name, std::string_view data) {
+    return Block(dataOffset, name, static_cast<std::int32_t>(data.size()), data);
+}
+
+LgpWriter& LgpWriter::Resize(std::int64_t size) {
+    bytes_.resize(static_cast<std::size_t>(size), '\0');
+    return *this;
+}
+
+void LgpWriter::Save(const Path& path) const {
+    WriteBytes(path, bytes_);
+}
+
+void WriteBytes(const Path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string ReadBytes(const Path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    bytes.resize(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return bytes;
+}
+
+} // namespace tesserine::testkit
