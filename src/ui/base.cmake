@@ -1,5 +1,6 @@
 add_library(tesserine_uibase STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/Window.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/VersionInfo.cpp
 )
 target_link_libraries(tesserine_uibase PUBLIC tesserine_platform comctl32 comdlg32 ole32 shell32
-                                              user32 gdi32 uuid)
+                                              user32 gdi32 uuid version)
