@@ -2,6 +2,8 @@
 // No Win32 here; file access goes through the platform layer.
 #pragma once
 
+#include "archive/ArchiveReader.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,8 +33,8 @@ const char* StatusText(Status s);
 // AddCommas of them, and a row the listing never gave a length keeps Size and
 // EndPosition at 0, which AddCommas shows as the empty text.
 struct LGPEntry {
-    std::string Name;         // 8-bit text in the archive's code page
-    std::int32_t Size = 0;    // L
+    std::string Name;               // 8-bit text in the archive's code page
+    std::int32_t Size = 0;          // L
     std::int32_t StartPosition = 0; // D
     std::int64_t EndPosition = 0;   // D + L
 };
@@ -52,11 +54,16 @@ struct ListResult {
 };
 ListResult ListArchive(const Path& archive);
 
+// Stable sort by name, ascending: ASCII letters compare without case (folded to lower
+// case), every other byte as an unsigned number.
+void SortRowsByName(std::vector<LGPEntry>& rows);
+
 // A name that names a file directly inside a folder: no "\", "/" or ":", not "." or "..".
 bool IsSafeEntryName(std::string_view name);
 
 // Checks one entry against the archive's length A and writes its L bytes to `output`.
-class ArchiveReader;
+// Corrupt (nothing written) when D > A or E > A, or when the data block would run past the
+// end of the archive.
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output);
 
@@ -69,9 +76,9 @@ struct ExtractCallbacks {
 
 struct ExtractRunResult {
     Status status = Status::Ok;
-    std::size_t count = 0;     // n: rows asked for
-    std::int64_t total = 0;    // sum of their sizes
-    double seconds = 0;        // elapsed
+    std::size_t count = 0;       // n: rows asked for
+    std::int64_t total = 0;      // sum of their sizes
+    double seconds = 0;          // elapsed
     std::size_t failedIndex = 0; // the row that failed, when status != Ok
 };
 ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& rows,

@@ -8,8 +8,8 @@ TEST(AddCommas, ExamplesTable) {
     struct Case {
         double number;
         const char* text;
-    } cases[] = {{7, "7"},         {999, "999"},   {1000, "1,000"}, {2147483647, "2,147,483,647"},
-                 {-1, "-1"},       {-5000, "-5,000"}, {0, ""},      {4294967294.0, "4,294,967,294"}};
+    } cases[] = {{7, "7"},   {999, "999"},      {1000, "1,000"}, {2147483647, "2,147,483,647"},
+                 {-1, "-1"}, {-5000, "-5,000"}, {0, ""},         {4294967294.0, "4,294,967,294"}};
     for (const auto& c : cases) {
         EXPECT_EQ(AddCommas(c.number), c.text) << c.number;
     }
@@ -27,9 +27,8 @@ TEST(FormatElapsed, RoundsHalfToEvenAndDropsTrailingZeros) {
     struct Case {
         double seconds;
         const char* text;
-    } cases[] = {{0, "0"},      {0.5, "0.5"},     {1.25, "1.25"}, {12.3, "12.3"},
-                 {0.125, "0.12"}, {0.375, "0.38"}, {2.0, "2"},     {0.004, "0"},
-                 {0.996, "1"}};
+    } cases[] = {{0, "0"},        {0.5, "0.5"}, {1.25, "1.25"}, {12.3, "12.3"}, {0.125, "0.12"},
+                 {0.375, "0.38"}, {2.0, "2"},   {0.004, "0"},   {0.996, "1"}};
     for (const auto& c : cases) {
         EXPECT_EQ(FormatElapsed(c.seconds), c.text) << c.seconds;
     }

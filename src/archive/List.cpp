@@ -1,0 +1,107 @@
+// Listing: the table-of-contents pass, then one length per entry.
+#include "archive/Archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tesserine::archive {
+namespace {
+
+constexpr std::int64_t kHeaderSize = 16;
+constexpr std::int64_t kEntrySize = 27;
+// Name, data offset and the 1-byte field: what the pass reads of each entry.
+constexpr std::int64_t kEntryRead = 25;
+constexpr std::size_t kNameSize = 20;
+
+// Up to the first NUL, trailing spaces removed.
+std::string EntryName(const unsigned char* field) {
+    const void* nul = std::memchr(field, 0, kNameSize);
+    std::size_t n = nul ? static_cast<const unsigned char*>(nul) - field : kNameSize;
+    while (n > 0 && field[n - 1] == ' ') {
+        --n;
+    }
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+unsigned char Folded(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+bool NameLess(const LGPEntry& a, const LGPEntry& b) {
+    return std::lexicographical_compare(
+        a.Name.begin(), a.Name.end(), b.Name.begin(), b.Name.end(), [](char x, char y) {
+            return Folded(static_cast<unsigned char>(x)) < Folded(static_cast<unsigned char>(y));
+        });
+}
+
+} // namespace
+
+ListResult ListArchive(const Path& path) {
+    ListResult result;
+    ArchiveReader archive(path);
+    if (!archive.IsOpen()) {
+        result.status = Status::OpenFailed;
+        return result;
+    }
+    archive.Map();
+    std::vector<unsigned char> scratch;
+    const unsigned char* header = archive.Bytes(0, kHeaderSize, scratch);
+    if (header == nullptr) {
+        result.status = Status::ReadFailed;
+        return result;
+    }
+    const std::int32_t count = Int32At(header + 12);
+    if (count <= 0) {
+        return result; // an empty archive
+    }
+
+    // The pass needs 16 + 27 x N - 2 bytes; only the entries the file holds are taken, so
+    // a count the file cannot hold costs no more than the file itself.
+    const std::int64_t length = archive.Length();
+    std::int64_t whole = length < kHeaderSize + kEntryRead
+                             ? 0
+                             : (length - kHeaderSize - kEntryRead) / kEntrySize + 1;
+    const std::int64_t readable = std::min<std::int64_t>(count, whole);
+    if (readable > 0) {
+        const std::size_t tableSize =
+            static_cast<std::size_t>(kEntrySize * (readable - 1) + kEntryRead);
+        const unsigned char* table = archive.Bytes(kHeaderSize, tableSize, scratch);
+        if (table == nullptr) {
+            result.status = Status::ReadFailed;
+            return result;
+        }
+        result.entries.reserve(static_cast<std::size_t>(readable));
+        for (std::int64_t k = 0; k < readable; ++k) {
+            const unsigned char* entry = table + kEntrySize * k;
+            LGPEntry row;
+            row.Name = EntryName(entry);
+            row.StartPosition = Int32At(entry + kNameSize);
+            result.entries.push_back(std::move(row));
+        }
+    }
+    if (readable < count) {
+        result.status = Status::ReadFailed;
+        return result;
+    }
+
+    std::vector<unsigned char> lengthScratch;
+    for (auto& row : result.entries) {
+        const unsigned char* field =
+            row.StartPosition < 0
+                ? nullptr
+                : archive.Bytes(std::int64_t(row.StartPosition) + 20, 4, lengthScratch);
+        if (field == nullptr) {
+            result.status = Status::ReadFailed;
+            return result;
+        }
+        row.Size = Int32At(field);
+        row.EndPosition = std::int64_t(row.StartPosition) + row.Size;
+    }
+    return result;
+}
+
+void SortRowsByName(std::vector<LGPEntry>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), NameLess);
+}
+
+} // namespace tesserine::archive

@@ -1,1 +1,0 @@
-// File layer: replaced by the platform implementation.

@@ -1,0 +1,94 @@
+// The file layer: read-only files, read-only mapped views and whole-file writes, plus the
+// conversions between 8-bit ANSI texts and paths. Wide-character APIs on Windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tesserine {
+
+// A file opened for reading only. Move-only; closed by its destructor.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ~ReadOnlyFile();
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile& operator=(ReadOnlyFile&& other) noexcept;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // A closed file when `path` cannot be opened for reading or is a folder.
+    static ReadOnlyFile Open(const std::filesystem::path& path);
+
+    bool IsOpen() const;
+    // Length in bytes, or -1 when it cannot be taken.
+    std::int64_t Size() const;
+    // Reads up to `size` bytes at `offset`; returns how many it got (fewer at the end of the
+    // file or on an error, 0 for a negative offset).
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    void Close();
+
+#ifdef _WIN32
+    void* NativeHandle() const {
+        return handle_;
+    }
+#else
+    int NativeHandle() const {
+        return fd_;
+    }
+#endif
+
+private:
+#ifdef _WIN32
+    void* handle_ = nullptr; // HANDLE; null when closed
+#else
+    int fd_ = -1;
+#endif
+};
+
+// A read-only view of a whole file mapped into memory. Move-only.
+class MappedView {
+public:
+    MappedView() = default;
+    ~MappedView();
+    MappedView(MappedView&& other) noexcept;
+    MappedView& operator=(MappedView&& other) noexcept;
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+
+    // Maps `size` bytes of `file` from its start. An empty file gives a valid empty view;
+    // a failure gives an invalid one.
+    static MappedView Map(const ReadOnlyFile& file, std::int64_t size);
+
+    bool IsValid() const { return valid_; }
+    const unsigned char* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+    void Reset();
+
+private:
+    const unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool valid_ = false;
+#ifdef _WIN32
+    void* mapping_ = nullptr; // HANDLE of the file mapping
+#endif
+};
+
+// Creates `path` or replaces the file there, writes `size` bytes in one write and closes
+// it. Returns false when the file cannot be created or the write comes up short.
+bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size);
+
+// 8-bit texts in the system's ANSI code page to paths and back; the bytes unchanged on
+// POSIX systems.
+std::filesystem::path PathFromAnsi(std::string_view text);
+std::string AnsiFromPath(const std::filesystem::path& path);
+
+#ifdef _WIN32
+std::wstring WideFromAnsi(std::string_view text);
+std::string AnsiFromWide(std::wstring_view text);
+#endif
+
+} // namespace tesserine

@@ -1,0 +1,161 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace tesserine {
+
+ReadOnlyFile::~ReadOnlyFile() {
+    Close();
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ReadOnlyFile ReadOnlyFile::Open(const std::filesystem::path& path) {
+    ReadOnlyFile file;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return file;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return file;
+    }
+    file.fd_ = fd;
+    return file;
+}
+
+bool ReadOnlyFile::IsOpen() const {
+    return fd_ >= 0;
+}
+
+std::int64_t ReadOnlyFile::Size() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+    if (fd_ < 0 || offset < 0) {
+        return 0;
+    }
+    // pread may hand back less than asked for large sizes; go on until the end or an error.
+    auto* out = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    while (got < size) {
+        ssize_t n = ::pread(fd_, out + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void ReadOnlyFile::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+MappedView::~MappedView() {
+    Reset();
+}
+
+MappedView::MappedView(MappedView&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      valid_(std::exchange(other.valid_, false)) {}
+
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        valid_ = std::exchange(other.valid_, false);
+    }
+    return *this;
+}
+
+MappedView MappedView::Map(const ReadOnlyFile& file, std::int64_t size) {
+    MappedView view;
+    if (!file.IsOpen() || size < 0) {
+        return view;
+    }
+    if (size == 0) {
+        view.valid_ = true;
+        return view;
+    }
+    void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED,
+                     file.NativeHandle(), 0);
+    if (p == MAP_FAILED) {
+        return view;
+    }
+    view.data_ = static_cast<const unsigned char*>(p);
+    view.size_ = static_cast<std::size_t>(size);
+    view.valid_ = true;
+    return view;
+}
+
+void MappedView::Reset() {
+    if (data_ != nullptr) {
+        ::munmap(const_cast<unsigned char*>(data_), size_);
+    }
+    data_ = nullptr;
+    size_ = 0;
+    valid_ = false;
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    // One write call; the loop only resumes what the kernel split or an interruption cut.
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        ssize_t n = ::write(fd, in + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+std::filesystem::path PathFromAnsi(std::string_view text) {
+    return std::filesystem::path(std::string(text));
+}
+
+std::string AnsiFromPath(const std::filesystem::path& path) {
+    return path.native();
+}
+
+} // namespace tesserine

@@ -1,0 +1,199 @@
+#include "platform/File.h"
+
+#include <windows.h>
+
+#include <utility>
+
+namespace tesserine {
+
+ReadOnlyFile::~ReadOnlyFile() {
+    Close();
+}
+
+ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)) {}
+
+ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+ReadOnlyFile ReadOnlyFile::Open(const std::filesystem::path& path) {
+    ReadOnlyFile file;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder does not open, as wanted.
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        file.handle_ = h;
+    }
+    return file;
+}
+
+bool ReadOnlyFile::IsOpen() const {
+    return handle_ != nullptr;
+}
+
+std::int64_t ReadOnlyFile::Size() const {
+    LARGE_INTEGER size;
+    if (handle_ == nullptr || !::GetFileSizeEx(handle_, &size)) {
+        return -1;
+    }
+    return size.QuadPart;
+}
+
+std::size_t ReadOnlyFile::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+    if (handle_ == nullptr || offset < 0) {
+        return 0;
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::size_t got = 0;
+    // One ReadFile for anything below 4 GiB; larger requests go on in pieces.
+    while (got < size) {
+        std::uint64_t at = static_cast<std::uint64_t>(offset) + got;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        std::size_t want = size - got;
+        DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
+        DWORD n = 0;
+        if (!::ReadFile(handle_, out + got, ask, &n, &where) || n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return got;
+}
+
+void ReadOnlyFile::Close() {
+    if (handle_ != nullptr) {
+        ::CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+}
+
+MappedView::~MappedView() {
+    Reset();
+}
+
+MappedView::MappedView(MappedView&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      valid_(std::exchange(other.valid_, false)), mapping_(std::exchange(other.mapping_, nullptr)) {
+}
+
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        valid_ = std::exchange(other.valid_, false);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+    }
+    return *this;
+}
+
+MappedView MappedView::Map(const ReadOnlyFile& file, std::int64_t size) {
+    MappedView view;
+    if (!file.IsOpen() || size < 0) {
+        return view;
+    }
+    if (size == 0) {
+        // A mapping of an empty file is refused by the system; nothing to map anyway.
+        view.valid_ = true;
+        return view;
+    }
+    HANDLE mapping =
+        ::CreateFileMappingW(file.NativeHandle(), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == nullptr) {
+        return view;
+    }
+    void* p = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+    if (p == nullptr) {
+        ::CloseHandle(mapping);
+        return view;
+    }
+    view.mapping_ = mapping;
+    view.data_ = static_cast<const unsigned char*>(p);
+    view.size_ = static_cast<std::size_t>(size);
+    view.valid_ = true;
+    return view;
+}
+
+void MappedView::Reset() {
+    if (data_ != nullptr) {
+        ::UnmapViewOfFile(data_);
+    }
+    if (mapping_ != nullptr) {
+        ::CloseHandle(mapping_);
+    }
+    data_ = nullptr;
+    mapping_ = nullptr;
+    size_ = 0;
+    valid_ = false;
+}
+
+bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    bool ok = true;
+    // One WriteFile for anything below 4 GiB.
+    while (done < size) {
+        std::size_t want = size - done;
+        DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
+        DWORD n = 0;
+        if (!::WriteFile(h, in + done, ask, &n, nullptr) || n == 0) {
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    if (!::CloseHandle(h)) {
+        ok = false;
+    }
+    return ok;
+}
+
+std::wstring WideFromAnsi(std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    int n =
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) {
+        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                              n);
+    }
+    return wide;
+}
+
+std::string AnsiFromWide(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                  nullptr, nullptr);
+    std::string ansi(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) {
+        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), n,
+                              nullptr, nullptr);
+    }
+    return ansi;
+}
+
+std::filesystem::path PathFromAnsi(std::string_view text) {
+    return std::filesystem::path(WideFromAnsi(text));
+}
+
+std::string AnsiFromPath(const std::filesystem::path& path) {
+    return AnsiFromWide(path.native());
+}
+
+} // namespace tesserine

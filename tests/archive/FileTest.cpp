@@ -1,0 +1,95 @@
+#include "platform/File.h"
+
+#include "LgpWriter.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace tesserine;
+using testkit::ReadBytes;
+using testkit::TempFolder;
+using testkit::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Run once in a plain folder and once in one whose name needs the wide-character calls.
+class FileLayerTest : public ::testing::TestWithParam<const char8_t*> {
+protected:
+    TempFolder dir_{GetParam()};
+};
+
+TEST_P(FileLayerTest, PositionedReadsReportWhatTheyGot) {
+    WriteBytes(dir_ / "f.bin", "0123456789");
+    auto file = ReadOnlyFile::Open(dir_ / "f.bin");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.Size(), 10);
+    char buf[16] = {};
+    EXPECT_EQ(file.ReadAt(3, buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "3456");
+    EXPECT_EQ(file.ReadAt(7, buf, 16), 3u);
+    EXPECT_EQ(std::string(buf, 3), "789");
+    EXPECT_EQ(file.ReadAt(10, buf, 1), 0u);
+    EXPECT_EQ(file.ReadAt(-1, buf, 1), 0u);
+
+    ReadOnlyFile moved = std::move(file);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(moved.ReadAt(0, buf, 2), 2u);
+
+    EXPECT_FALSE(ReadOnlyFile::Open(dir_ / "missing").IsOpen());
+    EXPECT_FALSE(ReadOnlyFile::Open(dir_.Path()).IsOpen());
+}
+
+TEST_P(FileLayerTest, MappedViewShowsTheWholeFile) {
+    std::string bytes(70000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 31 + 7);
+    }
+    WriteBytes(dir_ / "f.bin", bytes);
+    auto file = ReadOnlyFile::Open(dir_ / "f.bin");
+    auto view = MappedView::Map(file, file.Size());
+    ASSERT_TRUE(view.IsValid());
+    ASSERT_EQ(view.Size(), bytes.size());
+    EXPECT_EQ(std::memcmp(view.Data(), bytes.data(), bytes.size()), 0);
+    file.Close(); // the view outlives the handle it came from
+    MappedView moved = std::move(view);
+    EXPECT_FALSE(view.IsValid());
+    EXPECT_EQ(moved.Data()[69999], bytes[69999]);
+
+    WriteBytes(dir_ / "empty.bin", "");
+    auto empty = ReadOnlyFile::Open(dir_ / "empty.bin");
+    auto emptyView = MappedView::Map(empty, 0);
+    EXPECT_TRUE(emptyView.IsValid());
+    EXPECT_EQ(emptyView.Size(), 0u);
+}
+
+TEST_P(FileLayerTest, WholeFileWriteCreatesAndReplaces) {
+    const fs::path out = dir_ / "out.bin";
+    ASSERT_TRUE(WriteWholeFile(out, "long contents here", 18));
+    ASSERT_TRUE(WriteWholeFile(out, "short", 5));
+    EXPECT_EQ(ReadBytes(out), "short");
+    ASSERT_TRUE(WriteWholeFile(out, nullptr, 0));
+    EXPECT_EQ(fs::file_size(out), 0u);
+    EXPECT_FALSE(WriteWholeFile(dir_ / "no" / "out.bin", "x", 1));
+    EXPECT_FALSE(WriteWholeFile(dir_.Path(), "x", 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FileLayerTest,
+                         ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
+
+TEST(AnsiPaths, RoundTripAnsiNames) {
+    for (const char* name : {"ABC.TEX", "caf\xE9.tex", "with space.p", ""}) {
+        EXPECT_EQ(AnsiFromPath(PathFromAnsi(name)), name);
+    }
+#ifdef _WIN32
+    EXPECT_EQ(PathFromAnsi("ABC.TEX").wstring(), L"ABC.TEX");
+    EXPECT_EQ(WideFromAnsi("caf\xE9"), PathFromAnsi("caf\xE9").wstring());
+    EXPECT_EQ(AnsiFromWide(WideFromAnsi("caf\xE9")), "caf\xE9");
+#else
+    EXPECT_EQ(PathFromAnsi("caf\xE9").native(), "caf\xE9");
+#endif
+}
+
+} // namespace
