@@ -1,6 +1,8 @@
 add_library(tesserine_uibase STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/Window.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/VersionInfo.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/modComDlg.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/SystemPrompts.cpp
 )
 target_link_libraries(tesserine_uibase PUBLIC tesserine_platform comctl32 comdlg32 ole32 shell32
                                               user32 gdi32 uuid version)

@@ -1,0 +1,239 @@
+#include "ui/modComDlg.h"
+
+#include <commdlg.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tesserine::ui::modComDlg {
+
+namespace {
+
+constexpr DWORD kOpenFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
+                             OFN_CREATEPROMPT | OFN_EXPLORER | OFN_NODEREFERENCELINKS |
+                             OFN_LONGNAMES;
+static_assert(kOpenFlags == 0x00383804);
+constexpr size_t kOpenBufferLength = 2048;
+
+// COM for the shell's browser, balanced on every path; a thread already in another
+// apartment keeps it.
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+// A shell item list, returned to the task allocator when it goes.
+class ItemList {
+public:
+    ItemList() = default;
+    explicit ItemList(PIDLIST_ABSOLUTE list) : list_(list) {}
+    ItemList(ItemList&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
+    ItemList& operator=(ItemList&& other) noexcept {
+        std::swap(list_, other.list_);
+        return *this;
+    }
+    ~ItemList() { CoTaskMemFree(list_); }
+    PIDLIST_ABSOLUTE get() const { return list_; }
+    explicit operator bool() const { return list_ != nullptr; }
+
+private:
+    PIDLIST_ABSOLUTE list_ = nullptr;
+};
+
+// True when the folder (or, for a root such as C:\, something inside it) is there. A drive
+// that is not ready fails quietly instead of asking the user.
+bool FolderExists(const std::wstring& folder) {
+    std::wstring pattern = folder;
+    if (pattern.ends_with(L'\\')) {
+        pattern += L'*';
+    }
+    DWORD previousMode = 0;
+    SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    SetThreadErrorMode(previousMode, nullptr);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(search);
+    return true;
+}
+
+int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
+    if (message == BFFM_INITIALIZED) {
+        const auto* folder = reinterpret_cast<const std::wstring*>(data);
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder->c_str()));
+    }
+    return 0;
+}
+
+// The open dialog's record and the texts it points to, kept for the process.
+struct OpenRecord {
+    OPENFILENAMEW record{};
+    std::wstring filter;
+    std::wstring title;
+    std::wstring initialFolder;
+    std::wstring file;
+    std::wstring fileTitle;
+};
+
+OpenRecord& Record() {
+    static OpenRecord open;
+    return open;
+}
+
+HHOOK g_dialogHook = nullptr;
+
+void RemoveDialogHook() {
+    if (g_dialogHook) {
+        UnhookWindowsHookEx(g_dialogHook);
+        g_dialogHook = nullptr;
+    }
+}
+
+// Centres the first window the thread activates (the open dialog) and removes itself.
+LRESULT CALLBACK CenterOnScreenHook(int code, WPARAM wParam, LPARAM) {
+    if (code != HCBT_ACTIVATE) {
+        return 0;
+    }
+    HWND window = reinterpret_cast<HWND>(wParam);
+    RECT rect;
+    if (GetWindowRect(window, &rect)) {
+        POINT origin = CentredOrigin(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                     rect.right - rect.left, rect.bottom - rect.top);
+        SetWindowPos(window, nullptr, origin.x, origin.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RemoveDialogHook();
+    return 0;
+}
+
+const wchar_t* TextOrNull(const std::wstring& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
+
+} // namespace
+
+std::wstring NormaliseInitialFolder(const std::wstring& folder) {
+    const size_t n = folder.size();
+    if (n < 2) {
+        return folder;
+    }
+    if (folder.back() == L'\\') {
+        return n > 3 ? folder.substr(0, n - 1) : folder;
+    }
+    return n < 3 ? folder + L'\\' : folder;
+}
+
+std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& initialFolder,
+                             HWND owner) {
+    ComApartment com;
+    const std::wstring folder = NormaliseInitialFolder(initialFolder);
+    const bool preselect = folder.size() >= 2 && FolderExists(folder);
+
+    PIDLIST_ABSOLUTE drives = nullptr;
+    SHGetFolderLocation(nullptr, CSIDL_DRIVES, nullptr, 0, &drives);
+    ItemList root(drives);
+
+    wchar_t displayName[MAX_PATH + 1] = {};
+    BROWSEINFOW info{};
+    info.hwndOwner = owner ? owner : GetActiveWindow();
+    info.pidlRoot = root.get();
+    info.pszDisplayName = displayName;
+    info.lpszTitle = prompt.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    if (preselect) {
+        info.lpfn = BrowseCallback;
+        info.lParam = reinterpret_cast<LPARAM>(&folder);
+    }
+
+    ItemList chosen(SHBrowseForFolderW(&info));
+    if (!chosen) {
+        return {};
+    }
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(chosen.get(), path)) {
+        return {};
+    }
+    return path;
+}
+
+OpenDialogResult SplitOpenAnswer(const std::wstring& buffer, size_t fileOffset) {
+    OpenDialogResult result;
+    fileOffset = std::min(fileOffset, buffer.size());
+    size_t end = buffer.find(L'\0', fileOffset);
+    if (end == std::wstring::npos) {
+        end = buffer.size();
+    }
+    result.FolderPath = buffer.substr(0, fileOffset);
+    result.FileNames.push_back(buffer.substr(fileOffset, end - fileOffset));
+    result.FileCount = 1;
+    result.Cancelled = false;
+    return result;
+}
+
+OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) {
+    OpenRecord& open = Record();
+    OPENFILENAMEW& ofn = open.record;
+
+    open.filter = request.Filter;
+    while (!open.filter.empty() && !open.filter.ends_with(std::wstring_view(L"\0\0", 2))) {
+        open.filter.push_back(L'\0');
+    }
+    open.title = request.Title;
+    open.initialFolder = request.InitialFolder;
+    ofn.lpstrFilter = TextOrNull(open.filter);
+    ofn.lpstrTitle = TextOrNull(open.title);
+    ofn.lpstrInitialDir = TextOrNull(open.initialFolder);
+
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    ofn.hwndOwner = owner;
+    open.file.assign(kOpenBufferLength, L'\0');
+    ofn.lpstrFile = open.file.data();
+    ofn.nMaxFile = static_cast<DWORD>(open.file.size());
+    open.fileTitle.assign(kOpenBufferLength, L'\0');
+    ofn.lpstrFileTitle = open.fileTitle.data();
+    ofn.nMaxFileTitle = static_cast<DWORD>(open.fileTitle.size());
+    if (ofn.Flags == 0) {
+        ofn.Flags = kOpenFlags;
+    }
+
+    // A hook left from a dialog that never showed goes first; this one must not outlive
+    // the call either, or it would move some unrelated window later.
+    RemoveDialogHook();
+    HINSTANCE instance =
+        owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : nullptr;
+    g_dialogHook = SetWindowsHookExW(WH_CBT, CenterOnScreenHook, instance, GetCurrentThreadId());
+    const BOOL chosen = GetOpenFileNameW(&ofn);
+    RemoveDialogHook();
+
+    if (!chosen) {
+        return {};
+    }
+    return SplitOpenAnswer(open.file, ofn.nFileOffset);
+}
+
+POINT CentredOrigin(int screenWidth, int screenHeight, int width, int height) {
+    // lrint rounds halves to the even neighbour in the default rounding mode.
+    return {static_cast<LONG>(std::lrint(screenWidth / 2.0 - width / 2.0)),
+            static_cast<LONG>(std::lrint(screenHeight / 2.0 - height / 2.0))};
+}
+
+DWORD CurrentFilterIndex() {
+    return Record().record.nFilterIndex;
+}
+
+} // namespace tesserine::ui::modComDlg
