@@ -1,0 +1,32 @@
+// The command-line tool: "list" and "extract" over the portable archive core.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tesserine::cli {
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1; // an archive or an entry failed
+constexpr int kExitUsage = 2;
+
+// One command-line argument, both as a path and as an 8-bit text in the archive's code page
+// (entry names are matched against the latter).
+struct Argument {
+    std::filesystem::path path;
+    std::string ansi;
+};
+
+// Runs the tool on the arguments behind the program name.
+int Run(const std::vector<Argument>& args);
+
+int ListCommand(const Argument& archive, bool tsv);
+int ExtractCommand(const Argument& archive, const Argument& folder,
+                   const std::vector<Argument>& names);
+
+// "tesserine-cli: " + text on stderr.
+void Fail(const std::string& text);
+
+} // namespace tesserine::cli

@@ -1,0 +1,35 @@
+// Output of the command-line tool: UTF-8 texts to stdout and stderr, wide console writes on
+// Windows, and the conversions that make archive names and paths safe to print.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tesserine::cli {
+
+// An archive name (8-bit, ANSI code page) as printable UTF-8; control bytes become \xHH so
+// that a name cannot move the cursor or drive the terminal.
+std::string ShowName(std::string_view ansi);
+// A path as printable UTF-8, with the same escaping.
+std::string ShowPath(const std::filesystem::path& path);
+
+// Buffered standard output; flushed when large and by Flush().
+class Output {
+public:
+    ~Output() { Flush(); }
+    void Write(std::string_view text);
+    void Flush();
+
+private:
+    std::string buffer_;
+};
+
+// One message line on stderr ("\n" is added).
+void ErrorLine(std::string_view text);
+// Raw text on stderr, unbuffered (progress).
+void WriteError(std::string_view text);
+// True when stderr is a terminal or console.
+bool ErrorIsTerminal();
+
+} // namespace tesserine::cli
