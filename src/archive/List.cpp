@@ -34,6 +34,44 @@ bool NameLess(const LGPEntry& a, const LGPEntry& b) {
         });
 }
 
+// A folded name of up to 24 bytes as three big-endian words: comparing the words compares
+// the names, since names hold no NUL and a shorter name is padded with NULs.
+struct SortKey {
+    std::uint64_t word[3];
+    std::uint32_t index;
+    bool operator<(const SortKey& o) const {
+        if (word[0] != o.word[0]) {
+            return word[0] < o.word[0];
+        }
+        if (word[1] != o.word[1]) {
+            return word[1] < o.word[1];
+        }
+        if (word[2] != o.word[2]) {
+            return word[2] < o.word[2];
+        }
+        return index < o.index; // keeps equal names in their order
+    }
+};
+
+bool MakeKey(const std::string& name, std::uint32_t index, SortKey& key) {
+    if (name.size() > 24 || std::memchr(name.data(), 0, name.size()) != nullptr) {
+        return false;
+    }
+    unsigned char bytes[24] = {};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        bytes[i] = Folded(static_cast<unsigned char>(name[i]));
+    }
+    for (std::size_t w = 0; w < 3; ++w) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < 8; ++i) {
+            v = v << 8 | bytes[8 * w + i];
+        }
+        key.word[w] = v;
+    }
+    key.index = index;
+    return true;
+}
+
 } // namespace
 
 ListResult ListArchive(const Path& path) {
@@ -101,7 +139,25 @@ ListResult ListArchive(const Path& path) {
 }
 
 void SortRowsByName(std::vector<LGPEntry>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), NameLess);
+    // Names of a listing are short: sort fixed keys and move the rows once.
+    std::vector<SortKey> keys(rows.size() <= UINT32_MAX ? rows.size() : 0);
+    if (keys.size() != rows.size()) {
+        std::stable_sort(rows.begin(), rows.end(), NameLess);
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!MakeKey(rows[i].Name, static_cast<std::uint32_t>(i), keys[i])) {
+            std::stable_sort(rows.begin(), rows.end(), NameLess);
+            return;
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<LGPEntry> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& key : keys) {
+        sorted.push_back(std::move(rows[key.index]));
+    }
+    rows = std::move(sorted);
 }
 
 } // namespace tesserine::archive

@@ -236,6 +236,19 @@ TEST(SortRowsByName, FoldsAsciiLettersAndKeepsEqualNamesInOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "[", "_x", "a", "A", "ab", "b.tex", "B.TEX", "Z",
                                                "\xE9t\xE9"}));
     EXPECT_EQ(order, (std::vector<std::int32_t>{9, 8, 1, 3, 5, 7, 0, 2, 6, 4}));
+
+    // Names longer than a listing gives sort by the same rule.
+    const std::string stem(24, 'q');
+    std::vector<LGPEntry> longRows;
+    for (const char* tail : {"b", "B", "", "a", "_"}) {
+        longRows.push_back({stem + tail, static_cast<std::int32_t>(longRows.size()), 0, 0});
+    }
+    SortRowsByName(longRows);
+    order.clear();
+    for (const auto& r : longRows) {
+        order.push_back(r.Size);
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{2, 4, 3, 0, 1}));
 }
 
 } // namespace
