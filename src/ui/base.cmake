@@ -6,3 +6,4 @@ add_library(tesserine_uibase STATIC
 )
 target_link_libraries(tesserine_uibase PUBLIC tesserine_platform comctl32 comdlg32 ole32 shell32
                                               user32 gdi32 uuid version)
+list(APPEND TESSERINE_RC_FILES ${CMAKE_CURRENT_SOURCE_DIR}/res/Images.rc)
