@@ -1,0 +1,41 @@
+// Command and control identifiers of the main window.
+#pragma once
+
+// Menu entries. Separators carry IDs too, so that they can be hidden and shown again.
+#define IDM_OPEN 1001          // mnuOpenCommand
+#define IDM_FILE_SEP1 1002     // mnuFileSep1
+#define IDM_EXTRACT 1003       // mnuExtractCommand
+#define IDM_VIEW 1004          // mnuViewCommand
+#define IDM_FILE_SEP3 1005     // mnuFileSep3
+#define IDM_EXIT 1006          // mnuExit
+#define IDM_TOOLBARS 1100      // mnuToolbars, the submenu (never sent)
+#define IDM_STANDARD 1101      // mnuStandard
+#define IDM_ADDRESS 1102       // mnuAddress
+#define IDM_TOOLBARS_SEP1 1103 // mnuToolbarsSep1
+#define IDM_CUSTOMIZE 1104     // mnuCustomize
+#define IDM_STATUSBAR 1105     // mnuStatusBar
+#define IDM_VIEW_SEP1 1106     // mnuViewSep1
+#define IDM_LARGE 1107         // mnuLarge
+#define IDM_SMALL 1108         // mnuSmall
+#define IDM_LIST 1109          // mnuList
+#define IDM_DETAILS 1110       // mnuDetails
+#define IDM_VIEW_SEP2 1111     // mnuViewSep2
+#define IDM_REFRESH 1112       // mnuRefresh
+#define IDM_ASSOCIATE 1201     // mnuAssociate
+#define IDM_TOPICS 1301        // mnuTopics
+#define IDM_HELP_SEP1 1302     // mnuHelpSep1
+#define IDM_ABOUT 1303         // mnuAbout
+
+// Toolbar buttons. A click is dispatched by the button's tool tip text, not by these.
+#define IDT_OPEN 2001
+#define IDT_EXTRACT 2002
+#define IDT_VIEW 2003
+#define IDT_EXIT 2004
+
+// Child controls.
+#define IDC_COOLBAR 3001
+#define IDC_TOOLBAR 3002
+#define IDC_CMBRECENT 3003
+#define IDC_LSTFILES 3004
+#define IDC_STATUSBAR 3005
+#define IDC_PRGEXTRACT 3006

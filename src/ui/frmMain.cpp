@@ -1,0 +1,435 @@
+// The main window's controls, menus and toolbar, built from tables, and its messages.
+#include "ui/frmMain.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cmath>
+#include <iterator>
+
+#include "ui/CommandIds.h"
+#include "ui/frmMainTables.h"
+#include "ui/res/ImageIds.h"
+
+namespace tesserine::ui {
+
+namespace {
+
+// The design client area and the controls on it, in twips.
+constexpr double kDesignClientWidth = 6705;
+constexpr double kDesignClientHeight = 7260;
+
+} // namespace
+
+FrmMain::FrmMain(FrmMainOptions options) : options_(std::move(options)) {
+    exitHook_ = [] { ExitProcess(0); };
+}
+
+FrmMain::~FrmMain() {
+    if (accelerators_) {
+        DestroyAcceleratorTable(accelerators_);
+    }
+    if (Handle()) {
+        DestroyWindow(Handle());
+    }
+    for (HIMAGELIST list : {imlToolbar_, imlToolbarHot_, imlLarge_, imlSmall_}) {
+        if (list) {
+            ImageList_Destroy(list);
+        }
+    }
+}
+
+bool FrmMain::Show() {
+    HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TESSERINE));
+    if (!icon) {
+        icon = LoadIconW(nullptr, IDI_APPLICATION);
+    }
+    if (!RegisterClassOnce(kClassName, icon, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1))) {
+        return false;
+    }
+    // Created hidden at the design size; the load then applies the stored place and size.
+    RECT frame{0, 0, static_cast<LONG>(kDesignClientWidth / 15),
+               static_cast<LONG>(kDesignClientHeight / 15)};
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, TRUE, WS_EX_ACCEPTFILES);
+    if (!Create(WS_EX_ACCEPTFILES, kClassName, L"Tesserine", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                nullptr, nullptr)) {
+        return false;
+    }
+    Load();
+    ShowWindow(Handle(), startMaximized_ ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    UpdateWindow(Handle());
+    return true;
+}
+
+bool FrmMain::TranslateAccelerators(MSG& msg) {
+    return Handle() && accelerators_ && TranslateAcceleratorW(Handle(), accelerators_, &msg);
+}
+
+void FrmMain::ExitProgram() {
+    if (exitHook_) {
+        exitHook_();
+    }
+}
+
+bool FrmMain::OnCreate(LRESULT& result) {
+    UpdateDpi();
+    CreateMenus();
+    CreateAccelerators();
+    CreateImageLists();
+    CreateCoolBar();
+    CreateFileList();
+    CreateStatusBar();
+    CreateProgressBar();
+    result = 0;
+    return true;
+}
+
+void FrmMain::CreateMenus() {
+    menuBar_ = CreateMenu();
+    HMENU parents[4] = {menuBar_, nullptr, nullptr, nullptr};
+    for (std::size_t i = 0; i < std::size(kMenuBar); ++i) {
+        const MenuEntry& entry = kMenuBar[i];
+        HMENU parent = parents[entry.depth];
+        bool hasChildren = i + 1 < std::size(kMenuBar) && kMenuBar[i + 1].depth > entry.depth;
+        if (hasChildren) {
+            HMENU sub = CreatePopupMenu();
+            AppendMenuW(parent, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub),
+                        entry.caption);
+            parents[entry.depth + 1] = sub;
+            if (entry.id == IDM_TOOLBARS) {
+                mnuToolbars_ = sub;
+            }
+        } else if (entry.caption[0] == L'-' && entry.caption[1] == L'\0') {
+            AppendMenuW(parent, MF_SEPARATOR, entry.id, nullptr);
+        } else {
+            std::wstring text = entry.caption;
+            if (entry.shortcutText) {
+                text += L'\t';
+                text += entry.shortcutText;
+            }
+            AppendMenuW(parent, MF_STRING, entry.id, text.c_str());
+        }
+    }
+    SetMenu(Handle(), menuBar_);
+}
+
+void FrmMain::CreateAccelerators() {
+    std::vector<ACCEL> keys;
+    for (const MenuEntry& entry : kMenuBar) {
+        if (entry.shortcutKey) {
+            keys.push_back(ACCEL{FVIRTKEY, entry.shortcutKey, static_cast<WORD>(entry.id)});
+        }
+    }
+    if (!keys.empty()) {
+        accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+    }
+}
+
+void FrmMain::CreateImageLists() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    // Missing images leave the lists empty; the controls work without pictures.
+    imlToolbar_ = ImageList_LoadImageW(instance, MAKEINTRESOURCEW(IDB_TOOLBAR), 24, 0,
+                                       RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    imlToolbarHot_ = ImageList_LoadImageW(instance, MAKEINTRESOURCEW(IDB_TOOLBAR_HOT), 24, 0,
+                                          RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    imlLarge_ = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 1);
+    imlSmall_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+    for (auto [list, size] : {std::pair{imlLarge_, 32}, std::pair{imlSmall_, 16}}) {
+        HICON icon = static_cast<HICON>(
+            LoadImageW(instance, MAKEINTRESOURCEW(IDI_ENTRY), IMAGE_ICON, size, size, 0));
+        if (list && icon) {
+            ImageList_AddIcon(list, icon);
+        }
+        if (icon) {
+            DestroyIcon(icon);
+        }
+    }
+}
+
+void FrmMain::CreateCoolBar() {
+    coolBar_ =
+        CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
+                            RBS_BANDBORDERS | CCS_NODIVIDER | CCS_TOP,
+                        0, 0, TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(510), Handle(),
+                        reinterpret_cast<HMENU>(IDC_COOLBAR), GetModuleHandleW(nullptr), nullptr);
+    REBARINFO info{};
+    info.cbSize = sizeof(info);
+    SendMessageW(coolBar_, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&info));
+
+    CreateToolbar();
+    CreateRecentBox();
+
+    for (const BandEntry& band : kBands) {
+        REBARBANDINFOW rb{};
+        rb.cbSize = sizeof(rb);
+        rb.fMask = RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_ID |
+                   (band.caption ? RBBIM_TEXT : 0);
+        rb.fStyle = RBBS_CHILDEDGE | RBBS_GRIPPERALWAYS;
+        rb.hwndChild = band.id == 1 ? toolbar_ : cmbRecent_;
+        rb.cyMinChild = TwipsToPixelsY(band.minHeight);
+        rb.cx = TwipsToPixelsX(band.width);
+        rb.wID = band.id;
+        rb.lpText = const_cast<wchar_t*>(band.caption);
+        SendMessageW(coolBar_, RB_INSERTBANDW, static_cast<WPARAM>(-1),
+                     reinterpret_cast<LPARAM>(&rb));
+    }
+}
+
+void FrmMain::CreateToolbar() {
+    toolbar_ = CreateWindowExW(
+        0, TOOLBARCLASSNAMEW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
+            TBSTYLE_TRANSPARENT | CCS_NORESIZE | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_ADJUSTABLE,
+        TwipsToPixelsX(165), TwipsToPixelsY(30), TwipsToPixelsX(2100), TwipsToPixelsY(450),
+        coolBar_, reinterpret_cast<HMENU>(IDC_TOOLBAR), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageW(toolbar_, TB_SETPARENT, reinterpret_cast<WPARAM>(Handle()), 0);
+    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
+    if (imlToolbar_) {
+        SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbar_));
+    }
+    if (imlToolbarHot_) {
+        SendMessageW(toolbar_, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbarHot_));
+    }
+    std::vector<TBBUTTON> buttons;
+    for (const ToolbarEntry& entry : kToolbar) {
+        TBBUTTON b{};
+        if (entry.id == 0) {
+            b.fsStyle = BTNS_SEP;
+        } else {
+            b.iBitmap = entry.image;
+            b.idCommand = entry.id;
+            b.fsState = TBSTATE_ENABLED;
+            b.fsStyle = BTNS_BUTTON;
+            b.iString = -1;
+        }
+        buttons.push_back(b);
+    }
+    SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(),
+                 reinterpret_cast<LPARAM>(buttons.data()));
+}
+
+void FrmMain::CreateRecentBox() {
+    cmbRecent_ = CreateWindowExW(
+        0, WC_COMBOBOXEXW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+        TwipsToPixelsX(3165), TwipsToPixelsY(90), TwipsToPixelsX(3450), TwipsToPixelsY(330) * 10,
+        coolBar_, reinterpret_cast<HMENU>(IDC_CMBRECENT), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(cmbRecent_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlSmall_));
+}
+
+void FrmMain::CreateFileList() {
+    lstFiles_ = CreateWindowExW(
+        WS_EX_CLIENTEDGE, WC_LISTVIEWW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+            LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+        TwipsToPixelsX(-15), TwipsToPixelsY(530), TwipsToPixelsX(6735), TwipsToPixelsY(6460),
+        Handle(), reinterpret_cast<HMENU>(IDC_LSTFILES), GetModuleHandleW(nullptr), nullptr);
+    ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    ListView_SetImageList(lstFiles_, imlLarge_, LVSIL_NORMAL);
+    ListView_SetImageList(lstFiles_, imlSmall_, LVSIL_SMALL);
+    int index = 0;
+    for (const ColumnEntry& column : kColumns) {
+        LVCOLUMNW c{};
+        c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+        c.fmt = index == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+        c.cx = TwipsToPixelsX(column.width);
+        c.pszText = const_cast<wchar_t*>(column.caption);
+        c.iSubItem = index;
+        ListView_InsertColumn(lstFiles_, index, &c);
+        ++index;
+    }
+    DragAcceptFiles(lstFiles_, TRUE);
+}
+
+void FrmMain::CreateStatusBar() {
+    statusBar_ = CreateWindowExW(
+        0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0,
+        TwipsToPixelsY(6960), TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(300), Handle(),
+        reinterpret_cast<HMENU>(IDC_STATUSBAR), GetModuleHandleW(nullptr), nullptr);
+    int first = TwipsToPixelsX(kPanelWidths[0]);
+    int parts[2] = {first, first + TwipsToPixelsX(kPanelWidths[1])};
+    SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+}
+
+void FrmMain::CreateProgressBar() {
+    prgExtract_ = CreateWindowExW(
+        0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, TwipsToPixelsX(4105),
+        TwipsToPixelsY(7010), TwipsToPixelsX(2345), TwipsToPixelsY(220), Handle(),
+        reinterpret_cast<HMENU>(IDC_PRGEXTRACT), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(prgExtract_, PBM_SETRANGE32, 0, 100);
+    // In front of the status bar and the list.
+    SetWindowPos(prgExtract_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void FrmMain::SetViewMode(int mode) {
+    if (mode < 0 || mode > 3) {
+        return;
+    }
+    viewMode_ = mode;
+    ApplyListStyle();
+    UpdateCommandStates();
+}
+
+void FrmMain::ApplyListStyle() {
+    static constexpr DWORD kStyles[4] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+    LONG_PTR style = GetWindowLongPtrW(lstFiles_, GWL_STYLE);
+    style = (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | kStyles[viewMode_];
+    SetWindowLongPtrW(lstFiles_, GWL_STYLE, style);
+}
+
+std::wstring FrmMain::StatusText() const {
+    LRESULT info = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, 0, 0);
+    std::wstring text(LOWORD(info), L'\0');
+    std::vector<wchar_t> buffer(text.size() + 1);
+    SendMessageW(statusBar_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buffer.data()));
+    return std::wstring(buffer.data());
+}
+
+bool FrmMain::BandShown(int band) const {
+    REBARBANDINFOW rb{};
+    rb.cbSize = sizeof(rb);
+    rb.fMask = RBBIM_STYLE;
+    if (!SendMessageW(coolBar_, RB_GETBANDINFOW, band, reinterpret_cast<LPARAM>(&rb))) {
+        return false;
+    }
+    return (rb.fStyle & RBBS_HIDDEN) == 0;
+}
+
+void FrmMain::ShowBand(int band, bool shown) {
+    SendMessageW(coolBar_, RB_SHOWBAND, band, shown);
+    // The rebar is shown exactly when one of its bands is.
+    ShowWindow(coolBar_, BandShown(0) || BandShown(1) ? SW_SHOWNA : SW_HIDE);
+}
+
+bool FrmMain::StatusBarShown() const {
+    return (GetWindowLongPtrW(statusBar_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void FrmMain::ShowStatusBar(bool shown) {
+    ShowWindow(statusBar_, shown ? SW_SHOWNA : SW_HIDE);
+}
+
+void FrmMain::UpdateCommandStates() {
+    if (!menuBar_) {
+        return;
+    }
+    UINT archive = archiveCommandsEnabled_ ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(menuBar_, IDM_EXTRACT, MF_BYCOMMAND | archive);
+    EnableMenuItem(menuBar_, IDM_VIEW, MF_BYCOMMAND | archive);
+    EnableMenuItem(menuBar_, IDM_TOPICS, MF_BYCOMMAND | MF_GRAYED);
+    static constexpr UINT kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
+    for (int mode = 0; mode < 4; ++mode) {
+        CheckMenuItem(menuBar_, kViewEntries[mode],
+                      MF_BYCOMMAND | (mode == viewMode_ ? MF_CHECKED : MF_UNCHECKED));
+    }
+    auto check = [this](UINT id, bool on) {
+        CheckMenuItem(menuBar_, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    };
+    check(IDM_STANDARD, BandShown(0));
+    check(IDM_ADDRESS, BandShown(1));
+    check(IDM_STATUSBAR, StatusBarShown());
+    check(IDM_ASSOCIATE, associateChecked_);
+
+    // Positions 3 and 4 of the toolbar, whatever buttons stand there; an extraction run
+    // keeps position 3 disabled.
+    for (int position : {2, 3}) {
+        TBBUTTON b{};
+        if (!SendMessageW(toolbar_, TB_GETBUTTON, position, reinterpret_cast<LPARAM>(&b)) ||
+            (b.fsStyle & BTNS_SEP)) {
+            continue;
+        }
+        bool enabled = archiveCommandsEnabled_ && !(position == 2 && extracting_);
+        SendMessageW(toolbar_, TB_ENABLEBUTTON, b.idCommand, MAKELPARAM(enabled, 0));
+    }
+}
+
+bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
+    if (control == toolbar_ && control) {
+        return DispatchToolbarButton(id);
+    }
+    if (control == nullptr && (code == 0 || code == 1)) {
+        RunCommand(id);
+        return true;
+    }
+    return false;
+}
+
+bool FrmMain::OnNotify(NMHDR* header, LRESULT& result) {
+    if (header->hwndFrom == lstFiles_ && OnListNotify(header, result)) {
+        return true;
+    }
+    if (header->hwndFrom == coolBar_ && header->code == RBN_HEIGHTCHANGE) {
+        ArrangeControls();
+        return true;
+    }
+    if (header->code == TTN_GETDISPINFOW) {
+        auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
+        if (const wchar_t* tip = ToolTipOf(static_cast<WORD>(header->idFrom))) {
+            info->lpszText = const_cast<wchar_t*>(tip);
+            return true;
+        }
+    }
+    return OnCommandNotify(header, result);
+}
+
+bool FrmMain::OnSize(UINT state, int width, int height) {
+    (void)width, (void)height;
+    if (coolBar_) {
+        SendMessageW(coolBar_, WM_SIZE, 0, 0);
+    }
+    if (statusBar_) {
+        SendMessageW(statusBar_, WM_SIZE, 0, 0);
+    }
+    if (state != SIZE_MINIMIZED) {
+        ArrangeControls();
+    }
+    return true;
+}
+
+bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+    case WM_CLOSE:
+        // A run in progress finishes first; the window closes when it has ended.
+        if (extracting_) {
+            closePending_ = true;
+            result = 0;
+            return true;
+        }
+        Unload();
+        DestroyWindow(Handle());
+        result = 0;
+        return true;
+    case WM_ENDSESSION:
+        if (wParam) {
+            Unload();
+        }
+        result = 0;
+        return true;
+    case WM_DESTROY:
+        if (options_.quitOnDestroy) {
+            PostQuitMessage(0);
+        }
+        return false;
+    case WM_DPICHANGED: {
+        UpdateDpi();
+        auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        result = 0;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void FrmMain::OnDestroyed() {
+    coolBar_ = toolbar_ = cmbRecent_ = lstFiles_ = statusBar_ = prgExtract_ = nullptr;
+    menuBar_ = mnuToolbars_ = nullptr;
+}
+
+} // namespace tesserine::ui

@@ -1,0 +1,176 @@
+// The main window: file list, rebar with toolbar and address bar, status bar with its
+// progress bar, the menu bar; its load and unload, layout and the archive commands.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/Archive.h"
+#include "ui/Window.h"
+
+namespace tesserine::ui {
+
+// One control's distances from the right and bottom edges of the client area, in twips,
+// keyed "Left", "Top", "Width", "Height"; a measure the control lacks has no entry.
+using MarginRecord = std::map<std::wstring, double>;
+using MarginTable = std::map<std::wstring, MarginRecord>;
+
+// The archive path of a command line: everything behind the program's own name, taken
+// whole, with enclosing double quotes removed.
+std::wstring ArchiveArgument(const wchar_t* commandLine);
+
+struct FrmMainOptions {
+    std::wstring commandLine;  // archive to list at load; empty for none
+    bool quitOnDestroy = true; // post WM_QUIT once the window is gone
+};
+
+class FrmMain : public Window {
+public:
+    static constexpr wchar_t kClassName[] = L"TesserineMain";
+
+    explicit FrmMain(FrmMainOptions options = {});
+    ~FrmMain() override;
+
+    // Creates the window, runs its load and shows it; false when it cannot be created.
+    bool Show();
+    // The window's keyboard shortcuts; true when `msg` was consumed.
+    bool TranslateAccelerators(MSG& msg);
+
+    // Archive commands.
+    void ListLGP(const std::wstring& path);
+    void ExtractCommand();
+    void ViewCommand();
+    bool ExtractRunning() const { return extracting_; }
+
+    // Layout.
+    void CaptureLayout();
+    void ArrangeControls();
+    const MarginTable& ControlMargins() const { return margins_; }
+
+    // Address bar: puts CurrentLGP at the top, at most eight entries.
+    void AddRecentArchive();
+    std::vector<std::wstring> RecentTexts() const;
+
+    // Runs the handler of a menu entry or a dispatched toolbar button.
+    void RunCommand(WORD id);
+    // Sets every enabled and checked state of the menus and the toolbar from the state.
+    void UpdateCommandStates();
+
+    const std::wstring& CurrentLGP() const { return currentLGP_; }
+    void SetCurrentLGP(std::wstring path) { currentLGP_ = std::move(path); }
+    const std::vector<archive::LGPEntry>& Rows() const { return rows_; }
+    int ViewMode() const { return viewMode_; }
+    void SetViewMode(int mode);
+    std::wstring StatusText() const;
+
+    HWND CoolBar() const { return coolBar_; }
+    HWND Toolbar() const { return toolbar_; }
+    HWND RecentBox() const { return cmbRecent_; }
+    HWND FileList() const { return lstFiles_; }
+    HWND StatusBar() const { return statusBar_; }
+    HWND ProgressBar() const { return prgExtract_; }
+    HMENU MenuBar() const { return menuBar_; }
+    HMENU ToolbarsMenu() const { return mnuToolbars_; }
+
+    // Band 0 holds the toolbar, band 1 the address bar.
+    bool BandShown(int band) const;
+    void ShowBand(int band, bool shown);
+    bool StatusBarShown() const;
+    void ShowStatusBar(bool shown);
+
+    // Ends the process without the unload; tests replace it.
+    void SetExitHook(std::function<void()> hook) { exitHook_ = std::move(hook); }
+    void ExitProgram();
+
+    // Lengths in twips and pixels at the window's real dots per inch.
+    int TwipsToPixelsX(double twips) const;
+    int TwipsToPixelsY(double twips) const;
+    double PixelsToTwipsX(int pixels) const;
+    double PixelsToTwipsY(int pixels) const;
+
+protected:
+    bool OnCreate(LRESULT& result) override;
+    bool OnCommand(WORD id, WORD code, HWND control) override;
+    bool OnNotify(NMHDR* header, LRESULT& result) override;
+    bool OnSize(UINT state, int width, int height) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnDestroyed() override;
+
+private:
+    // Creation (frmMain.cpp).
+    void CreateMenus();
+    void CreateAccelerators();
+    void CreateImageLists();
+    void CreateCoolBar();
+    void CreateToolbar();
+    void CreateRecentBox();
+    void CreateFileList();
+    void CreateStatusBar();
+    void CreateProgressBar();
+
+    // Lifecycle (frmMainLifecycle.cpp).
+    void Load();
+    void Unload();
+    void ShowVersionLine();
+    void FillRecent(const std::vector<std::wstring>& pieces);
+
+    // The file list (frmMainList.cpp).
+    bool OnListNotify(NMHDR* header, LRESULT& result);
+    void ShowRows();
+    void SelectOnlyRow(int index);
+
+    // Extraction and view (frmMainExtract.cpp).
+    void PumpPendingMessages();
+    void ShowGenericError();
+    void ShowCorruptEntry();
+
+    // Handlers of the later commands and gestures (frmMainCommands.cpp).
+    bool OnCommandNotify(NMHDR* header, LRESULT& result);
+    bool DispatchToolbarButton(WORD id);
+
+    void UpdateDpi();
+    void ApplyListStyle();
+
+    FrmMainOptions options_;
+    std::function<void()> exitHook_;
+
+    HMENU menuBar_ = nullptr;
+    HMENU mnuToolbars_ = nullptr;
+    HACCEL accelerators_ = nullptr;
+    HWND coolBar_ = nullptr;
+    HWND toolbar_ = nullptr;
+    HWND cmbRecent_ = nullptr;
+    HWND lstFiles_ = nullptr;
+    HWND statusBar_ = nullptr;
+    HWND prgExtract_ = nullptr;
+    HIMAGELIST imlToolbar_ = nullptr;
+    HIMAGELIST imlToolbarHot_ = nullptr;
+    HIMAGELIST imlLarge_ = nullptr; // imllstFiles_32x32
+    HIMAGELIST imlSmall_ = nullptr; // imllstFiles_16x16
+
+    int dpiX_ = 96;
+    int dpiY_ = 96;
+    MarginTable margins_;
+
+    std::wstring currentLGP_;
+    std::vector<archive::LGPEntry> rows_;
+
+    // The state that UpdateCommandStates shows.
+    bool archiveCommandsEnabled_ = false; // Extract and View, menu and toolbar
+    int viewMode_ = 3;
+    bool associateChecked_ = false;
+
+    bool startMaximized_ = false;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool extracting_ = false;
+    bool closePending_ = false;
+};
+
+} // namespace tesserine::ui

@@ -1,0 +1,195 @@
+// Layout of the main window: the design margins, captured once, and the layout pass.
+#include "ui/frmMain.h"
+
+#include <commctrl.h>
+
+#include <cmath>
+#include <optional>
+
+#include "ui/frmMainTables.h"
+
+namespace tesserine::ui {
+
+namespace {
+
+constexpr double kClientWidth = 6705;
+constexpr double kClientHeight = 7260;
+
+// The window's design layout in twips; NaN marks a measure the control lacks.
+struct DesignControl {
+    const wchar_t* name;
+    double left, top, width, height;
+};
+constexpr double kNone = NAN;
+constexpr DesignControl kDesign[] = {
+    {L"CoolBar", 0, 0, 6705, 510},
+    {L"Toolbar", 165, 30, 2100, 450},
+    {L"cmbRecent", 3165, 90, 3450, 330},
+    {L"lstFiles", -15, 530, 6735, 6460},
+    {L"StatusBar", 0, 6960, 6705, 300},
+    {L"prgExtract", 4105, 7010, 2345, 220},
+    {L"imlToolbar", kNone, kNone, kNone, kNone},
+    {L"imlToolbarHot", kNone, kNone, kNone, kNone},
+    {L"imllstFiles_32x32", kNone, kNone, kNone, kNone},
+    {L"imllstFiles_16x16", kNone, kNone, kNone, kNone},
+};
+
+using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+
+GetDpiForWindowFn DpiForWindowFunction() {
+    static GetDpiForWindowFn fn = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    return fn;
+}
+
+} // namespace
+
+void FrmMain::UpdateDpi() {
+    if (GetDpiForWindowFn fn = DpiForWindowFunction(); fn && Handle()) {
+        if (UINT dpi = fn(Handle())) {
+            dpiX_ = dpiY_ = static_cast<int>(dpi);
+            return;
+        }
+    }
+    if (HDC screen = GetDC(nullptr)) {
+        dpiX_ = GetDeviceCaps(screen, LOGPIXELSX);
+        dpiY_ = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    if (dpiX_ <= 0) {
+        dpiX_ = 96;
+    }
+    if (dpiY_ <= 0) {
+        dpiY_ = 96;
+    }
+}
+
+int FrmMain::TwipsToPixelsX(double twips) const {
+    return static_cast<int>(std::lround(twips * dpiX_ / 1440.0));
+}
+int FrmMain::TwipsToPixelsY(double twips) const {
+    return static_cast<int>(std::lround(twips * dpiY_ / 1440.0));
+}
+double FrmMain::PixelsToTwipsX(int pixels) const {
+    return pixels * 1440.0 / dpiX_;
+}
+double FrmMain::PixelsToTwipsY(int pixels) const {
+    return pixels * 1440.0 / dpiY_;
+}
+
+void FrmMain::CaptureLayout() {
+    margins_.clear();
+    auto add = [this](const std::wstring& key, const wchar_t* entry, double value) {
+        if (!std::isnan(value)) {
+            margins_[key][entry] = value;
+        }
+    };
+    for (const DesignControl& control : kDesign) {
+        margins_[control.name];
+        add(control.name, L"Left", kClientWidth - control.left);
+        add(control.name, L"Top", kClientHeight - control.top);
+        add(control.name, L"Width", kClientWidth - control.width);
+        add(control.name, L"Height", kClientHeight - control.height);
+    }
+    for (std::size_t i = 0; i < std::size(kColumns); ++i) {
+        add(L"lstFiles.ColumnHeaders(" + std::to_wstring(i + 1) + L")", L"Width",
+            kClientWidth - kColumns[i].width);
+    }
+    for (std::size_t i = 0; i < std::size(kPanelWidths); ++i) {
+        add(L"StatusBar.Panels(" + std::to_wstring(i + 1) + L")", L"Width",
+            kClientWidth - kPanelWidths[i]);
+    }
+    // Menu entries have no place and no size: empty records.
+    for (const MenuEntry& entry : kMenuBar) {
+        margins_[entry.name];
+    }
+}
+
+void FrmMain::ArrangeControls() {
+    HWND window = Handle();
+    if (!window || !lstFiles_ || IsIconic(window)) {
+        return;
+    }
+    auto margin = [this](const wchar_t* key, const wchar_t* entry) -> std::optional<double> {
+        auto record = margins_.find(key);
+        if (record == margins_.end()) {
+            return std::nullopt;
+        }
+        auto value = record->second.find(entry);
+        if (value == record->second.end()) {
+            return std::nullopt;
+        }
+        return value->second;
+    };
+    RECT client{};
+    RECT frame{};
+    GetClientRect(window, &client);
+    GetWindowRect(window, &frame);
+    const int clientWidth = client.right - client.left;
+    const int clientHeight = client.bottom - client.top;
+    const int windowWidth = frame.right - frame.left;
+    const bool maximized = IsZoomed(window) != FALSE;
+
+    auto heightOf = [](HWND control) {
+        RECT r{};
+        if (!control || !IsWindowVisible(control) || !GetWindowRect(control, &r)) {
+            return 0;
+        }
+        return static_cast<int>(r.bottom - r.top);
+    };
+    const int cb = heightOf(coolBar_);
+    const int sb = heightOf(statusBar_);
+
+    // Column 1 takes every change of the width; the others keep theirs.
+    if (auto m = margin(L"lstFiles.ColumnHeaders(1)", L"Width")) {
+        int width = clientWidth - TwipsToPixelsX(*m);
+        if (width >= 0) {
+            LVCOLUMNW column{};
+            column.mask = LVCF_WIDTH;
+            column.cx = width;
+            ListView_SetColumn(lstFiles_, 0, &column);
+        }
+    }
+
+    RECT list{};
+    GetWindowRect(lstFiles_, &list);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&list), 2);
+    int listLeft = TwipsToPixelsX(-15);
+    int listTop = cb;
+    int listWidth = list.right - list.left;
+    int listHeight = list.bottom - list.top;
+    if (int height = clientHeight - cb - sb + TwipsToPixelsY(30); height >= 0) {
+        listHeight = height;
+    }
+    if (auto m = margin(L"lstFiles", L"Width")) {
+        if (int width = clientWidth - TwipsToPixelsX(*m); width >= 0) {
+            listWidth = width;
+        }
+    }
+    SetWindowPos(lstFiles_, nullptr, listLeft, listTop, listWidth, listHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+
+    RECT progress{};
+    GetWindowRect(prgExtract_, &progress);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&progress), 2);
+    int progressLeft = windowWidth - TwipsToPixelsX(maximized ? 2500 : 2720);
+    int progressTop = progress.top;
+    if (auto m = margin(L"prgExtract", L"Top")) {
+        progressTop = clientHeight - TwipsToPixelsY(*m);
+    }
+    SetWindowPos(prgExtract_, HWND_TOP, progressLeft, progressTop, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
+
+    // Panel 1 ends where the progress bar begins; panel 2 keeps its width.
+    int parts[2] = {};
+    if (SendMessageW(statusBar_, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)) == 2) {
+        int first = windowWidth - TwipsToPixelsX(maximized ? 2540 : 2760);
+        if (first >= 0) {
+            int second = parts[1] - parts[0];
+            int updated[2] = {first, first + second};
+            SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(updated));
+        }
+    }
+}
+
+} // namespace tesserine::ui

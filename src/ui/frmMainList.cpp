@@ -1,0 +1,143 @@
+// The file list: listing an archive into it and serving its rows to the list control.
+#include "ui/frmMain.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <exception>
+
+#include "platform/File.h"
+
+namespace tesserine::ui {
+
+namespace {
+
+void CopyText(const std::wstring& text, wchar_t* buffer, int capacity) {
+    if (!buffer || capacity <= 0) {
+        return;
+    }
+    std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(capacity - 1));
+    std::wmemcpy(buffer, text.data(), n);
+    buffer[n] = L'\0';
+}
+
+std::wstring CellText(const archive::LGPEntry& row, int column) {
+    switch (column) {
+    case 0:
+        return WideFromAnsi(row.Name);
+    case 1:
+        return WideFromAnsi(archive::AddCommas(row.Size));
+    case 2:
+        return WideFromAnsi(archive::AddCommas(row.StartPosition));
+    case 3:
+        return WideFromAnsi(archive::AddCommas(static_cast<double>(row.EndPosition)));
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void FrmMain::ListLGP(const std::wstring& path) {
+    // An extraction run holds the rows it works from; nothing lists over it.
+    if (extracting_ || !lstFiles_) {
+        return;
+    }
+    archiveCommandsEnabled_ = true;
+    UpdateCommandStates();
+
+    rows_.clear();
+    ShowRows();
+
+    try {
+        archive::ListResult result = archive::ListArchive(std::filesystem::path(path));
+        rows_ = std::move(result.entries);
+        if (result.status != archive::Status::Ok) {
+            // The rows read so far stay, in table order.
+            ShowRows();
+            ShowGenericError();
+            return;
+        }
+        archive::SortRowsByName(rows_);
+        ShowRows();
+        if (!rows_.empty()) {
+            SelectOnlyRow(0);
+        }
+        std::wstring fileName = archive::GrabFilename(path);
+        std::wstring status =
+            std::to_wstring(rows_.size()) + L" files are contained in " + fileName;
+        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
+        std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
+        SetWindowTextW(Handle(), caption.c_str());
+        AddRecentArchive();
+    } catch (const std::exception&) {
+        ShowRows();
+        ShowGenericError();
+    }
+}
+
+void FrmMain::ShowRows() {
+    ListView_SetItemCountEx(lstFiles_, static_cast<int>(rows_.size()), 0);
+    InvalidateRect(lstFiles_, nullptr, TRUE);
+}
+
+void FrmMain::SelectOnlyRow(int index) {
+    ListView_SetItemState(lstFiles_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(lstFiles_, index, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetSelectionMark(lstFiles_, index);
+    ListView_EnsureVisible(lstFiles_, index, FALSE);
+}
+
+bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
+    switch (header->code) {
+    case LVN_GETDISPINFOW: {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
+        LVITEMW& item = info->item;
+        if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows_.size()) {
+            return true;
+        }
+        const archive::LGPEntry& row = rows_[static_cast<std::size_t>(item.iItem)];
+        if (item.mask & LVIF_TEXT) {
+            CopyText(CellText(row, item.iSubItem), item.pszText, item.cchTextMax);
+        }
+        if (item.mask & LVIF_IMAGE) {
+            item.iImage = 0;
+        }
+        result = 0;
+        return true;
+    }
+    case LVN_ODFINDITEMW: {
+        // Type-ahead: the first row from the start item whose name begins with the text.
+        auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
+        result = -1;
+        if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz ||
+            rows_.empty()) {
+            return true;
+        }
+        std::wstring wanted = find->lvfi.psz;
+        std::size_t count = rows_.size();
+        std::size_t start = find->iStart >= 0 ? static_cast<std::size_t>(find->iStart) : 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            std::size_t index = (start + k) % count;
+            if (index < start && !(find->lvfi.flags & LVFI_WRAP)) {
+                break;
+            }
+            std::wstring name = WideFromAnsi(rows_[index].Name);
+            if (name.size() >= wanted.size() &&
+                CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(),
+                               static_cast<int>(wanted.size()), wanted.c_str(),
+                               static_cast<int>(wanted.size())) == CSTR_EQUAL) {
+                result = static_cast<LRESULT>(index);
+                break;
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace tesserine::ui
