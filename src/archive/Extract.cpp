@@ -16,8 +16,53 @@ bool FitsInt32(std::int64_t n) {
     return n >= kInt32Min && n <= kInt32Max;
 }
 
+// One entry's bytes; a run keeps it from entry to entry, grown to its largest entry.
+struct EntryBuffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    char* Reserve(std::size_t size) {
+        if (size > capacity || !bytes) {
+            bytes.reset();
+            bytes.reset(new char[size > 0 ? size : 1]);
+            capacity = size;
+        }
+        return bytes.get();
+    }
+};
+
+Status CopyEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L, std::int32_t D,
+                 std::int32_t E, const Path& output, EntryBuffer& buffer) {
+    if (D > archiveLength || E > archiveLength) {
+        return Status::Corrupt;
+    }
+    if (L < 0) {
+        return Status::NegativeLength;
+    }
+    if (D < 0) {
+        return Status::ReadFailed;
+    }
+    // The End Position test lets a block end up to 24 bytes past the archive; such an
+    // entry is as corrupt as one that starts beyond it, and gets no padded file.
+    const std::int64_t dataOffset = std::int64_t(D) + 24;
+    if (L > 0 && dataOffset + L > archiveLength) {
+        return Status::Corrupt;
+    }
+    char* bytes = nullptr;
+    try {
+        bytes = buffer.Reserve(std::size_t(L));
+    } catch (const std::bad_alloc&) {
+        return Status::ReadFailed;
+    }
+    if (archive.ReadAt(dataOffset, bytes, std::size_t(L)) != std::size_t(L)) {
+        // The archive shrank or failed under us.
+        return Status::Corrupt;
+    }
+    return WriteWholeFile(output, bytes, std::size_t(L)) ? Status::Ok : Status::WriteFailed;
+}
+
 // The row's checks and copy, shared by the run and the view.
-Status ExtractRow(ArchiveReader& archive, const LGPEntry& row, const Path& folder, Path& output) {
+Status ExtractRow(ArchiveReader& archive, const LGPEntry& row, const Path& folder, Path& output,
+                  EntryBuffer& buffer) {
     if (!FitsInt32(row.EndPosition)) {
         return Status::NumberTooLarge;
     }
@@ -25,8 +70,8 @@ Status ExtractRow(ArchiveReader& archive, const LGPEntry& row, const Path& folde
         return Status::UnsafeName;
     }
     output = folder / PathFromAnsi(row.Name);
-    return ExtractEntry(archive, archive.Length(), row.Size, row.StartPosition,
-                        static_cast<std::int32_t>(row.EndPosition), output);
+    return CopyEntry(archive, archive.Length(), row.Size, row.StartPosition,
+                     static_cast<std::int32_t>(row.EndPosition), output, buffer);
 }
 
 } // namespace
@@ -59,32 +104,8 @@ bool IsSafeEntryName(std::string_view name) {
 
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output) {
-    if (D > archiveLength || E > archiveLength) {
-        return Status::Corrupt;
-    }
-    if (L < 0) {
-        return Status::NegativeLength;
-    }
-    if (D < 0) {
-        return Status::ReadFailed;
-    }
-    // The End Position test lets a block end up to 24 bytes past the archive; such an
-    // entry is as corrupt as one that starts beyond it, and gets no padded file.
-    const std::int64_t dataOffset = std::int64_t(D) + 24;
-    if (L > 0 && dataOffset + L > archiveLength) {
-        return Status::Corrupt;
-    }
-    std::unique_ptr<char[]> buffer;
-    try {
-        buffer.reset(new char[L > 0 ? L : 1]);
-    } catch (const std::bad_alloc&) {
-        return Status::ReadFailed;
-    }
-    if (archive.ReadAt(dataOffset, buffer.get(), std::size_t(L)) != std::size_t(L)) {
-        // The archive shrank or failed under us.
-        return Status::Corrupt;
-    }
-    return WriteWholeFile(output, buffer.get(), std::size_t(L)) ? Status::Ok : Status::WriteFailed;
+    EntryBuffer buffer;
+    return CopyEntry(archive, archiveLength, L, D, E, output, buffer);
 }
 
 ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>& rows,
@@ -113,12 +134,13 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
     if (!archive.IsOpen()) {
         return finish(Status::OpenFailed, 0);
     }
+    EntryBuffer buffer;
     for (std::size_t j = 0; j < rows.size(); ++j) {
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(j, "Extracting " + rows[j].Name + "..");
         }
         Path output;
-        Status status = ExtractRow(archive, rows[j], folder, output);
+        Status status = ExtractRow(archive, rows[j], folder, output, buffer);
         if (status != Status::Ok) {
             return finish(status, j);
         }
@@ -137,7 +159,8 @@ Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folde
         if (!archive.IsOpen()) {
             return Status::OpenFailed;
         }
-        Status status = ExtractRow(archive, row, folder, output);
+        EntryBuffer buffer;
+        Status status = ExtractRow(archive, row, folder, output, buffer);
         if (status != Status::Ok) {
             return status;
         }
