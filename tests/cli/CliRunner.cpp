@@ -1,0 +1,133 @@
+#include "CliRunner.h"
+
+#include "LgpWriter.h"
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace tesserine::testkit {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+fs::path CliPath() {
+    // The tool sits in src/cli of the same build tree as this suite's tests/cli.
+    std::wstring self(MAX_PATH, L'\0');
+    DWORD n = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    self.resize(n);
+    return fs::path(self).parent_path().parent_path().parent_path() / "src" / "cli" /
+           "tesserine-cli.exe";
+}
+
+// One argument in the quoting that CommandLineToArgvW and the C runtime undo.
+std::wstring Quote(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    std::size_t slashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(slashes * 2, L'\\');
+    return out + L"\"";
+}
+
+HANDLE Inheritable(const fs::path& path, bool write) {
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE h = ::CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open a capture file");
+    }
+    return h;
+}
+
+int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+          const fs::path& in) {
+    std::wstring command = Quote(CliPath().native());
+    for (const auto& a : args) {
+        command += L" " + Quote(fs::path(std::u8string(a.begin(), a.end())).native());
+    }
+    HANDLE hIn = Inheritable(in, false), hOut = Inheritable(out, true),
+           hErr = Inheritable(err, true);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = hIn;
+    si.hStdOutput = hOut;
+    si.hStdError = hErr;
+    PROCESS_INFORMATION pi{};
+    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                    CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    ::CloseHandle(hIn);
+    ::CloseHandle(hOut);
+    ::CloseHandle(hErr);
+    if (!started) {
+        throw std::runtime_error("cannot start tesserine-cli");
+    }
+    ::WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
+}
+#else
+int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+          const fs::path& in) {
+    std::string exe = TESSERINE_CLI_PATH;
+    std::vector<char*> argv{exe.data()};
+    std::vector<std::string> copies(args);
+    for (auto& a : copies) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        throw std::runtime_error("cannot start tesserine-cli");
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+#endif
+
+} // namespace
+
+CliResult RunCli(const std::vector<std::string>& args) {
+    // The captures live in a folder of their own, apart from anything a test inspects.
+    TempFolder capture;
+    WriteBytes(capture / "in", "");
+    CliResult result;
+    result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in");
+    result.out = ReadBytes(capture / "out");
+    result.err = ReadBytes(capture / "err");
+    return result;
+}
+
+} // namespace tesserine::testkit

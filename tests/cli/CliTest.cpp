@@ -1,0 +1,227 @@
+#include "CliRunner.h"
+#include "LgpWriter.h"
+#include "TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+using tesserine::testkit::CliResult;
+using tesserine::testkit::LgpWriter;
+using tesserine::testkit::ReadBytes;
+using tesserine::testkit::RunCli;
+using tesserine::testkit::TempFolder;
+using tesserine::testkit::WriteBytes;
+using testing::MatchesRegex;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) {
+    auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+std::string Pattern(std::size_t n, char seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(seed + i * 7);
+    }
+    return s;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        names.insert(U8(e.path().filename()));
+    }
+    return names;
+}
+
+const std::string kB = Pattern(10, 'b');
+const std::string kA = Pattern(5000, 'a');
+
+// Table order B.TEX, C.TEX, A.TEX at 97, 1000 and 2000, of 10, 0 and 5000 bytes; A.TEX ends
+// the file.
+LgpWriter ThreeEntries() {
+    LgpWriter w;
+    w.Header(3)
+        .Entry(1, "B.TEX", 97)
+        .Entry(2, "C.TEX", 1000)
+        .Entry(3, "A.TEX", 2000)
+        .Block(97, "B.TEX", kB)
+        .Block(1000, "C.TEX", "")
+        .Block(2000, "A.TEX", kA);
+    return w;
+}
+
+// A work folder holding the archive and an empty output folder "out".
+struct Work {
+    TempFolder dir;
+    fs::path archive = dir / "three.lgp";
+    fs::path out = dir / "out";
+    explicit Work(const LgpWriter& w) {
+        w.Save(archive);
+        fs::create_directory(out);
+    }
+    std::string Archive() const { return U8(archive); }
+    std::string Out() const { return U8(out); }
+};
+
+TEST(CliList, ShowsTheRowsSortedByNameInTheWindowsTexts) {
+    Work work(ThreeEntries());
+    CliResult r = RunCli({"list", work.Archive()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Name   Size (bytes)  Start Position  End Position\n"
+                     "A.TEX         5,000           2,000         7,000\n"
+                     "B.TEX            10              97           107\n"
+                     "C.TEX                         1,000         1,000\n"
+                     "3 files are contained in three.lgp\n");
+}
+
+TEST(CliList, TsvGivesPlainNumbers) {
+    Work work(ThreeEntries());
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"list", "--tsv", work.Archive()}, {"list", work.Archive(), "--tsv"}}) {
+        CliResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "Name\tSize (bytes)\tStart Position\tEnd Position\n"
+                         "A.TEX\t5000\t2000\t7000\n"
+                         "B.TEX\t10\t97\t107\n"
+                         "C.TEX\t0\t1000\t1000\n");
+    }
+}
+
+TEST(CliList, ControlBytesInNamesAreEscaped) {
+    LgpWriter w;
+    w.Header(1).Entry(1, "X\x1b]0;pwn\x07\n.TEX", 100).Block(100, "X", "abc");
+    Work work(w);
+    CliResult r = RunCli({"list", "--tsv", work.Archive()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "Name\tSize (bytes)\tStart Position\tEnd Position\n"
+                     "X\\x1B]0;pwn\\x07\\x0A.TEX\t3\t100\t103\n");
+}
+
+TEST(CliList, AnArchiveThatCannotBeReadFailsWithExitOne) {
+    TempFolder dir;
+    const fs::path missing = dir / "missing.lgp";
+    const fs::path truncated = dir / "short.lgp"; // says 5 entries, holds one
+    LgpWriter w;
+    w.Header(5).Entry(1, "A.TEX", 16).Resize(41);
+    w.Save(truncated);
+    for (const auto& [path, message] : std::vector<std::pair<fs::path, std::string>>{
+             {missing, U8(missing) + ": cannot open\n"},
+             {dir.Path(), U8(dir.Path()) + ": cannot open\n"},
+             {truncated, U8(truncated) + ": "}}) {
+        SCOPED_TRACE(U8(path));
+        for (const char* command : {"list", "extract"}) {
+            std::vector<std::string> args{command, U8(path)};
+            if (std::string(command) == "extract") {
+                args.push_back(U8(dir.Path()));
+            }
+            CliResult r = RunCli(args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.rfind("tesserine-cli: " + message, 0), 0u) << r.err;
+        }
+    }
+    EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"short.lgp"});
+}
+
+TEST(CliUsage, BadUsageExitsWithTwoAndPrintsUsage) {
+    Work work(ThreeEntries());
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"lsit", work.Archive()},
+        {"list"},
+        {"list", work.Archive(), work.Archive()},
+        {"list", "--csv", work.Archive()},
+        {"extract", work.Archive()},
+        {"extract", "--tsv", work.Archive(), work.Out()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        CliResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_THAT(r.err, testing::HasSubstr("usage: tesserine-cli"));
+    }
+    EXPECT_TRUE(FilesIn(work.out).empty());
+}
+
+TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
+    Work work(ThreeEntries());
+    WriteBytes(work.out / "A.TEX", std::string(9000, 'x')); // replaced, not appended to
+    CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, ""); // no progress display when stderr is no terminal
+    EXPECT_THAT(r.out,
+                MatchesRegex("3 files \\(5,010 bytes\\) extracted in [0-9]+(\\.[0-9]+)?s\n"));
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"A.TEX", "B.TEX", "C.TEX"}));
+    EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
+    EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
+    EXPECT_EQ(ReadBytes(work.out / "C.TEX"), "");
+}
+
+TEST(CliExtract, NamedEntriesOnly) {
+    Work work(ThreeEntries());
+    CliResult r = RunCli({"extract", work.Archive(), work.Out(), "C.TEX", "B.TEX", "--", "B.TEX"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, MatchesRegex("2 files \\(10 bytes\\) extracted in [0-9.]+s\n"));
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"B.TEX", "C.TEX"}));
+    EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
+
+    // A name not in the archive fails the whole command before anything is written.
+    fs::remove_all(work.out);
+    fs::create_directory(work.out);
+    r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX", "a.tex"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": a.tex: no such entry\n");
+    EXPECT_TRUE(FilesIn(work.out).empty());
+}
+
+TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
+    LgpWriter w = ThreeEntries();
+    w.Int32(2000 + 20, 5001); // A.TEX now ends one byte beyond the archive
+    w.Entry(1, "0.TEX", 97);  // sorts first, shares B.TEX's block
+    Work work(w);
+    CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": A.TEX is corrupt\n");
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"0.TEX"});
+    EXPECT_EQ(ReadBytes(work.out / "0.TEX"), kB);
+}
+
+TEST(CliExtract, NamesThatWouldLeaveTheFolderWriteNothingOutsideIt) {
+    for (std::string name : {"..", ".", "../EVIL", "sub/EVIL", "sub\\EVIL", "C:EVIL", "/EVIL"}) {
+        SCOPED_TRACE(name);
+        LgpWriter w = ThreeEntries();
+        w.Entry(2, name, 97);
+        Work work(w);
+        fs::create_directory(work.out / "sub");
+        CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": " + name +
+                             ": name would leave the folder\n");
+        EXPECT_EQ(FilesIn(work.dir.Path()), (std::set<std::string>{"out", "three.lgp"}));
+        EXPECT_TRUE(FilesIn(work.out / "sub").empty());
+        EXPECT_FALSE(fs::exists(fs::current_path() / "EVIL"));
+        EXPECT_FALSE(fs::exists("/EVIL"));
+    }
+}
+
+TEST(CliExtract, TheFolderMustExist) {
+    Work work(ThreeEntries());
+    const fs::path missing = work.dir / "missing";
+    CliResult r = RunCli({"extract", work.Archive(), U8(missing)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(missing) + ": no such folder\n");
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+} // namespace
