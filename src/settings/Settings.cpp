@@ -1,0 +1,233 @@
+#include "settings/Settings.h"
+
+#include "settings/Association.h"
+#include "settings/ProgramPath.h"
+#include "settings/modRegistry.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <optional>
+#include <utility>
+
+namespace tesserine::settings {
+
+const SettingDefinition* FindSetting(std::wstring_view name) {
+    for (const auto& setting : kSettings) {
+        if (name == setting.name) {
+            return &setting;
+        }
+    }
+    return nullptr;
+}
+
+std::wstring ReadSetting(const wchar_t* name) {
+    return ReadRegistryValue(SettingsKey, name);
+}
+
+void WriteSetting(const wchar_t* name, const std::wstring& text) {
+    WriteRegistryValue(SettingsKey, name, text);
+}
+
+double LeadingNumber(const std::wstring& text) {
+    std::size_t i = text.find_first_not_of(L" \t");
+    if (i == std::wstring::npos) {
+        return 0;
+    }
+    const std::size_t start = i;
+    auto digits = [&] {
+        const std::size_t from = i;
+        while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
+            ++i;
+        }
+        return i > from;
+    };
+    if (text[i] == L'+' || text[i] == L'-') {
+        ++i;
+    }
+    bool any = digits();
+    if (i < text.size() && text[i] == L'.') {
+        ++i;
+        any = digits() || any;
+    }
+    if (!any) {
+        return 0;
+    }
+    // An exponent counts only when digits follow it.
+    if (i < text.size() && (text[i] == L'e' || text[i] == L'E')) {
+        const std::size_t mark = i++;
+        if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+            ++i;
+        }
+        if (!digits()) {
+            i = mark;
+        }
+    }
+    // The number's characters are plain ASCII, so a narrow copy parses them exactly.
+    const std::string narrow(text.begin() + static_cast<std::ptrdiff_t>(start),
+                             text.begin() + static_cast<std::ptrdiff_t>(i));
+    const double value = std::strtod(narrow.c_str(), nullptr);
+    return std::isfinite(value) ? value : 0;
+}
+
+std::wstring NumberText(double value) {
+    const float single = static_cast<float>(value);
+    if (!std::isfinite(single)) {
+        return L"0";
+    }
+    if (single == 0) {
+        return L"0"; // no "-0"
+    }
+    char text[32] = {};
+    for (int digits = 1; digits <= 7; ++digits) {
+        std::snprintf(text, sizeof text, "%.*G", digits, static_cast<double>(single));
+        if (std::strtof(text, nullptr) == single) {
+            break;
+        }
+    }
+    std::string s(text);
+    const std::size_t zero = s.starts_with('-') ? 1 : 0;
+    if (s.compare(zero, 2, "0.") == 0) {
+        s.erase(zero, 1);
+    }
+    return std::wstring(s.begin(), s.end());
+}
+
+std::wstring JoinRecent(const std::vector<std::wstring>& paths) {
+    std::wstring text;
+    for (std::size_t i = 0; i < paths.size() && i < 8; ++i) {
+        if (i > 0) {
+            text += L'|';
+        }
+        text += paths[i];
+    }
+    return text.empty() ? L"|" : text;
+}
+
+std::vector<std::wstring> SplitRecent(const std::wstring& text) {
+    std::vector<std::wstring> paths;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t bar = text.find(L'|', from);
+        std::wstring piece = text.substr(from, bar == std::wstring::npos ? bar : bar - from);
+        if (!piece.empty() && piece != L"Error") {
+            paths.push_back(std::move(piece));
+        }
+        if (bar == std::wstring::npos) {
+            return paths;
+        }
+        from = bar + 1;
+    }
+}
+
+namespace {
+
+bool IsOneOf(const std::wstring& text, std::wstring_view accepted) {
+    return text.size() == 1 && accepted.find(text[0]) != std::wstring_view::npos;
+}
+
+// The text a rule writes, or nothing when the value read may stay.
+std::optional<std::wstring> RepairOf(const SettingDefinition& setting, const std::wstring& read,
+                                     ScreenSize screen, const std::wstring& programFolder,
+                                     const std::function<std::wstring()>& readAppPath) {
+    switch (setting.repair) {
+    case Repair::ProgramFolder:
+        if (read != L"Error") {
+            return std::nullopt;
+        }
+        return WithBackslash(programFolder);
+    case Repair::GameDataFolder: {
+        if (read != L"Error") {
+            return std::nullopt;
+        }
+        const std::wstring appPath = readAppPath ? readAppPath() : L"Error";
+        // Without the game's folder the open dialog starts in the program's own.
+        return appPath == L"Error" ? WithBackslash(programFolder) : appPath + L"data";
+    }
+    case Repair::CentreWhenBelow: {
+        if (LeadingNumber(read) >= setting.least) {
+            return std::nullopt;
+        }
+        const double extent = setting.axis == Axis::Horizontal ? screen.width : screen.height;
+        return NumberText((extent - setting.windowExtent) / 2);
+    }
+    case Repair::DefaultWhenBelow:
+        if (LeadingNumber(read) >= setting.least) {
+            return std::nullopt;
+        }
+        return std::wstring(setting.defaultText);
+    case Repair::DefaultUnlessOneOf:
+        if (IsOneOf(read, setting.accepted)) {
+            return std::nullopt;
+        }
+        return std::wstring(setting.defaultText);
+    case Repair::AssociationStep:
+    case Repair::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<SettingWrite> DecideRepairs(const StartupTexts& texts, ScreenSize screen,
+                                        const std::wstring& programFolder,
+                                        const std::function<std::wstring()>& readAppPath) {
+    std::vector<SettingWrite> writes;
+    for (std::size_t i = 0; i < kStartupCount; ++i) {
+        auto text = RepairOf(kSettings[i], texts[i], screen, programFolder, readAppPath);
+        if (text) {
+            writes.push_back({kSettings[i].name, std::move(*text)});
+        }
+    }
+    return writes;
+}
+
+StartupTexts ReadStartupSettings() {
+    StartupTexts texts;
+    for (std::size_t i = 0; i < kStartupCount; ++i) {
+        texts[i] = ReadSetting(kSettings[i].name);
+    }
+    return texts;
+}
+
+ScreenSize PrimaryScreenSize() {
+    int dpiX = 96;
+    int dpiY = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpiX = GetDeviceCaps(screen, LOGPIXELSX);
+        dpiY = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    if (dpiX <= 0 || dpiY <= 0) {
+        dpiX = dpiY = 96;
+    }
+    const long long width = GetSystemMetrics(SM_CXSCREEN);
+    const long long height = GetSystemMetrics(SM_CYSCREEN);
+    return {static_cast<double>(width * 1440 / dpiX), static_cast<double>(height * 1440 / dpiY)};
+}
+
+std::wstring ReadGameAppPath() {
+    // The game is a 32-bit program: on 64-bit Windows its key lives in the 32-bit view.
+    std::wstring appPath = ReadRegistryValue(GameKey, GameAppPathValue, RegistryView::Bits32);
+    if (appPath == L"Error") {
+        appPath = ReadRegistryValue(GameKey, GameAppPathValue, RegistryView::Native);
+    }
+    return appPath;
+}
+
+void PrepareSettings() {
+    CreateRegistryKey(SettingsKey);
+    const StartupTexts texts = ReadStartupSettings();
+    ApplyAssociationAtStartup(texts[0]);
+    const auto writes =
+        DecideRepairs(texts, PrimaryScreenSize(), FolderOf(ExecutablePath()), ReadGameAppPath);
+    for (const auto& write : writes) {
+        WriteSetting(write.name.c_str(), write.text);
+    }
+}
+
+} // namespace tesserine::settings
