@@ -1,0 +1,87 @@
+// libFuzzer target: arbitrary bytes as an archive, listed, sorted and extracted into a scratch
+// folder; anything that appears beside that folder, or that is no file written for one of the
+// rows, stops the run.
+#include "archive/Archive.h"
+#include "platform/File.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace tesserine::archive;
+
+namespace {
+
+// base/in.lgp is the archive, base/out the folder everything is extracted into.
+struct Scratch {
+    fs::path base, input, out;
+    Scratch() {
+        std::error_code ec;
+        fs::path root =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        base = root / ("tesserine-fuzz-" + std::to_string(::getpid()));
+        input = base / "in.lgp";
+        out = base / "out";
+        fs::remove_all(base, ec);
+        fs::create_directories(out);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(base, ec);
+    }
+};
+
+[[noreturn]] void Stop(const std::string& what) {
+    std::fprintf(stderr, "lgp_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+void CheckFolders(const Scratch& s, const std::vector<LGPEntry>& rows) {
+    std::set<fs::path> beside;
+    for (const auto& e : fs::directory_iterator(s.base)) {
+        beside.insert(e.path().filename());
+    }
+    if (beside != std::set<fs::path>{"in.lgp", "out"}) {
+        Stop("something was written beside the output folder");
+    }
+    std::set<fs::path> names;
+    for (const auto& row : rows) {
+        names.insert(tesserine::PathFromAnsi(row.Name));
+    }
+    for (const auto& e : fs::directory_iterator(s.out)) {
+        if (!e.is_regular_file() || e.is_symlink() || names.count(e.path().filename()) == 0) {
+            Stop("unexpected item in the output folder: " + e.path().string());
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Scratch scratch;
+    if (!tesserine::WriteWholeFile(scratch.input, data, size)) {
+        Stop("cannot write the input");
+    }
+
+    ListResult listed = ListArchive(scratch.input);
+    SortRowsByName(listed.entries);
+    // A failed listing still leaves the rows it read, and those can be extracted too.
+    ExtractRun(scratch.input, listed.entries, scratch.out);
+    if (!listed.entries.empty()) {
+        ViewEntry(scratch.input, listed.entries.front(), scratch.out, [](const fs::path&) {});
+    }
+    CheckFolders(scratch, listed.entries);
+
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(scratch.out)) {
+        fs::remove_all(e.path(), ec);
+    }
+    return 0;
+}
