@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace tesserine;
 using testkit::ReadBytes;
 using testkit::TempFolder;
@@ -75,6 +79,14 @@ TEST_P(FileLayerTest, WholeFileWriteCreatesAndReplaces) {
     EXPECT_FALSE(WriteWholeFile(dir_ / "no" / "out.bin", "x", 1));
     EXPECT_FALSE(WriteWholeFile(dir_.Path(), "x", 1));
 }
+
+#ifndef _WIN32
+TEST_P(FileLayerTest, OnlyRegularFilesOpen) {
+    // A FIFO with no writer must neither block the open nor pass for an archive.
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadOnlyFile::Open(dir_ / "pipe").IsOpen());
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Folders, FileLayerTest,
                          ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
