@@ -22,39 +22,53 @@ std::size_t Columns(std::string_view text) {
     }));
 }
 
-void Pad(std::string& line, std::size_t n) {
-    line.append(n, ' ');
+// The width of AddCommas(n) without making the text.
+std::size_t CommasWidth(std::int64_t n) {
+    if (n == 0) {
+        return 0;
+    }
+    std::size_t sign = n < 0 ? 1 : 0;
+    std::uint64_t m = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    std::size_t digits = 0;
+    for (; m != 0; m /= 10) {
+        ++digits;
+    }
+    return sign + digits + (digits - 1) / 3;
 }
 
 void WriteTable(const std::vector<LGPEntry>& rows, Output& out) {
-    std::vector<std::array<std::string, 4>> texts;
-    texts.reserve(rows.size());
+    std::vector<std::string> names;
+    names.reserve(rows.size());
     std::array<std::size_t, 4> width{};
     for (std::size_t c = 0; c < 4; ++c) {
         width[c] = kHeaders[c].size();
     }
     for (const auto& row : rows) {
-        texts.push_back({ShowName(row.Name), archive::AddCommas(row.Size),
-                         archive::AddCommas(row.StartPosition),
-                         archive::AddCommas(static_cast<double>(row.EndPosition))});
-        for (std::size_t c = 0; c < 4; ++c) {
-            width[c] = std::max(width[c], Columns(texts.back()[c]));
-        }
+        names.push_back(ShowName(row.Name));
+        width[0] = std::max(width[0], Columns(names.back()));
+        width[1] = std::max(width[1], CommasWidth(row.Size));
+        width[2] = std::max(width[2], CommasWidth(row.StartPosition));
+        width[3] = std::max(width[3], CommasWidth(row.EndPosition));
     }
     // Names to the left, numbers to the right of their columns.
-    auto line = [&](const std::array<std::string_view, 4>& cells) {
-        std::string text(cells[0]);
-        Pad(text, width[0] - Columns(cells[0]));
+    std::string line;
+    auto write = [&](const std::array<std::string_view, 4>& cells) {
+        line.assign(cells[0]);
+        line.append(width[0] - Columns(cells[0]), ' ');
         for (std::size_t c = 1; c < 4; ++c) {
-            Pad(text, 2 + width[c] - Columns(cells[c]));
-            text += cells[c];
+            line.append(2 + width[c] - cells[c].size(), ' ');
+            line += cells[c];
         }
-        text += '\n';
-        out.Write(text);
+        line += '\n';
+        out.Write(line);
     };
-    line(kHeaders);
-    for (const auto& t : texts) {
-        line({t[0], t[1], t[2], t[3]});
+    write(kHeaders);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        const std::string size = archive::AddCommas(row.Size);
+        const std::string start = archive::AddCommas(row.StartPosition);
+        const std::string end = archive::AddCommas(static_cast<double>(row.EndPosition));
+        write({names[i], size, start, end});
     }
 }
 

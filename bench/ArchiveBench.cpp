@@ -1,0 +1,100 @@
+#include "archive/Archive.h"
+
+#include "LgpWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace tesserine::archive;
+
+namespace {
+
+// One folder per process for the generated archives, removed at exit.
+class BenchFolder {
+public:
+    BenchFolder() {
+        std::error_code ec;
+        fs::path root;
+        if (const char* dir = std::getenv("TESSERINE_BENCH_DIR")) {
+            root = dir;
+        } else if (fs::is_directory("/dev/shm", ec)) {
+            root = "/dev/shm";
+        } else {
+            root = fs::temp_directory_path();
+        }
+        path_ = root / ("tesserine-bench-" + std::to_string(::getpid()));
+        fs::create_directories(path_);
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+    // The archive of `count` entries and `total` bytes, written on first use.
+    fs::path Archive(std::size_t count, std::uint64_t total) {
+        fs::path p = path_ / ("a" + std::to_string(count) + "-" + std::to_string(total) + ".lgp");
+        if (!fs::exists(p)) {
+            tesserine::testkit::WriteSyntheticArchive(p, count, total, 42);
+        }
+        return p;
+    }
+
+private:
+    fs::path path_;
+};
+
+BenchFolder& Folder() {
+    static BenchFolder folder;
+    return folder;
+}
+
+// Listing: the table pass, one length per entry, then the sort by name.
+void BM_List(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const fs::path archive = Folder().Archive(count, std::uint64_t(count) * 2048);
+    for (auto _ : state) {
+        ListResult listed = ListArchive(archive);
+        if (listed.status != Status::Ok || listed.entries.size() != count) {
+            state.SkipWithError("listing failed");
+            break;
+        }
+        SortRowsByName(listed.entries);
+        benchmark::DoNotOptimize(listed.entries.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_List)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Extraction of every entry into an emptied folder.
+void BM_Extract(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto total = static_cast<std::uint64_t>(state.range(1)) << 20;
+    const fs::path archive = Folder().Archive(count, total);
+    const fs::path out = Folder().Path() / "out";
+    ListResult listed = ListArchive(archive);
+    SortRowsByName(listed.entries);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directory(out);
+        state.ResumeTiming();
+        ExtractRunResult result = ExtractRun(archive, listed.entries, out);
+        if (result.status != Status::Ok) {
+            state.SkipWithError("extraction failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(total));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Extract)->Args({2000, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
