@@ -6,10 +6,10 @@
 
 #include <windows.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cwchar>
+#include <string>
+#include <system_error>
 #include <optional>
 #include <utility>
 
@@ -66,32 +66,42 @@ double LeadingNumber(const std::wstring& text) {
             i = mark;
         }
     }
-    // The number's characters are plain ASCII, so a narrow copy parses them exactly.
-    const std::string narrow(text.begin() + static_cast<std::ptrdiff_t>(start),
-                             text.begin() + static_cast<std::ptrdiff_t>(i));
-    const double value = std::strtod(narrow.c_str(), nullptr);
-    return std::isfinite(value) ? value : 0;
+    // The number's characters are plain ASCII; from_chars reads them whatever the locale.
+    std::string narrow(text.begin() + static_cast<std::ptrdiff_t>(start),
+                       text.begin() + static_cast<std::ptrdiff_t>(i));
+    if (narrow.starts_with('+')) {
+        narrow.erase(0, 1);
+    }
+    double value = 0;
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+    (void)end;
+    return error == std::errc{} && std::isfinite(value) ? value : 0;
 }
 
 std::wstring NumberText(double value) {
     const float single = static_cast<float>(value);
-    if (!std::isfinite(single)) {
-        return L"0";
-    }
-    if (single == 0) {
-        return L"0"; // no "-0"
+    if (!std::isfinite(single) || single == 0) {
+        return L"0"; // never "-0"
     }
     char text[32] = {};
+    char* end = text;
     for (int digits = 1; digits <= 7; ++digits) {
-        std::snprintf(text, sizeof text, "%.*G", digits, static_cast<double>(single));
-        if (std::strtof(text, nullptr) == single) {
+        end =
+            std::to_chars(text, text + sizeof text, single, std::chars_format::general, digits).ptr;
+        float back = 0;
+        std::from_chars(text, end, back);
+        if (back == single) {
             break;
         }
     }
-    std::string s(text);
-    const std::size_t zero = s.starts_with('-') ? 1 : 0;
-    if (s.compare(zero, 2, "0.") == 0) {
-        s.erase(zero, 1);
+    std::string s(text, end);
+    const std::size_t sign = s.starts_with('-') ? 1 : 0;
+    if (s.compare(sign, 2, "0.") == 0) {
+        s.erase(sign, 1);
+    }
+    // Exponents as "E+07", "E-05".
+    if (const auto e = s.find('e'); e != std::string::npos) {
+        s[e] = 'E';
     }
     return std::wstring(s.begin(), s.end());
 }
