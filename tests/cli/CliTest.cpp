@@ -14,7 +14,6 @@ using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
 using tesserine::testkit::WriteBytes;
-using testing::MatchesRegex;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,6 +39,21 @@ std::set<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
+// `head`, then seconds in their shortest form (12, 0.5, 1.25), then "s" and a line feed.
+bool IsClosingLine(const std::string& out, const std::string& head) {
+    if (out.rfind(head, 0) != 0 || out.size() < head.size() + 3 ||
+        out.compare(out.size() - 2, 2, "s\n") != 0) {
+        return false;
+    }
+    const std::string seconds = out.substr(head.size(), out.size() - head.size() - 2);
+    const auto point = seconds.find('.');
+    const std::string whole = seconds.substr(0, point);
+    const std::string fraction = point == seconds.npos ? "" : seconds.substr(point + 1);
+    auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == t.npos; };
+    return !whole.empty() && digits(whole) && digits(fraction) && fraction.size() <= 2 &&
+           (point == seconds.npos || (!fraction.empty() && fraction.back() != '0'));
+}
+
 const std::string kB = Pattern(10, 'b');
 const std::string kA = Pattern(5000, 'a');
 
@@ -62,7 +76,7 @@ struct Work {
     TempFolder dir;
     fs::path archive = dir / "three.lgp";
     fs::path out = dir / "out";
-    explicit Work(const LgpWriter& w) {
+    explicit Work(const LgpWriter& w, std::u8string_view leaf = u8"") : dir(leaf) {
         w.Save(archive);
         fs::create_directory(out);
     }
@@ -158,8 +172,7 @@ TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
     CliResult r = RunCli({"extract", work.Archive(), work.Out()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, ""); // no progress display when stderr is no terminal
-    EXPECT_THAT(r.out,
-                MatchesRegex("3 files \\(5,010 bytes\\) extracted in [0-9]+(\\.[0-9]+)?s\n"));
+    EXPECT_TRUE(IsClosingLine(r.out, "3 files (5,010 bytes) extracted in ")) << r.out;
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"A.TEX", "B.TEX", "C.TEX"}));
     EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
     EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
@@ -170,7 +183,7 @@ TEST(CliExtract, NamedEntriesOnly) {
     Work work(ThreeEntries());
     CliResult r = RunCli({"extract", work.Archive(), work.Out(), "C.TEX", "B.TEX", "--", "B.TEX"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(r.out, MatchesRegex("2 files \\(10 bytes\\) extracted in [0-9.]+s\n"));
+    EXPECT_TRUE(IsClosingLine(r.out, "2 files (10 bytes) extracted in ")) << r.out;
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"B.TEX", "C.TEX"}));
     EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
 
@@ -213,6 +226,18 @@ TEST(CliExtract, NamesThatWouldLeaveTheFolderWriteNothingOutsideIt) {
         EXPECT_FALSE(fs::exists(fs::current_path() / "EVIL"));
         EXPECT_FALSE(fs::exists("/EVIL"));
     }
+}
+
+TEST(CliExtract, PathsOutsideAsciiWork) {
+    Work work(ThreeEntries(), u8"\u00c4rchiv-\u540d\u524d");
+    CliResult r = RunCli({"list", work.Archive()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, testing::EndsWith("\n3 files are contained in three.lgp\n"));
+    r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
+    r = RunCli({"list", U8(work.dir / "missing.lgp")});
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") + ": cannot open\n");
 }
 
 TEST(CliExtract, TheFolderMustExist) {
