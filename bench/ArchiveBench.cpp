@@ -4,11 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -50,6 +53,27 @@ public:
 private:
     fs::path path_;
 };
+
+// Peak resident memory of one extraction run alone: a child forked after the listing (whose
+// mapping of the archive is gone by then) runs it, and its peak is what the run needed on
+// top of the rows. In MiB, or -1 when it cannot be measured.
+double ExtractionPeakMiB(const fs::path& archive, const std::vector<LGPEntry>& rows,
+                         const fs::path& out) {
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        return -1;
+    }
+    if (pid == 0) {
+        ExtractRunResult result = ExtractRun(archive, rows, out);
+        ::_exit(result.status == Status::Ok ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return double(usage.ru_maxrss) / 1024.0;
+}
 
 BenchFolder& Folder() {
     static BenchFolder folder;
@@ -94,6 +118,13 @@ void BM_Extract(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(total));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+
+    std::int32_t largest = 0;
+    for (const auto& row : listed.entries) {
+        largest = std::max(largest, row.Size);
+    }
+    state.counters["largest_MiB"] = double(largest) / (1 << 20);
+    state.counters["peak_rss_MiB"] = ExtractionPeakMiB(archive, listed.entries, out);
 }
 BENCHMARK(BM_Extract)->Args({2000, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
 
