@@ -8,15 +8,9 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
     OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/res/Tesserine.manifest)
 
 if(TARGET tesserine_settings)
-    add_library(tesserine_ui STATIC
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMain.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMainCommands.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMainExtract.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMainLayout.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMainLifecycle.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMainList.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/frmMainRecent.cpp
-    )
+    # Every frmMain*.cpp belongs to the window: lifecycle, layout, list, commands, menus...
+    file(GLOB tesserine_window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/frmMain*.cpp)
+    add_library(tesserine_ui STATIC ${tesserine_window_sources})
     target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
                                               tesserine_platform comctl32 shell32 ole32 user32
                                               gdi32)

@@ -1,0 +1,217 @@
+// Extraction and quick view from the window.
+#include "UiFixture.h"
+
+#include <commctrl.h>
+
+#include "LgpWriter.h"
+#include "settings/Settings.h"
+#include "ui/CommandIds.h"
+
+namespace tesserine::uitest {
+namespace {
+
+using settings::ReadSetting;
+
+class Extraction : public UiTest {
+protected:
+    ui::FrmMain& StartWithExample() {
+        archive_ = WriteExampleArchive(Scratch() / L"example.lgp");
+        return Start(archive_.wstring());
+    }
+    std::filesystem::path archive_;
+};
+
+TEST_F(Extraction, TwoOfThreeRowsAreWrittenAndReported) {
+    ui::FrmMain& form = StartWithExample();
+    std::filesystem::path out = Folder(L"out");
+    prompts_.browseAnswer = out.wstring();
+    std::wstring startFolder = ReadSetting(L"ExtractDir");
+    // An existing longer file of an entry's name is replaced.
+    testkit::WriteBytes(out / L"B.TEX", std::string(5000, 'x'));
+    SelectRows({1, 2});
+
+    form.RunCommand(IDM_EXTRACT);
+
+    ASSERT_EQ(prompts_.browseCalls.size(), 1u);
+    EXPECT_EQ(prompts_.browseCalls[0].prompt,
+              L"Choose the directory to extract the selected files to:");
+    EXPECT_EQ(prompts_.browseCalls[0].initialFolder, startFolder);
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(testkit::ReadBytes(out / L"B.TEX"), "0123456789");
+    EXPECT_TRUE(std::filesystem::exists(out / L"C.TEX"));
+    EXPECT_EQ(std::filesystem::file_size(out / L"C.TEX"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(out / L"A.TEX"));
+    EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
+
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"2 files (10 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_EQ(status.back(), L's');
+    PBRANGE range{};
+    SendMessageW(form.ProgressBar(), PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(range.iHigh, 2);
+    EXPECT_EQ(SendMessageW(form.ProgressBar(), PBM_GETPOS, 0, 0), 2);
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+    EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
+}
+
+TEST_F(Extraction, CorruptEntryStopsTheRunAfterTheGoodOnes) {
+    // C.TEX claims 100 bytes but the file ends 10 bytes into its data.
+    testkit::LgpWriter w;
+    w.Header(3)
+        .Entry(1, "A.TEX", 97)
+        .Entry(2, "B.TEX", 200)
+        .Entry(3, "C.TEX", 300)
+        .Block(97, "A.TEX", "aaaa")
+        .Block(200, "B.TEX", "bbbbbb")
+        .Block(300, "C.TEX", 100, "cccccccccc");
+    archive_ = Scratch() / L"corrupt.lgp";
+    w.Save(archive_);
+    ui::FrmMain& form = Start(archive_.wstring());
+    std::wstring extractDir = ReadSetting(L"ExtractDir");
+    std::filesystem::path out = Folder(L"out");
+    prompts_.browseAnswer = out.wstring() + L"\\";
+    SelectRows({0, 1, 2});
+
+    form.ExtractCommand();
+
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, kCorruptText);
+    EXPECT_EQ(prompts_.messages[0].caption, L"Error");
+    EXPECT_EQ(prompts_.messages[0].type, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(testkit::ReadBytes(out / L"A.TEX"), "aaaa");
+    EXPECT_EQ(testkit::ReadBytes(out / L"B.TEX"), "bbbbbb");
+    EXPECT_FALSE(std::filesystem::exists(out / L"C.TEX"));
+    EXPECT_EQ(form.StatusText(), L"Extracting C.TEX..");
+    EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+    EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
+}
+
+TEST_F(Extraction, FailureToWriteShowsTheErrorAndStillCloses) {
+    ui::FrmMain& form = StartWithExample();
+    std::filesystem::path out = Folder(L"out");
+    std::filesystem::create_directories(out / L"B.TEX"); // a folder where the file should go
+    prompts_.browseAnswer = out.wstring();
+    SelectRows({1});
+
+    form.ExtractCommand();
+
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
+    EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
+    EXPECT_EQ(form.StatusText().rfind(L"1 files (10 bytes) extracted in ", 0), 0u);
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+}
+
+TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
+    ui::FrmMain& form = Start();
+    prompts_.browseAnswer = Folder(L"out").wstring();
+    std::wstring status = form.StatusText();
+    std::wstring extractDir = ReadSetting(L"ExtractDir");
+    form.ExtractCommand(); // no archive listed yet
+    EXPECT_EQ(form.StatusText(), status);
+    EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
+
+    archive_ = WriteExampleArchive(Scratch() / L"example.lgp");
+    form.SetCurrentLGP(archive_.wstring());
+    form.ListLGP(archive_.wstring());
+    status = form.StatusText();
+    prompts_.browseAnswer.clear();
+    form.ExtractCommand();
+    EXPECT_EQ(prompts_.browseCalls.size(), 2u);
+    EXPECT_EQ(form.StatusText(), status);
+    EXPECT_EQ(SendMessageW(form.ProgressBar(), PBM_GETPOS, 0, 0), 100);
+    EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(Scratch() / L"out"));
+}
+
+TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
+    ui::FrmMain& form = StartWithExample();
+    std::filesystem::path out = Folder(L"out");
+    prompts_.browseAnswer = out.wstring();
+    HWND window = form.Handle();
+    prompts_.onBrowse = [&] {
+        // Arrive while the run works: they must neither start anything nor cut it off.
+        prompts_.onBrowse = nullptr;
+        PostMessageW(window, WM_COMMAND, IDM_EXTRACT, 0);
+        PostMessageW(window, WM_COMMAND, IDM_VIEW, 0);
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    };
+    SelectRows({0, 1, 2});
+
+    form.ExtractCommand();
+    EXPECT_EQ(prompts_.browseCalls.size(), 1u);
+    EXPECT_TRUE(prompts_.shellOpens.empty());
+    EXPECT_EQ(std::filesystem::file_size(out / L"A.TEX"), 5000u);
+    EXPECT_TRUE(std::filesystem::exists(out / L"B.TEX"));
+    EXPECT_TRUE(std::filesystem::exists(out / L"C.TEX"));
+    EXPECT_EQ(form.StatusText().rfind(L"3 files (5,010 bytes) extracted in ", 0), 0u);
+
+    // The deferred close follows once the run has ended, with the normal unload.
+    Pump();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(ReadSetting(L"Recent"), archive_.wstring());
+    form_.reset();
+}
+
+class QuickView : public UiTest {};
+
+TEST_F(QuickView, WritesTheExactBytesAndHandsThemToTheShell) {
+    std::string data;
+    for (int i = 0; i < 100; ++i) {
+        data += static_cast<char>(i * 7);
+    }
+    testkit::LgpWriter w;
+    w.Header(1).Entry(1, "ABC.TEX", 43).Block(43, "ABC.TEX", data);
+    std::filesystem::path archive = Scratch() / L"view.lgp";
+    w.Save(archive);
+    std::filesystem::path copy = L"C:\\Windows\\Temp\\ABC.TEX";
+    testkit::WriteBytes(copy, std::string(3000, 'x'));
+
+    ui::FrmMain& form = Start(archive.wstring());
+    std::wstring status = form.StatusText();
+    form.RunCommand(IDM_VIEW);
+
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(testkit::ReadBytes(copy), data);
+    ASSERT_EQ(prompts_.shellOpens.size(), 1u);
+    EXPECT_EQ(prompts_.shellOpens[0], copy.wstring());
+    EXPECT_EQ(form.StatusText(), status);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+    std::filesystem::remove(copy);
+}
+
+TEST_F(QuickView, CorruptOrUnreadableEntriesAreReported) {
+    testkit::LgpWriter w;
+    // BEYOND.TEX claims 500 bytes; the file ends 5 bytes into its data.
+    w.Header(1).Entry(1, "BEYOND.TEX", 43).Block(43, "BEYOND.TEX", 500, "short");
+    std::filesystem::path archive = Scratch() / L"corrupt.lgp";
+    w.Save(archive);
+    std::filesystem::path copy = L"C:\\Windows\\Temp\\BEYOND.TEX";
+    std::filesystem::remove(copy);
+    ui::FrmMain& form = Start(archive.wstring());
+
+    form.ViewCommand();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, kCorruptText);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(prompts_.shellOpens.empty());
+
+    // The archive gone since the listing: the generic error.
+    std::filesystem::remove(archive);
+    form.ViewCommand();
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[1].text, GenericErrorText());
+    EXPECT_TRUE(prompts_.shellOpens.empty());
+}
+
+TEST_F(QuickView, NothingListedDoesNothing) {
+    ui::FrmMain& form = Start();
+    form.ViewCommand();
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_TRUE(prompts_.shellOpens.empty());
+}
+
+} // namespace
+} // namespace tesserine::uitest

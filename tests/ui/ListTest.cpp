@@ -1,0 +1,134 @@
+// Listing an archive into the window.
+#include "UiFixture.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "LgpWriter.h"
+#include "settings/Settings.h"
+#include "ui/CommandIds.h"
+
+namespace tesserine::uitest {
+namespace {
+
+class Listing : public UiTest {};
+
+TEST_F(Listing, CommandLineArchiveIsListedSortedWithTheFirstRowSelected) {
+    std::filesystem::path archive = WriteExampleArchive(Folder(L"with blanks") / L"example.lgp");
+    ui::FrmMain& form = Start(archive.wstring());
+
+    const wchar_t* expected[3][4] = {
+        {L"A.TEX", L"5,000", L"2,000", L"7,000"},
+        {L"B.TEX", L"10", L"97", L"107"},
+        {L"C.TEX", L"", L"1,000", L"1,000"},
+    };
+    ASSERT_EQ(ListView_GetItemCount(form.FileList()), 3);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            EXPECT_EQ(CellText(row, column), expected[row][column]) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+    EXPECT_EQ(FocusedRow(), 0);
+    EXPECT_EQ(form.StatusText(), L"3 files are contained in example.lgp");
+    EXPECT_EQ(Caption(), L"Tesserine - example.lgp");
+    EXPECT_TRUE(MenuEnabled(IDM_EXTRACT) && MenuEnabled(IDM_VIEW));
+    EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT) && ButtonEnabled(IDT_VIEW));
+    EXPECT_EQ(form.RecentTexts(), std::vector<std::wstring>{archive.wstring()});
+    EXPECT_EQ(SendMessageW(form.RecentBox(), CB_GETCURSEL, 0, 0), 0);
+    // Multiple selection stays available to the user.
+    EXPECT_EQ(GetWindowLongPtrW(form.FileList(), GWL_STYLE) & LVS_SINGLESEL, 0);
+}
+
+TEST_F(Listing, FailureKeepsPartialRowsInTableOrderAndChangesNothingElse) {
+    std::filesystem::path good = WriteExampleArchive(Scratch() / L"good.lgp");
+    ui::FrmMain& form = Start(good.wstring());
+    std::wstring status = form.StatusText();
+    std::vector<std::wstring> recent = form.RecentTexts();
+
+    // Z.TEX has its length; A.TEX's data offset lies beyond the end of the file.
+    testkit::LgpWriter broken;
+    broken.Header(2).Entry(1, "Z.TEX", 70).Entry(2, "A.TEX", 99999).Block(70, "Z.TEX", "zz");
+    std::filesystem::path bad = Scratch() / L"broken.lgp";
+    broken.Save(bad);
+
+    form.SetCurrentLGP(bad.wstring());
+    form.ListLGP(bad.wstring());
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
+    EXPECT_EQ(prompts_.messages[0].caption, L"Error");
+    EXPECT_EQ(prompts_.messages[0].type, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    ASSERT_EQ(ListView_GetItemCount(form.FileList()), 2);
+    EXPECT_EQ(CellText(0, 0), L"Z.TEX");
+    EXPECT_EQ(CellText(0, 1), L"2");
+    EXPECT_EQ(CellText(1, 0), L"A.TEX");
+    EXPECT_EQ(CellText(1, 1), L"");
+    EXPECT_EQ(CellText(1, 2), L"99,999");
+    EXPECT_EQ(CellText(1, 3), L"");
+    EXPECT_EQ(form.StatusText(), status);
+    EXPECT_EQ(Caption(), L"Tesserine - good.lgp");
+    EXPECT_EQ(form.RecentTexts(), recent);
+    EXPECT_EQ(form.CurrentLGP(), bad.wstring());
+    EXPECT_TRUE(MenuEnabled(IDM_EXTRACT) && ButtonEnabled(IDT_VIEW));
+}
+
+TEST_F(Listing, MissingArchiveOnTheCommandLineGivesOneErrorAndAnEmptyList) {
+    std::wstring missing = (Scratch() / L"missing.lgp").wstring();
+    ui::FrmMain& form = Start(missing);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
+    EXPECT_EQ(ListView_GetItemCount(form.FileList()), 0);
+    EXPECT_EQ(Caption(), L"Tesserine - missing.lgp");
+    EXPECT_TRUE(MenuEnabled(IDM_EXTRACT) && MenuEnabled(IDM_VIEW));
+    EXPECT_TRUE(form.RecentTexts().empty());
+    EXPECT_EQ(form.StatusText().rfind(L"Tesserine 2.5 Build 3", 0), 0u);
+}
+
+TEST_F(Listing, AddressBarTakesEachArchiveOnceNewestFirstAtMostEight) {
+    ui::FrmMain& form = Start();
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 9; ++i) {
+        paths.push_back(
+            WriteExampleArchive(Scratch() / (L"a" + std::to_wstring(i) + L".lgp")).wstring());
+    }
+    for (const std::wstring& path : {paths[0], paths[1], paths[0]}) {
+        form.SetCurrentLGP(path);
+        form.ListLGP(path);
+    }
+    EXPECT_EQ(form.RecentTexts(), (std::vector<std::wstring>{paths[0], paths[1]}));
+    for (int i = 2; i < 9; ++i) {
+        form.SetCurrentLGP(paths[i]);
+        form.ListLGP(paths[i]);
+    }
+    std::vector<std::wstring> recent = form.RecentTexts();
+    ASSERT_EQ(recent.size(), 8u);
+    EXPECT_EQ(recent.front(), paths[8]);
+    EXPECT_EQ(recent.back(), paths[0]);
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), paths[1]), 0); // the oldest went
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    // The first letter is shown in upper case.
+    std::wstring lower = paths[3];
+    lower[0] = static_cast<wchar_t>(towlower(lower[0]));
+    form.SetCurrentLGP(lower);
+    form.ListLGP(lower);
+    EXPECT_EQ(form.RecentTexts().front(), paths[3]);
+}
+
+TEST_F(Listing, ViewModesKeepTheRows) {
+    std::filesystem::path archive = WriteExampleArchive(Scratch() / L"example.lgp");
+    ui::FrmMain& form = Start(archive.wstring());
+    const DWORD styles[] = {LVS_ICON, LVS_SMALLICON, LVS_LIST, LVS_REPORT};
+    for (int mode = 0; mode < 4; ++mode) {
+        form.SetViewMode(mode);
+        EXPECT_EQ(GetWindowLongPtrW(form.FileList(), GWL_STYLE) & LVS_TYPEMASK,
+                  static_cast<LONG_PTR>(styles[mode]));
+        EXPECT_EQ(ListView_GetItemCount(form.FileList()), 3);
+        EXPECT_EQ(CellText(0, 0), L"A.TEX");
+        EXPECT_EQ(SelectedRows(), std::vector<int>{0});
+    }
+}
+
+} // namespace
+} // namespace tesserine::uitest

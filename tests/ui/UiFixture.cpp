@@ -1,0 +1,184 @@
+#include "UiFixture.h"
+
+#include <commctrl.h>
+
+#include "LgpWriter.h"
+#include "settings/Endpoints.h"
+#include "settings/Settings.h"
+#include "ui/CommandIds.h"
+
+namespace tesserine::uitest {
+
+int FakePrompts::ShowMessage(HWND, const std::wstring& text, const std::wstring& caption,
+                             UINT type) {
+    messages.push_back({text, caption, type});
+    return IDOK;
+}
+
+std::wstring FakePrompts::BrowseForFolder(HWND, const std::wstring& prompt,
+                                          const std::wstring& initialFolder) {
+    browseCalls.push_back({prompt, initialFolder});
+    if (onBrowse) {
+        onBrowse();
+    }
+    return browseAnswer;
+}
+
+OpenDialogResult FakePrompts::ShowOpenDialog(HWND, const OpenDialogRequest&) {
+    return {};
+}
+
+void FakePrompts::ShellOpen(HWND, const std::wstring& target) {
+    shellOpens.push_back(target);
+}
+
+std::wstring GenericErrorText() {
+    return std::wstring(L"An error has occurred! Please send a mail to ") + kSupportMailAddress +
+           L" with information on how to reproduce this error and I will look into it.";
+}
+
+void DeleteSettingsKey() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quillsmith\\Tesserine");
+}
+
+void UiTest::SetUp() {
+    DeleteSettingsKey();
+    InstallPrompts(&prompts_);
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    scratch_ = std::filesystem::path(temp) / L"tesserine ui tests" / std::filesystem::path(name);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+    std::filesystem::create_directories(scratch_);
+}
+
+void UiTest::TearDown() {
+    form_.reset();
+    Pump();
+    InstallPrompts(nullptr);
+    DeleteSettingsKey();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+}
+
+ui::FrmMain& UiTest::Start(const std::wstring& commandLine) {
+    form_.reset();
+    settings::PrepareSettings();
+    form_ = std::make_unique<ui::FrmMain>(ui::FrmMainOptions{commandLine, false});
+    form_->SetExitHook([] { ADD_FAILURE() << "the program was ended"; });
+    EXPECT_TRUE(form_->Show());
+    Pump();
+    return *form_;
+}
+
+void UiTest::CloseWindow() {
+    if (form_ && form_->Handle()) {
+        SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+    }
+    Pump();
+    form_.reset();
+}
+
+void UiTest::Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+std::filesystem::path UiTest::Folder(const std::wstring& name) {
+    std::filesystem::path folder = scratch_ / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::filesystem::path UiTest::WriteExampleArchive(const std::filesystem::path& path) {
+    testkit::LgpWriter w;
+    w.Header(3)
+        .Entry(1, "B.TEX", 97)
+        .Entry(2, "C.TEX", 1000)
+        .Entry(3, "A.TEX", 2000)
+        .Block(97, "B.TEX", "0123456789")
+        .Block(1000, "C.TEX", "")
+        .Block(2000, "A.TEX", std::string(5000, 'a'));
+    w.Save(path);
+    return path;
+}
+
+std::wstring UiTest::CellText(int row, int column) {
+    wchar_t buffer[512] = {};
+    ListView_GetItemText(form_->FileList(), row, column, buffer, 512);
+    return buffer;
+}
+
+std::vector<int> UiTest::SelectedRows() {
+    std::vector<int> rows;
+    HWND list = form_->FileList();
+    for (int i = ListView_GetNextItem(list, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(list, i, LVNI_SELECTED)) {
+        rows.push_back(i);
+    }
+    return rows;
+}
+
+int UiTest::FocusedRow() {
+    return ListView_GetNextItem(form_->FileList(), -1, LVNI_FOCUSED);
+}
+
+void UiTest::SelectRows(const std::vector<int>& rows) {
+    HWND list = form_->FileList();
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+    for (int row : rows) {
+        ListView_SetItemState(list, row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+bool UiTest::MenuEnabled(UINT id) {
+    UINT state = GetMenuState(form_->MenuBar(), id, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+}
+
+bool UiTest::MenuChecked(UINT id) {
+    UINT state = GetMenuState(form_->MenuBar(), id, MF_BYCOMMAND);
+    return state != static_cast<UINT>(-1) && (state & MF_CHECKED);
+}
+
+bool UiTest::ButtonEnabled(WORD id) {
+    return SendMessageW(form_->Toolbar(), TB_ISBUTTONENABLED, id, 0) != 0;
+}
+
+std::wstring UiTest::Caption() {
+    wchar_t buffer[512] = {};
+    GetWindowTextW(form_->Handle(), buffer, 512);
+    return buffer;
+}
+
+RECT UiTest::WindowRect() {
+    RECT r{};
+    GetWindowRect(form_->Handle(), &r);
+    return r;
+}
+
+RECT UiTest::ChildRect(HWND child) {
+    RECT r{};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, form_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+int UiTest::ClientWidth() {
+    RECT r{};
+    GetClientRect(form_->Handle(), &r);
+    return r.right;
+}
+
+int UiTest::ClientHeight() {
+    RECT r{};
+    GetClientRect(form_->Handle(), &r);
+    return r.bottom;
+}
+
+} // namespace tesserine::uitest

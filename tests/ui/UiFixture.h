@@ -1,0 +1,89 @@
+// In-process fixture of the main window: a clean settings key, a fake Prompts that records
+// what the window asks, scratch folders and small readers of the controls' state.
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/Prompts.h"
+#include "ui/frmMain.h"
+
+namespace tesserine::uitest {
+
+struct RecordedMessage {
+    std::wstring text;
+    std::wstring caption;
+    UINT type = 0;
+};
+
+class FakePrompts : public Prompts {
+public:
+    int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
+                    UINT type) override;
+    std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
+                                 const std::wstring& initialFolder) override;
+    OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) override;
+    void ShellOpen(HWND owner, const std::wstring& target) override;
+
+    std::vector<RecordedMessage> messages;
+    std::vector<std::wstring> shellOpens;
+    struct BrowseCall {
+        std::wstring prompt;
+        std::wstring initialFolder;
+    };
+    std::vector<BrowseCall> browseCalls;
+    std::wstring browseAnswer;      // what the folder browser returns
+    std::function<void()> onBrowse; // runs while the browser is "open"
+};
+
+std::wstring GenericErrorText();
+inline constexpr wchar_t kCorruptText[] = L"The LGP you are trying to extract from is corrupt!";
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Main's settings steps, then a window shown as Main shows it.
+    ui::FrmMain& Start(const std::wstring& commandLine = {});
+    // Closes the window through itself (WM_CLOSE) and forgets it.
+    void CloseWindow();
+    void Pump();
+
+    std::filesystem::path Scratch() const { return scratch_; }
+    // A new empty folder inside the scratch folder.
+    std::filesystem::path Folder(const std::wstring& name);
+
+    // The example archive: B.TEX, C.TEX, A.TEX at 97, 1000, 2000 with lengths 10, 0, 5000.
+    std::filesystem::path WriteExampleArchive(const std::filesystem::path& path);
+
+    std::wstring CellText(int row, int column);
+    std::vector<int> SelectedRows();
+    int FocusedRow();
+    void SelectRows(const std::vector<int>& rows);
+    bool MenuEnabled(UINT id);
+    bool MenuChecked(UINT id);
+    bool ButtonEnabled(WORD id);
+    std::wstring Caption();
+    RECT WindowRect();
+    RECT ChildRect(HWND child); // in the main window's client coordinates
+    int ClientWidth();
+    int ClientHeight();
+
+    FakePrompts prompts_;
+    std::unique_ptr<ui::FrmMain> form_;
+
+private:
+    std::filesystem::path scratch_;
+};
+
+void DeleteSettingsKey();
+
+} // namespace tesserine::uitest
