@@ -74,9 +74,11 @@ class RealDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
         // The shell's browser selects folders on the drive itself reliably; the profile's
-        // special folders are its own business.
-        folder_ =
-            fs::path(L"C:\\") / (L"tesserine dialogs " + std::to_wstring(GetCurrentProcessId()));
+        // special folders are its own business. The shell may hold the folder open until
+        // the process ends, so a run clears what an earlier one left.
+        folder_ = fs::path(L"C:\\tesserine dialogs");
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
         fs::create_directories(folder_ / L"sub");
         std::ofstream(folder_ / L"flevel.lgp") << "x";
         std::ofstream(folder_ / L"notes.txt") << "x";
