@@ -3,7 +3,6 @@
 #include "DialogDriver.h"
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
-#include "ui/VersionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +208,10 @@ TEST_F(AboutBox, ShowsCaptionVersionAndLinks) {
     LinkLook atLoad{}, hovered{}, mailWhileWeb{};
     test::DialogDriver driver([&](HWND dialog) {
         caption = test::WindowText(dialog);
-        versionShown = ChildWithText(dialog, FormatVersionLine(ReadProgramVersion())) != nullptr;
+        versionShown =
+            ChildWithText(dialog, L"Tesserine " + std::to_wstring(TESSERINE_VERSION_MAJOR) + L"." +
+                                      std::to_wstring(TESSERINE_VERSION_MINOR) + L" Build " +
+                                      std::to_wstring(TESSERINE_VERSION_PATCH)) != nullptr;
         HWND web = ChildWithText(dialog, kWebSiteAddress);
         HWND mail = ChildWithText(dialog, kSupportMailAddress);
         webShown = web != nullptr;
@@ -224,7 +226,7 @@ TEST_F(AboutBox, ShowsCaptionVersionAndLinks) {
     });
     ShowAbout(nullptr);
     ASSERT_TRUE(driver.Acted());
-    EXPECT_EQ(caption, L"About " + ReadProgramVersion().title);
+    EXPECT_EQ(caption, L"About Tesserine");
     EXPECT_TRUE(versionShown);
     ASSERT_TRUE(webShown && mailShown);
     EXPECT_EQ(atLoad.colour, RGB(0, 0, 255));
