@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <functional>
+
 #include "LgpWriter.h"
 #include "settings/Settings.h"
 #include "ui/CommandIds.h"
@@ -11,6 +13,38 @@ namespace tesserine::uitest {
 namespace {
 
 using settings::ReadSetting;
+
+// A message-only window that runs a check when its message arrives, to look at the main
+// window from inside the message processing of a run.
+class Probe {
+public:
+    explicit Probe(std::function<void()> check) : check_(std::move(check)) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Probe::Procedure;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TesserineTestProbe";
+        RegisterClassW(&wc);
+        hwnd_ = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                wc.hInstance, nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~Probe() { DestroyWindow(hwnd_); }
+    void Post() { PostMessageW(hwnd_, WM_APP, 0, 0); }
+    int runs = 0;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<Probe*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (message == WM_APP && self) {
+            ++self->runs;
+            self->check_();
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    std::function<void()> check_;
+    HWND hwnd_ = nullptr;
+};
 
 class Extraction : public UiTest {
 protected:
@@ -131,9 +165,20 @@ TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
     std::filesystem::path out = Folder(L"out");
     prompts_.browseAnswer = out.wstring();
     HWND window = form.Handle();
+    Probe probe([&] {
+        EXPECT_FALSE(IsWindowEnabled(form.FileList()));
+        EXPECT_FALSE(ButtonEnabled(IDT_EXTRACT));
+        EXPECT_TRUE(ButtonEnabled(IDT_VIEW));
+        EXPECT_TRUE(MenuEnabled(IDM_EXTRACT)); // the File menu stays as it was
+    });
+    bool posted = false;
     prompts_.onBrowse = [&] {
         // Arrive while the run works: they must neither start anything nor cut it off.
-        prompts_.onBrowse = nullptr;
+        if (posted) {
+            return;
+        }
+        posted = true;
+        probe.Post();
         PostMessageW(window, WM_COMMAND, IDM_EXTRACT, 0);
         PostMessageW(window, WM_COMMAND, IDM_VIEW, 0);
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -141,6 +186,7 @@ TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
     SelectRows({0, 1, 2});
 
     form.ExtractCommand();
+    EXPECT_EQ(probe.runs, 1);
     EXPECT_EQ(prompts_.browseCalls.size(), 1u);
     EXPECT_TRUE(prompts_.shellOpens.empty());
     EXPECT_EQ(std::filesystem::file_size(out / L"A.TEX"), 5000u);
