@@ -108,7 +108,7 @@ private:
     void CentreOverOwner();
     void ApplyLinks(const about::LinkState& next);
     std::wstring ControlText(int id) const;
-    bool OnSetCursor(HWND over, UINT mouseMessage);
+    bool OnSetCursor(HWND over, UINT hitTest, UINT mouseMessage);
     bool OnCommand(WORD id, WORD code);
     void DrawLogo(const DRAWITEMSTRUCT& item) const;
     HFONT FontFor(FontKind kind) const;
@@ -145,7 +145,7 @@ INT_PTR AboutBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         SetFocus(GetDlgItem(dialog_, IDOK));
         return FALSE;
     case WM_SETCURSOR:
-        if (OnSetCursor(reinterpret_cast<HWND>(wParam), HIWORD(lParam))) {
+        if (OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam))) {
             SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, TRUE);
             return TRUE;
         }
@@ -332,9 +332,10 @@ const Placement* AboutBox::PlacementOf(HWND control) const {
     return nullptr;
 }
 
-bool AboutBox::OnSetCursor(HWND over, UINT mouseMessage) {
+// Every mouse move over the box's client area or a control comes here first.
+bool AboutBox::OnSetCursor(HWND over, UINT hitTest, UINT mouseMessage) {
     const Placement* place = PlacementOf(over);
-    if (mouseMessage == WM_MOUSEMOVE) {
+    if (mouseMessage == WM_MOUSEMOVE && hitTest == HTCLIENT) {
         if (over == dialog_) {
             ApplyLinks(about::MouseMoved(links_, Spot::Form, colours_));
         } else if (place) {
