@@ -111,6 +111,18 @@ void TypeFileName(HWND dialog, const std::wstring& path) {
     SetWindowTextW(box, path.c_str());
 }
 
+// Activates a fresh window at (7, 9) and tells where it stands afterwards.
+POINT WhereALaterWindowStands() {
+    HWND later = CreateWindowExW(0, L"STATIC", L"later", WS_OVERLAPPEDWINDOW, 7, 9, 200, 100,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(later, SW_SHOW);
+    SetActiveWindow(later);
+    RECT rect;
+    GetWindowRect(later, &rect);
+    DestroyWindow(later);
+    return {rect.left, rect.top};
+}
+
 TEST_F(RealDialogs, OpenDialogChoosesAFileCentredOnTheScreen) {
     const std::wstring file = Folder() + L"\\flevel.lgp";
     std::wstring caption;
@@ -137,15 +149,9 @@ TEST_F(RealDialogs, OpenDialogChoosesAFileCentredOnTheScreen) {
     EXPECT_NEAR((where.top + where.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, slack);
 
     // The centring hook went with the dialog: a later window stays where it is put.
-    HWND later = CreateWindowExW(0, L"STATIC", L"later", WS_OVERLAPPEDWINDOW, 7, 9, 200, 100,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ShowWindow(later, SW_SHOW);
-    SetActiveWindow(later);
-    RECT laterRect;
-    GetWindowRect(later, &laterRect);
-    DestroyWindow(later);
-    EXPECT_EQ(laterRect.left, 7);
-    EXPECT_EQ(laterRect.top, 9);
+    POINT later = WhereALaterWindowStands();
+    EXPECT_EQ(later.x, 7);
+    EXPECT_EQ(later.y, 9);
 }
 
 TEST_F(RealDialogs, OpenDialogCancelGivesAnEmptyAnswer) {
@@ -185,6 +191,18 @@ TEST_F(RealDialogs, OpenDialogKeepsTheFilterChosenLast) {
     modComDlg::ShowOpenDialog(owner_, Request(Folder()));
     ASSERT_TRUE(look.Acted());
     EXPECT_EQ(preselected, 1);
+}
+
+TEST_F(RealDialogs, OpenDialogThatCannotShowLeavesNoCentringBehind) {
+    // An owner that is no window: the dialog fails before it is created.
+    DialogDriver driver([](HWND dialog) { test::PressButton(dialog, IDCANCEL); });
+    HWND bogus = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x7ff0));
+    OpenDialogResult r = modComDlg::ShowOpenDialog(bogus, Request(Folder()));
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(driver.Acted());
+    POINT later = WhereALaterWindowStands();
+    EXPECT_EQ(later.x, 7);
+    EXPECT_EQ(later.y, 9);
 }
 
 TEST_F(RealDialogs, FolderBrowserOpensAtAnExistingFolder) {
