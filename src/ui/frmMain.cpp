@@ -81,6 +81,7 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateFileList();
     CreateStatusBar();
     CreateProgressBar();
+    InstallGestureHooks();
     result = 0;
     return true;
 }
@@ -349,6 +350,9 @@ void FrmMain::UpdateCommandStates() {
 bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
     if (control == toolbar_ && control) {
         return DispatchToolbarButton(id);
+    }
+    if (control == cmbRecent_ && control) {
+        return OnRecentCommand(code);
     }
     if (control == nullptr && (code == 0 || code == 1)) {
         RunCommand(id);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <map>
@@ -24,6 +25,11 @@ using MarginTable = std::map<std::wstring, MarginRecord>;
 // The archive path of a command line: everything behind the program's own name, taken
 // whole, with enclosing double quotes removed.
 std::wstring ArchiveArgument(const wchar_t* commandLine);
+
+// The address bar's existence test: a directory search for `path` (wildcards act as
+// wildcards, hidden and system entries do not count) whose first entry carries the
+// path's own file name, letter case aside.
+bool PathFound(const std::wstring& path);
 
 struct FrmMainOptions {
     std::wstring commandLine;  // archive to list at load; empty for none
@@ -59,6 +65,22 @@ public:
 
     // Runs the handler of a menu entry or a dispatched toolbar button.
     void RunCommand(WORD id);
+    // Commands of the menus and the toolbar (frmMainCommands.cpp).
+    void OpenCommand();
+    void ToggleBand(int band);
+    void ToggleStatusBar();
+    void CustomizeToolbar();
+    void RefreshList();
+    void ToggleAssociate();
+    void ShowAboutBox();
+    // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
+    // "&Customize..." for as long as it is open (frmMainMenus.cpp).
+    void ShowToolbarsPopup(POINT screen, bool reduced);
+    // Lists the first file of a drop on the file list.
+    void OpenDroppedFiles(HDROP drop);
+    // Address bar (frmMainRecent.cpp): the selected entry, or the typed text on Enter.
+    void OpenSelectedRecent();
+    void OpenTypedPath();
     // Sets every enabled and checked state of the menus and the toolbar from the state.
     void UpdateCommandStates();
 
@@ -133,6 +155,12 @@ private:
     // Handlers of the later commands and gestures (frmMainCommands.cpp).
     bool OnCommandNotify(NMHDR* header, LRESULT& result);
     bool DispatchToolbarButton(WORD id);
+    bool OnCustomizeNotify(NMHDR* header, LRESULT& result);
+    bool OnRecentCommand(WORD code);
+    bool OnRecentNotify(NMHDR* header, LRESULT& result);
+    void InstallGestureHooks();
+    static LRESULT CALLBACK GestureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                        UINT_PTR id, DWORD_PTR self);
 
     void UpdateDpi();
     void ApplyListStyle();

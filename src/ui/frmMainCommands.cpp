@@ -1,12 +1,24 @@
-// Dispatch of the main window's commands: menu entries, toolbar buttons by their tool tip
-// text, and the notifications of the controls' gestures.
+// The main window's commands: the dispatch of menu entries and of toolbar buttons by their
+// tool tip text, and the handlers that live with the window.
 #include "ui/frmMain.h"
 
 #include <commctrl.h>
 
+#include "platform/Prompts.h"
+#include "settings/Association.h"
+#include "settings/Settings.h"
+#include "ui/frmAbout.h"
 #include "ui/frmMainTables.h"
 
 namespace tesserine::ui {
+
+namespace {
+
+// Description and pattern pairs, each closed by a NUL, the list by a second one.
+constexpr wchar_t kOpenFilter[] = L"FF7 Data Files (*.lgp)\0*.lgp\0All Files (*.*)\0*.*\0";
+constexpr wchar_t kOpenTitle[] = L"Open File";
+
+} // namespace
 
 void FrmMain::RunCommand(WORD id) {
     struct Command {
@@ -15,9 +27,15 @@ void FrmMain::RunCommand(WORD id) {
         bool blockedWhileExtracting; // would read or replace what a run works from
     };
     static const Command kCommands[] = {
+        {IDM_OPEN, &FrmMain::OpenCommand, true},
         {IDM_EXTRACT, &FrmMain::ExtractCommand, true},
         {IDM_VIEW, &FrmMain::ViewCommand, true},
         {IDM_EXIT, &FrmMain::ExitProgram, false},
+        {IDM_CUSTOMIZE, &FrmMain::CustomizeToolbar, false},
+        {IDM_STATUSBAR, &FrmMain::ToggleStatusBar, false},
+        {IDM_REFRESH, &FrmMain::RefreshList, false},
+        {IDM_ASSOCIATE, &FrmMain::ToggleAssociate, false},
+        {IDM_ABOUT, &FrmMain::ShowAboutBox, false},
     };
     for (const Command& command : kCommands) {
         if (command.id == id) {
@@ -28,18 +46,70 @@ void FrmMain::RunCommand(WORD id) {
             return;
         }
     }
+    static constexpr WORD kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
+    for (int mode = 0; mode < 4; ++mode) {
+        if (kViewEntries[mode] == id) {
+            SetViewMode(mode);
+            return;
+        }
+    }
+    if (id == IDM_STANDARD || id == IDM_ADDRESS) {
+        ToggleBand(id == IDM_STANDARD ? 0 : 1);
+    }
 }
 
 bool FrmMain::DispatchToolbarButton(WORD id) {
+    // The tip travels with its button, so a customized order still reaches the right one.
     if (UINT command = CommandOfTip(ToolTipOf(id))) {
         RunCommand(static_cast<WORD>(command));
     }
     return true;
 }
 
-bool FrmMain::OnCommandNotify(NMHDR* header, LRESULT& result) {
-    (void)header, (void)result;
-    return false;
+void FrmMain::OpenCommand() {
+    OpenDialogRequest request;
+    request.Filter.assign(kOpenFilter, std::size(kOpenFilter));
+    request.Title = kOpenTitle;
+    request.InitialFolder = settings::ReadSetting(settings::names::OpenDir);
+    OpenDialogResult result = CurrentPrompts().ShowOpenDialog(Handle(), request);
+    if (result.Cancelled || result.FileNames.empty() || result.FileNames.front().empty()) {
+        return;
+    }
+    currentLGP_ = result.FolderPath + result.FileNames.front();
+    settings::WriteSetting(settings::names::OpenDir, result.FolderPath);
+    ListLGP(currentLGP_);
+}
+
+void FrmMain::ToggleBand(int band) {
+    ShowBand(band, !BandShown(band));
+    InvalidateRect(coolBar_, nullptr, TRUE);
+    ArrangeControls();
+    UpdateCommandStates();
+}
+
+void FrmMain::ToggleStatusBar() {
+    ShowStatusBar(!StatusBarShown());
+    ArrangeControls();
+    UpdateCommandStates();
+}
+
+void FrmMain::CustomizeToolbar() {
+    SendMessageW(toolbar_, TB_CUSTOMIZE, 0, 0);
+}
+
+void FrmMain::RefreshList() {
+    // A repaint only: the rows stay those of the last listing.
+    InvalidateRect(lstFiles_, nullptr, TRUE);
+    UpdateWindow(lstFiles_);
+}
+
+void FrmMain::ToggleAssociate() {
+    associateChecked_ = settings::ToggleAssociation(associateChecked_);
+    UpdateCommandStates();
+}
+
+void FrmMain::ShowAboutBox() {
+    ShowAbout(Handle());
 }
 
 } // namespace tesserine::ui

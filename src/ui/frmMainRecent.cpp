@@ -1,7 +1,12 @@
-// The address bar's entries: filled at load, updated by every successful listing.
+// The address bar's entries: filled at load, updated by every successful listing, and
+// opened again by a choice or by a typed path and Enter.
 #include "ui/frmMain.h"
 
 #include <commctrl.h>
+
+#include <vector>
+
+#include "archive/Archive.h"
 
 namespace tesserine::ui {
 
@@ -32,7 +37,53 @@ void InsertItem(HWND box, int index, const std::wstring& text) {
     SendMessageW(box, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+std::wstring UpperCased(std::wstring text) {
+    if (!text.empty()) {
+        CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    }
+    return text;
+}
+
+std::wstring EditText(HWND box) {
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0));
+    if (!edit) {
+        return {};
+    }
+    int length = GetWindowTextLengthW(edit);
+    if (length <= 0) {
+        return {};
+    }
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
+    int got = GetWindowTextW(edit, buffer.data(), length + 1);
+    return std::wstring(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+}
+
 } // namespace
+
+bool PathFound(const std::wstring& path) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) {
+        return false;
+    }
+    std::wstring name = UpperCased(archive::GrabFilename(path));
+    // Nothing found never passes, also for a path that ends in a backslash.
+    if (name.empty()) {
+        return false;
+    }
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::wstring first;
+    do {
+        if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) {
+            first = found.cFileName;
+            break;
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return !first.empty() && UpperCased(first) == name;
+}
 
 std::vector<std::wstring> FrmMain::RecentTexts() const {
     std::vector<std::wstring> texts;
@@ -68,6 +119,60 @@ void FrmMain::AddRecentArchive() {
     if (SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0) > kMaxRecent) {
         SendMessageW(cmbRecent_, CBEM_DELETEITEM, kMaxRecent, 0);
     }
+}
+
+void FrmMain::OpenSelectedRecent() {
+    if (extracting_ || !cmbRecent_) {
+        return;
+    }
+    int selected = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCURSEL, 0, 0));
+    if (selected < 0) {
+        return;
+    }
+    std::wstring text = ItemText(cmbRecent_, selected);
+    // The archive listed now is not read again, however often the box reports its entry.
+    if (text.empty() || text == currentLGP_ || !PathFound(text)) {
+        return;
+    }
+    currentLGP_ = text;
+    ListLGP(currentLGP_);
+}
+
+void FrmMain::OpenTypedPath() {
+    if (extracting_ || !cmbRecent_) {
+        return;
+    }
+    std::wstring text = EditText(cmbRecent_);
+    if (text.empty() || !PathFound(text)) {
+        return;
+    }
+    currentLGP_ = text;
+    ListLGP(currentLGP_);
+}
+
+bool FrmMain::OnRecentCommand(WORD code) {
+    // A change of the selection and the choice itself: both run the same operation.
+    if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
+        OpenSelectedRecent();
+        return true;
+    }
+    return false;
+}
+
+bool FrmMain::OnRecentNotify(NMHDR* header, LRESULT& result) {
+    int why = 0;
+    if (header->code == CBEN_ENDEDITW) {
+        why = reinterpret_cast<NMCBEENDEDITW*>(header)->iWhy;
+    } else if (header->code == CBEN_ENDEDITA) {
+        why = reinterpret_cast<NMCBEENDEDITA*>(header)->iWhy;
+    } else {
+        return false;
+    }
+    if (why == CBENF_RETURN) {
+        OpenTypedPath();
+    }
+    result = FALSE;
+    return true;
 }
 
 } // namespace tesserine::ui
