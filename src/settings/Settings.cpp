@@ -6,7 +6,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <system_error>
@@ -83,25 +86,59 @@ std::wstring NumberText(double value) {
     if (!std::isfinite(single) || single == 0) {
         return L"0"; // never "-0"
     }
-    char text[32] = {};
+    // The fewest significant digits (at most seven) that read back as the same single.
+    char text[64] = {};
     char* end = text;
-    for (int digits = 1; digits <= 7; ++digits) {
-        end =
-            std::to_chars(text, text + sizeof text, single, std::chars_format::general, digits).ptr;
+    int digits = 1;
+    for (; digits <= 7; ++digits) {
+        end = std::to_chars(text, text + sizeof text, single, std::chars_format::scientific,
+                            digits - 1)
+                  .ptr;
         float back = 0;
         std::from_chars(text, end, back);
         if (back == single) {
             break;
         }
     }
-    std::string s(text, end);
-    const std::size_t sign = s.starts_with('-') ? 1 : 0;
-    if (s.compare(sign, 2, "0.") == 0) {
-        s.erase(sign, 1);
+    if (digits > 7) {
+        digits = 7;
+        end = std::to_chars(text, text + sizeof text, single, std::chars_format::scientific, 6).ptr;
     }
-    // Exponents as "E+07", "E-05".
-    if (const auto e = s.find('e'); e != std::string::npos) {
-        s[e] = 'E';
+    std::string s(text, end);
+    const int exponent = std::atoi(s.c_str() + s.find('e') + 1);
+    if (exponent > -5 && exponent < 7) {
+        // Plain decimal form with the same rounding position: "1500", "3127.5", ".5".
+        const int decimals = std::max(0, digits - 1 - exponent);
+        end =
+            std::to_chars(text, text + sizeof text, single, std::chars_format::fixed, decimals).ptr;
+        s.assign(text, end);
+        if (s.find('.') != std::string::npos) {
+            while (s.back() == '0') {
+                s.pop_back();
+            }
+            if (s.back() == '.') {
+                s.pop_back();
+            }
+        }
+        const std::size_t sign = s.starts_with('-') ? 1 : 0;
+        if (s.compare(sign, 2, "0.") == 0) {
+            s.erase(sign, 1);
+        }
+    } else {
+        // Exponents as "1.677722E+07", "1E-05".
+        const auto e = s.find('e');
+        std::string mantissa = s.substr(0, e);
+        if (mantissa.find('.') != std::string::npos) {
+            while (mantissa.back() == '0') {
+                mantissa.pop_back();
+            }
+            if (mantissa.back() == '.') {
+                mantissa.pop_back();
+            }
+        }
+        char exp[8];
+        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        s = mantissa + exp;
     }
     return std::wstring(s.begin(), s.end());
 }
