@@ -16,7 +16,7 @@ runs=${3:-5}
 for tool in "$cli" "$gen" /usr/bin/time tar; do
     command -v "$tool" >/dev/null || { echo "compare.sh: $tool missing" >&2; exit 1; }
 done
-if [ $# -ge 2 ]; then
+if [ -n "${2:-}" ]; then
     work=$2
     mkdir -p "$work"
 else
