@@ -147,12 +147,14 @@ void CommandsTest::Drop(const std::vector<std::wstring>& files) {
 
 void CommandsTest::ChooseRecent(int index) {
     HWND box = form_->RecentBox();
+    HWND combo = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETCOMBOCONTROL, 0, 0));
+    ASSERT_NE(combo, nullptr);
     SendMessageW(box, CB_SETCURSEL, index, 0);
-    // The box tells its parent, the rebar, which passes it on to the window.
-    SendMessageW(form_->CoolBar(), WM_COMMAND, MAKEWPARAM(IDC_CMBRECENT, CBN_SELCHANGE),
-                 reinterpret_cast<LPARAM>(box));
-    SendMessageW(form_->CoolBar(), WM_COMMAND, MAKEWPARAM(IDC_CMBRECENT, CBN_SELENDOK),
-                 reinterpret_cast<LPARAM>(box));
+    // What the box's own list reports when the user picks an entry; the box passes it to
+    // the rebar, the rebar to the window.
+    WORD id = static_cast<WORD>(GetDlgCtrlID(combo));
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    SendMessageW(box, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
 void CommandsTest::TypeAndEnter(const std::wstring& text) {

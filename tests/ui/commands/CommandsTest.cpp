@@ -123,6 +123,42 @@ TEST_F(CommandTest, ButtonsAreDispatchedByTheirTipWhereverTheyStand) {
     EXPECT_FALSE(ButtonEnabled(IDT_VIEW));
 }
 
+TEST_F(CommandTest, ToolbarButtonsShowPicturesAndTheirTips) {
+    Launch();
+    HWND toolbar = form_->Toolbar();
+    for (LRESULT list : {SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0),
+                         SendMessageW(toolbar, TB_GETHOTIMAGELIST, 0, 0)}) {
+        auto images = reinterpret_cast<HIMAGELIST>(list);
+        int width = 0, height = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(images, &width, &height));
+        EXPECT_EQ(width, 24);
+        EXPECT_EQ(height, 24);
+        EXPECT_EQ(ImageList_GetImageCount(images), 4);
+    }
+    HWND tips = reinterpret_cast<HWND>(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tips, nullptr);
+    const std::pair<WORD, std::wstring> buttons[] = {
+        {IDT_OPEN, L"Open"}, {IDT_EXTRACT, L"Extract"}, {IDT_VIEW, L"View"}, {IDT_EXIT, L"Exit"}};
+    for (const auto& [id, tip] : buttons) {
+        wchar_t text[80] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = toolbar;
+        tool.uId = id;
+        tool.lpszText = text;
+        SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+        EXPECT_EQ(std::wstring(text), tip);
+        TBBUTTONINFOW info{};
+        info.cbSize = sizeof(info);
+        info.dwMask = TBIF_TEXT;
+        wchar_t caption[80] = {};
+        info.pszText = caption;
+        info.cchText = 80;
+        SendMessageW(toolbar, TB_GETBUTTONINFOW, id, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(std::wstring(caption), L"") << tip;
+    }
+}
+
 TEST_F(CommandTest, ViewModesKeepExactlyOneCheckAndTheRows) {
     std::filesystem::path archive = WriteExampleArchive(Scratch() / L"x.lgp");
     Launch(archive.wstring());
