@@ -67,6 +67,7 @@ public:
     void RunCommand(WORD id);
     // Commands of the menus and the toolbar (frmMainCommands.cpp).
     void OpenCommand();
+    void ChangeViewMode(int mode);
     void ToggleBand(int band);
     void ToggleStatusBar();
     void CustomizeToolbar();

@@ -17,6 +17,13 @@ namespace {
 // Description and pattern pairs, each closed by a NUL, the list by a second one.
 constexpr wchar_t kOpenFilter[] = L"FF7 Data Files (*.lgp)\0*.lgp\0All Files (*.*)\0*.*\0";
 constexpr wchar_t kOpenTitle[] = L"Open File";
+constexpr WORD kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
+
+// The toggles set their own check marks only: the toolbar's enabled states belong to the
+// load, the listing and the extraction, whatever buttons the user moved meanwhile.
+void Check(HMENU menu, UINT id, bool on) {
+    CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
 
 } // namespace
 
@@ -46,10 +53,9 @@ void FrmMain::RunCommand(WORD id) {
             return;
         }
     }
-    static constexpr WORD kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
     for (int mode = 0; mode < 4; ++mode) {
         if (kViewEntries[mode] == id) {
-            SetViewMode(mode);
+            ChangeViewMode(mode);
             return;
         }
     }
@@ -80,17 +86,27 @@ void FrmMain::OpenCommand() {
     ListLGP(currentLGP_);
 }
 
+void FrmMain::ChangeViewMode(int mode) {
+    viewMode_ = mode;
+    ApplyListStyle();
+    for (int other = 0; other < 4; ++other) {
+        Check(menuBar_, kViewEntries[other], other == mode);
+    }
+}
+
 void FrmMain::ToggleBand(int band) {
-    ShowBand(band, !BandShown(band));
+    bool shown = !BandShown(band);
+    ShowBand(band, shown);
+    Check(menuBar_, band == 0 ? IDM_STANDARD : IDM_ADDRESS, shown);
     InvalidateRect(coolBar_, nullptr, TRUE);
     ArrangeControls();
-    UpdateCommandStates();
 }
 
 void FrmMain::ToggleStatusBar() {
-    ShowStatusBar(!StatusBarShown());
+    bool shown = !StatusBarShown();
+    ShowStatusBar(shown);
+    Check(menuBar_, IDM_STATUSBAR, shown);
     ArrangeControls();
-    UpdateCommandStates();
 }
 
 void FrmMain::CustomizeToolbar() {
@@ -105,7 +121,7 @@ void FrmMain::RefreshList() {
 
 void FrmMain::ToggleAssociate() {
     associateChecked_ = settings::ToggleAssociation(associateChecked_);
-    UpdateCommandStates();
+    Check(menuBar_, IDM_ASSOCIATE, associateChecked_);
 }
 
 void FrmMain::ShowAboutBox() {

@@ -115,6 +115,13 @@ TEST_F(CommandTest, ButtonsAreDispatchedByTheirTipWhereverTheyStand) {
     Click(IDM_OPEN);
     EXPECT_EQ(answers_.openRequests.size(), 1u);
 
+    // Neither the toggles nor the view modes touch the buttons' states.
+    for (WORD id : {IDM_STATUSBAR, IDM_STATUSBAR, IDM_ADDRESS, IDM_ADDRESS, IDM_LIST}) {
+        Menu(id);
+    }
+    EXPECT_TRUE(ButtonEnabled(IDT_EXIT));
+    EXPECT_FALSE(ButtonEnabled(IDT_EXTRACT));
+
     // A listing enables what stands at positions 3 and 4 now.
     form_->SetCurrentLGP(archive.wstring());
     form_->ListLGP(archive.wstring());
