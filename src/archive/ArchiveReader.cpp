@@ -40,4 +40,10 @@ const unsigned char* ArchiveReader::Bytes(std::int64_t offset, std::size_t size,
     return ReadAt(offset, scratch.data(), size) == size ? scratch.data() : nullptr;
 }
 
+void ArchiveReader::ReleaseMapped(std::int64_t from, std::int64_t to) const {
+    if (view_.IsValid() && from >= 0 && to > from) {
+        view_.ReleaseResident(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    }
+}
+
 } // namespace tesserine::archive

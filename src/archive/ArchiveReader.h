@@ -29,6 +29,8 @@ public:
     // `scratch` holds them when the archive is not mapped.
     const unsigned char* Bytes(std::int64_t offset, std::size_t size,
                                std::vector<unsigned char>& scratch) const;
+    // Lets go of the mapped pages of [from, to) that a pass has read and will not need again.
+    void ReleaseMapped(std::int64_t from, std::int64_t to) const;
 
 private:
     ReadOnlyFile file_;

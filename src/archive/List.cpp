@@ -122,18 +122,29 @@ ListResult ListArchive(const Path& path) {
         return result;
     }
 
+    // Every length read maps in the pages around it; letting them go now and then keeps a
+    // listing of a big archive from holding much of it in memory.
+    constexpr std::size_t kReleaseEvery = 256;
+    std::int64_t touchedFrom = INT64_MAX, touchedTo = 0;
     std::vector<unsigned char> lengthScratch;
-    for (auto& row : result.entries) {
+    for (std::size_t k = 0; k < result.entries.size(); ++k) {
+        auto& row = result.entries[k];
+        const std::int64_t at = std::int64_t(row.StartPosition) + 20;
         const unsigned char* field =
-            row.StartPosition < 0
-                ? nullptr
-                : archive.Bytes(std::int64_t(row.StartPosition) + 20, 4, lengthScratch);
+            row.StartPosition < 0 ? nullptr : archive.Bytes(at, 4, lengthScratch);
         if (field == nullptr) {
             result.status = Status::ReadFailed;
             return result;
         }
         row.Size = Int32At(field);
         row.EndPosition = std::int64_t(row.StartPosition) + row.Size;
+        touchedFrom = std::min(touchedFrom, at);
+        touchedTo = std::max(touchedTo, at + 4);
+        if ((k + 1) % kReleaseEvery == 0) {
+            archive.ReleaseMapped(touchedFrom, touchedTo);
+            touchedFrom = INT64_MAX;
+            touchedTo = 0;
+        }
     }
     return result;
 }

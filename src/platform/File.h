@@ -66,6 +66,9 @@ public:
     bool IsValid() const { return valid_; }
     const unsigned char* Data() const { return data_; }
     std::size_t Size() const { return size_; }
+    // Drops the pages of [offset, offset + size) from the process's resident memory; they
+    // are read in again when touched. Keeps a long pass over a big file from holding it all.
+    void ReleaseResident(std::size_t offset, std::size_t size) const;
     void Reset();
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/File.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -117,6 +118,16 @@ MappedView MappedView::Map(const ReadOnlyFile& file, std::int64_t size) {
     return view;
 }
 
+void MappedView::ReleaseResident(std::size_t offset, std::size_t size) const {
+    if (data_ == nullptr || offset >= size_) {
+        return;
+    }
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t from = offset / page * page;
+    const std::size_t to = std::min(size_, offset + size);
+    ::madvise(const_cast<unsigned char*>(data_) + from, to - from, MADV_DONTNEED);
+}
+
 void MappedView::Reset() {
     if (data_ != nullptr) {
         ::munmap(const_cast<unsigned char*>(data_), size_);
@@ -127,7 +138,11 @@ void MappedView::Reset() {
 }
 
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A link of that name is replaced like a file, never written through to its target.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    }
     if (fd < 0) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "platform/File.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <utility>
@@ -119,6 +121,14 @@ MappedView MappedView::Map(const ReadOnlyFile& file, std::int64_t size) {
     view.size_ = static_cast<std::size_t>(size);
     view.valid_ = true;
     return view;
+}
+
+void MappedView::ReleaseResident(std::size_t offset, std::size_t size) const {
+    if (data_ == nullptr || offset >= size_) {
+        return;
+    }
+    // Unlocking pages that are not locked takes them out of the working set.
+    ::VirtualUnlock(const_cast<unsigned char*>(data_) + offset, std::min(size, size_ - offset));
 }
 
 void MappedView::Reset() {

@@ -86,6 +86,18 @@ TEST_P(FileLayerTest, OnlyRegularFilesOpen) {
     ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
     EXPECT_FALSE(ReadOnlyFile::Open(dir_ / "pipe").IsOpen());
 }
+
+TEST_P(FileLayerTest, WholeFileWriteReplacesALinkInsteadOfItsTarget) {
+    // A link planted in the output folder must not carry a write outside it.
+    TempFolder outside;
+    const fs::path target = outside / "victim.bin";
+    WriteBytes(target, "keep");
+    fs::create_symlink(target, dir_ / "entry.bin");
+    ASSERT_TRUE(WriteWholeFile(dir_ / "entry.bin", "new", 3));
+    EXPECT_EQ(ReadBytes(target), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir_ / "entry.bin"));
+    EXPECT_EQ(ReadBytes(dir_ / "entry.bin"), "new");
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Folders, FileLayerTest,
