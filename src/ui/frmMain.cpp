@@ -50,10 +50,10 @@ bool FrmMain::Show() {
     // Created hidden at the design size; the load then applies the stored place and size.
     RECT frame{0, 0, static_cast<LONG>(kDesignClientWidth / 15),
                static_cast<LONG>(kDesignClientHeight / 15)};
-    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, TRUE, WS_EX_ACCEPTFILES);
-    if (!Create(WS_EX_ACCEPTFILES, kClassName, L"Tesserine", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                nullptr, nullptr)) {
+    AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, TRUE, 0);
+    if (!Create(0, kClassName, L"Tesserine", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                nullptr)) {
         return false;
     }
     Load();
@@ -196,17 +196,7 @@ void FrmMain::CreateToolbar() {
     }
     std::vector<TBBUTTON> buttons;
     for (const ToolbarEntry& entry : kToolbar) {
-        TBBUTTON b{};
-        if (entry.id == 0) {
-            b.fsStyle = BTNS_SEP;
-        } else {
-            b.iBitmap = entry.image;
-            b.idCommand = entry.id;
-            b.fsState = TBSTATE_ENABLED;
-            b.fsStyle = BTNS_BUTTON;
-            b.iString = -1;
-        }
-        buttons.push_back(b);
+        buttons.push_back(ToolbarButton(entry));
     }
     SendMessageW(toolbar_, TB_ADDBUTTONSW, buttons.size(),
                  reinterpret_cast<LPARAM>(buttons.data()));

@@ -230,16 +230,7 @@ bool FrmMain::OnCustomizeNotify(NMHDR* header, LRESULT& result) {
             SendMessageW(toolbar_, TB_DELETEBUTTON, 0, 0);
         }
         for (const ToolbarEntry& entry : kToolbar) {
-            TBBUTTON b{};
-            if (entry.id == 0) {
-                b.fsStyle = BTNS_SEP;
-            } else {
-                b.iBitmap = entry.image;
-                b.idCommand = entry.id;
-                b.fsState = TBSTATE_ENABLED;
-                b.fsStyle = BTNS_BUTTON;
-                b.iString = -1;
-            }
+            TBBUTTON b = ToolbarButton(entry);
             SendMessageW(toolbar_, TB_ADDBUTTONSW, 1, reinterpret_cast<LPARAM>(&b));
         }
         UpdateCommandStates();

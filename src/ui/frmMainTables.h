@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstring>
 #include <iterator>
 
@@ -69,6 +71,21 @@ inline constexpr ToolbarEntry kToolbar[] = {
     {IDT_OPEN, 0, L"Open"}, {0, -1, nullptr}, {IDT_EXTRACT, 1, L"Extract"},
     {IDT_VIEW, 2, L"View"}, {0, -1, nullptr}, {IDT_EXIT, 3, L"Exit"},
 };
+
+// The toolbar's own record of a position: image-only buttons, enabled at first.
+inline TBBUTTON ToolbarButton(const ToolbarEntry& entry) {
+    TBBUTTON b{};
+    if (entry.id == 0) {
+        b.fsStyle = BTNS_SEP;
+    } else {
+        b.iBitmap = entry.image;
+        b.idCommand = entry.id;
+        b.fsState = TBSTATE_ENABLED;
+        b.fsStyle = BTNS_BUTTON;
+        b.iString = -1;
+    }
+    return b;
+}
 
 inline const wchar_t* ToolTipOf(WORD buttonId) {
     for (const ToolbarEntry& entry : kToolbar) {
