@@ -34,42 +34,23 @@ bool NameLess(const LGPEntry& a, const LGPEntry& b) {
         });
 }
 
-// A folded name of up to 24 bytes as three big-endian words: comparing the words compares
-// the names, since names hold no NUL and a shorter name is padded with NULs.
+// The first eight folded bytes of a name as one big-endian word: comparing words compares
+// those prefixes, since names hold no NUL and a shorter name is padded with NULs. Most
+// names differ within them, so the full comparison is left for rows whose words tie.
 struct SortKey {
-    std::uint64_t word[3];
+    std::uint64_t prefix;
     std::uint32_t index;
     bool operator<(const SortKey& o) const {
-        if (word[0] != o.word[0]) {
-            return word[0] < o.word[0];
-        }
-        if (word[1] != o.word[1]) {
-            return word[1] < o.word[1];
-        }
-        if (word[2] != o.word[2]) {
-            return word[2] < o.word[2];
-        }
-        return index < o.index; // keeps equal names in their order
+        return prefix != o.prefix ? prefix < o.prefix : index < o.index;
     }
 };
 
-bool MakeKey(const std::string& name, std::uint32_t index, SortKey& key) {
-    if (name.size() > 24 || std::memchr(name.data(), 0, name.size()) != nullptr) {
-        return false;
+std::uint64_t PrefixWord(const std::string& name) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        v = v << 8 | (i < name.size() ? Folded(static_cast<unsigned char>(name[i])) : 0);
     }
-    unsigned char bytes[24] = {};
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        bytes[i] = Folded(static_cast<unsigned char>(name[i]));
-    }
-    for (std::size_t w = 0; w < 3; ++w) {
-        std::uint64_t v = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            v = v << 8 | bytes[8 * w + i];
-        }
-        key.word[w] = v;
-    }
-    key.index = index;
-    return true;
+    return v;
 }
 
 } // namespace
@@ -150,19 +131,30 @@ ListResult ListArchive(const Path& path) {
 }
 
 void SortRowsByName(std::vector<LGPEntry>& rows) {
-    // Names of a listing are short: sort fixed keys and move the rows once.
-    std::vector<SortKey> keys(rows.size() <= UINT32_MAX ? rows.size() : 0);
-    if (keys.size() != rows.size()) {
+    if (rows.size() > UINT32_MAX) {
         std::stable_sort(rows.begin(), rows.end(), NameLess);
         return;
     }
+    // Sort small keys, finish ties on the whole name, then move each row once.
+    std::vector<SortKey> keys(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!MakeKey(rows[i].Name, static_cast<std::uint32_t>(i), keys[i])) {
-            std::stable_sort(rows.begin(), rows.end(), NameLess);
-            return;
-        }
+        keys[i] = {PrefixWord(rows[i].Name), static_cast<std::uint32_t>(i)};
     }
     std::sort(keys.begin(), keys.end());
+    for (std::size_t from = 0; from < keys.size();) {
+        std::size_t to = from + 1;
+        while (to < keys.size() && keys[to].prefix == keys[from].prefix) {
+            ++to;
+        }
+        if (to - from > 1) {
+            // Already in table order, so a stable sort keeps equal names in it.
+            std::stable_sort(keys.begin() + from, keys.begin() + to,
+                             [&rows](const SortKey& a, const SortKey& b) {
+                                 return NameLess(rows[a.index], rows[b.index]);
+                             });
+        }
+        from = to;
+    }
     std::vector<LGPEntry> sorted;
     sorted.reserve(rows.size());
     for (const auto& key : keys) {
