@@ -1,5 +1,7 @@
 #include "ui/VersionInfo.h"
 
+#include "settings/ProgramPath.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -10,21 +12,6 @@ namespace tesserine::ui {
 namespace {
 
 constexpr wchar_t kDefaultTitle[] = L"Tesserine";
-
-std::wstring ModulePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0) {
-            return {};
-        }
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 std::wstring QueryString(const std::vector<BYTE>& block, const std::wstring& table,
                          const wchar_t* name) {
@@ -69,7 +56,7 @@ ProgramVersion ReadProgramVersion() {
     ProgramVersion version;
     version.title = kDefaultTitle;
 
-    std::wstring path = ModulePath();
+    std::wstring path = settings::ExecutablePath();
     DWORD ignored = 0;
     DWORD size = path.empty() ? 0 : GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0) {
