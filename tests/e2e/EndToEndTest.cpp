@@ -10,6 +10,7 @@
 
 #include "LgpWriter.h"
 #include "TempFolder.h"
+#include "TestRegistry.h"
 #include "settings/Settings.h"
 
 namespace tesserine {
@@ -72,8 +73,9 @@ std::wstring WindowText(HWND hwnd) {
     return buffer;
 }
 
-TEST(EndToEnd, ListsTheArchiveOfItsCommandLineAndSavesWhenClosed) {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quillsmith\\Tesserine");
+class EndToEnd : public testkit::CleanRegistryTest {};
+
+TEST_F(EndToEnd, ListsTheArchiveOfItsCommandLineAndSavesWhenClosed) {
     testkit::TempFolder folder(u8"end to end");
     std::filesystem::path archive = folder / L"my field archive.lgp";
     testkit::LgpWriter w;
@@ -127,7 +129,6 @@ TEST(EndToEnd, ListsTheArchiveOfItsCommandLineAndSavesWhenClosed) {
     for (const wchar_t* name : {names::Standard, names::Address, names::Status}) {
         EXPECT_EQ(settings::ReadSetting(name), L"1") << name;
     }
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quillsmith\\Tesserine");
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // Tests run against the real registry: each starts without the program's settings and
-// association keys and removes whatever it created.
+// association keys and removes whatever it created, the game's key included.
 #pragma once
 
+#include "TestRegistry.h"
 #include "platform/Prompts.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,21 +28,10 @@ public:
     std::vector<Message> messages;
 };
 
-// Direct registry access, independent of the code under test.
-namespace raw {
-bool KeyExists(HKEY root, const std::wstring& subkey, REGSAM view = 0);
-void SetValue(HKEY root, const std::wstring& subkey, const std::wstring& name, DWORD type,
-              const void* data, DWORD bytes, REGSAM view = 0);
-void SetText(HKEY root, const std::wstring& subkey, const std::wstring& name,
-             const std::wstring& text, REGSAM view = 0);
-// The value's data as characters (terminating zero included when stored), or nothing.
-std::optional<std::wstring> Data(HKEY root, const std::wstring& subkey, const std::wstring& name);
-void DeleteTree(HKEY root, const std::wstring& subkey, REGSAM view = 0);
-} // namespace raw
+namespace raw = testkit::raw;
+using testkit::kSettingsSubkey;
 
-inline constexpr wchar_t kSettingsSubkey[] = L"Software\\Quillsmith\\Tesserine";
-
-class RegistryTest : public ::testing::Test {
+class RegistryTest : public testkit::CleanRegistryTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -53,7 +42,6 @@ protected:
     RecordingPrompts prompts;
 
 private:
-    void Clean();
     Prompts* previous_ = nullptr;
     bool ownsGameKey_ = false;
 };

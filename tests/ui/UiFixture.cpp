@@ -37,12 +37,8 @@ std::wstring GenericErrorText() {
            L" with information on how to reproduce this error and I will look into it.";
 }
 
-void DeleteSettingsKey() {
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Quillsmith\\Tesserine");
-}
-
 void UiTest::SetUp() {
-    DeleteSettingsKey();
+    CleanRegistryTest::SetUp();
     InstallPrompts(&prompts_);
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
@@ -58,7 +54,7 @@ void UiTest::TearDown() {
     form_.reset();
     Pump();
     InstallPrompts(nullptr);
-    DeleteSettingsKey();
+    CleanRegistryTest::TearDown();
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
 }

@@ -1,5 +1,6 @@
-// In-process fixture of the main window: a clean settings key, a fake Prompts that records
-// what the window asks, scratch folders and small readers of the controls' state.
+// In-process fixture of the main window: a registry without the program's keys, a fake
+// Prompts that records what the window asks, scratch folders and small readers of the
+// controls' state.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestRegistry.h"
 #include "platform/Prompts.h"
 #include "ui/frmMain.h"
 
@@ -46,7 +48,7 @@ public:
 std::wstring GenericErrorText();
 inline constexpr wchar_t kCorruptText[] = L"The LGP you are trying to extract from is corrupt!";
 
-class UiTest : public ::testing::Test {
+class UiTest : public testkit::CleanRegistryTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -83,7 +85,5 @@ protected:
 private:
     std::filesystem::path scratch_;
 };
-
-void DeleteSettingsKey();
 
 } // namespace tesserine::uitest

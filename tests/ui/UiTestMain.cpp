@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "TestRegistry.h"
+
 namespace {
+
+namespace testkit = tesserine::testkit;
 
 // Under Wine without a window manager, hiding or destroying a managed top-level window
 // waits two seconds for the manager's answer; these tests make many windows, so their
@@ -16,8 +20,7 @@ namespace {
 // Wine reads the setting when the process starts: returns true when it was just written,
 // so that the suite runs again in a new process that sees it.
 bool UnmanagedWindowsUnderWine() {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) {
+    if (!testkit::RunningUnderWine()) {
         return false;
     }
     wchar_t path[MAX_PATH] = {};
@@ -65,6 +68,8 @@ int RunAgain() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The command tests switch the association on and off.
+    testkit::KeepAssociationsInsideWine();
     if (UnmanagedWindowsUnderWine()) {
         if (int code = RunAgain(); code != -1) {
             return code;
