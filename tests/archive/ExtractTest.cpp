@@ -9,29 +9,15 @@
 #include <set>
 
 using namespace tesserine::archive;
+using tesserine::testkit::FilesIn;
 using tesserine::testkit::LgpWriter;
+using tesserine::testkit::Pattern;
 using tesserine::testkit::ReadBytes;
 using tesserine::testkit::TempFolder;
 using tesserine::testkit::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Pattern(std::size_t n, char seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>(seed + i * 7);
-    }
-    return s;
-}
-
-std::set<std::string> FilesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        names.insert(e.path().filename().string());
-    }
-    return names;
-}
 
 TEST(ExtractEntry, ChecksAgainstTheArchiveLength) {
     TempFolder dir;

@@ -9,7 +9,10 @@
 #include <set>
 
 using tesserine::testkit::CliResult;
+using tesserine::testkit::ExampleArchive;
+using tesserine::testkit::FilesIn;
 using tesserine::testkit::LgpWriter;
+using tesserine::testkit::Pattern;
 using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
@@ -21,22 +24,6 @@ namespace {
 std::string U8(const fs::path& p) {
     auto s = p.u8string();
     return std::string(s.begin(), s.end());
-}
-
-std::string Pattern(std::size_t n, char seed) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>(seed + i * 7);
-    }
-    return s;
-}
-
-std::set<std::string> FilesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) {
-        names.insert(U8(e.path().filename()));
-    }
-    return names;
 }
 
 // `head`, then seconds in their shortest form (12, 0.5, 1.25), then "s" and a line feed.
@@ -57,20 +44,6 @@ bool IsClosingLine(const std::string& out, const std::string& head) {
 const std::string kB = Pattern(10, 'b');
 const std::string kA = Pattern(5000, 'a');
 
-// Table order B.TEX, C.TEX, A.TEX at 97, 1000 and 2000, of 10, 0 and 5000 bytes; A.TEX ends
-// the file.
-LgpWriter ThreeEntries() {
-    LgpWriter w;
-    w.Header(3)
-        .Entry(1, "B.TEX", 97)
-        .Entry(2, "C.TEX", 1000)
-        .Entry(3, "A.TEX", 2000)
-        .Block(97, "B.TEX", kB)
-        .Block(1000, "C.TEX", "")
-        .Block(2000, "A.TEX", kA);
-    return w;
-}
-
 // A work folder holding the archive and an empty output folder "out".
 struct Work {
     TempFolder dir;
@@ -85,7 +58,7 @@ struct Work {
 };
 
 TEST(CliList, ShowsTheRowsSortedByNameInTheWindowsTexts) {
-    Work work(ThreeEntries());
+    Work work(ExampleArchive(kB, kA));
     CliResult r = RunCli({"list", work.Archive()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
@@ -97,7 +70,7 @@ TEST(CliList, ShowsTheRowsSortedByNameInTheWindowsTexts) {
 }
 
 TEST(CliList, TsvGivesPlainNumbers) {
-    Work work(ThreeEntries());
+    Work work(ExampleArchive(kB, kA));
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"list", "--tsv", work.Archive()}, {"list", work.Archive(), "--tsv"}}) {
         CliResult r = RunCli(args);
@@ -146,7 +119,7 @@ TEST(CliList, AnArchiveThatCannotBeReadFailsWithExitOne) {
 }
 
 TEST(CliUsage, BadUsageExitsWithTwoAndPrintsUsage) {
-    Work work(ThreeEntries());
+    Work work(ExampleArchive(kB, kA));
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"lsit", work.Archive()},
@@ -167,7 +140,7 @@ TEST(CliUsage, BadUsageExitsWithTwoAndPrintsUsage) {
 }
 
 TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
-    Work work(ThreeEntries());
+    Work work(ExampleArchive(kB, kA));
     WriteBytes(work.out / "A.TEX", std::string(9000, 'x')); // replaced, not appended to
     CliResult r = RunCli({"extract", work.Archive(), work.Out()});
     EXPECT_EQ(r.exitCode, 0);
@@ -180,7 +153,7 @@ TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
 }
 
 TEST(CliExtract, NamedEntriesOnly) {
-    Work work(ThreeEntries());
+    Work work(ExampleArchive(kB, kA));
     CliResult r = RunCli({"extract", work.Archive(), work.Out(), "C.TEX", "B.TEX", "--", "B.TEX"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(IsClosingLine(r.out, "2 files (10 bytes) extracted in ")) << r.out;
@@ -198,7 +171,7 @@ TEST(CliExtract, NamedEntriesOnly) {
 }
 
 TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
-    LgpWriter w = ThreeEntries();
+    LgpWriter w = ExampleArchive(kB, kA);
     w.Int32(2000 + 20, 5001); // A.TEX now ends one byte beyond the archive
     w.Entry(1, "0.TEX", 97);  // sorts first, shares B.TEX's block
     Work work(w);
@@ -213,7 +186,7 @@ TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
 TEST(CliExtract, NamesThatWouldLeaveTheFolderWriteNothingOutsideIt) {
     for (std::string name : {"..", ".", "../EVIL", "sub/EVIL", "sub\\EVIL", "C:EVIL", "/EVIL"}) {
         SCOPED_TRACE(name);
-        LgpWriter w = ThreeEntries();
+        LgpWriter w = ExampleArchive(kB, kA);
         w.Entry(2, name, 97);
         Work work(w);
         fs::create_directory(work.out / "sub");
@@ -229,7 +202,7 @@ TEST(CliExtract, NamesThatWouldLeaveTheFolderWriteNothingOutsideIt) {
 }
 
 TEST(CliExtract, PathsOutsideAsciiWork) {
-    Work work(ThreeEntries(), u8"\u00c4rchiv-\u540d\u524d");
+    Work work(ExampleArchive(kB, kA), u8"\u00c4rchiv-\u540d\u524d");
     CliResult r = RunCli({"list", work.Archive()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_THAT(r.out, testing::EndsWith("\n3 files are contained in three.lgp\n"));
@@ -241,7 +214,7 @@ TEST(CliExtract, PathsOutsideAsciiWork) {
 }
 
 TEST(CliExtract, TheFolderMustExist) {
-    Work work(ThreeEntries());
+    Work work(ExampleArchive(kB, kA));
     const fs::path missing = work.dir / "missing";
     CliResult r = RunCli({"extract", work.Archive(), U8(missing)});
     EXPECT_EQ(r.exitCode, 1);

@@ -78,15 +78,7 @@ class EndToEnd : public testkit::CleanRegistryTest {};
 TEST_F(EndToEnd, ListsTheArchiveOfItsCommandLineAndSavesWhenClosed) {
     testkit::TempFolder folder(u8"end to end");
     std::filesystem::path archive = folder / L"my field archive.lgp";
-    testkit::LgpWriter w;
-    w.Header(3)
-        .Entry(1, "B.TEX", 97)
-        .Entry(2, "C.TEX", 1000)
-        .Entry(3, "A.TEX", 2000)
-        .Block(97, "B.TEX", "0123456789")
-        .Block(1000, "C.TEX", "")
-        .Block(2000, "A.TEX", std::string(5000, 'a'));
-    w.Save(archive);
+    testkit::ExampleArchive().Save(archive);
 
     // As the shell's open command passes it: the program quoted, the path as it is.
     std::wstring program = ProgramPath();

@@ -104,4 +104,28 @@ std::string ReadBytes(const Path& path) {
     return bytes;
 }
 
+std::string Pattern(std::size_t n, char seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(seed + i * 7);
+    }
+    return s;
+}
+
+LgpWriter ExampleArchive(std::string_view b, std::string_view a) {
+    LgpWriter w;
+    w.Header(3)
+        .Entry(1, "B.TEX", 97)
+        .Entry(2, "C.TEX", 1000)
+        .Entry(3, "A.TEX", 2000)
+        .Block(97, "B.TEX", b)
+        .Block(1000, "C.TEX", "")
+        .Block(2000, "A.TEX", a);
+    return w;
+}
+
+LgpWriter ExampleArchive() {
+    return ExampleArchive("0123456789", std::string(5000, 'a'));
+}
+
 } // namespace tesserine::testkit

@@ -55,6 +55,14 @@ private:
 void WriteBytes(const Path& path, std::string_view bytes);
 // The whole file as bytes; throws std::runtime_error when it cannot be read.
 std::string ReadBytes(const Path& path);
+// `n` bytes that differ from their neighbours, starting at `seed`.
+std::string Pattern(std::size_t n, char seed);
+
+// The example archive: table order B.TEX, C.TEX, A.TEX at 97, 1000 and 2000, holding `b`
+// (10 bytes), nothing and `a` (5000 bytes); A.TEX ends the file.
+LgpWriter ExampleArchive(std::string_view b, std::string_view a);
+// The same holding "0123456789" and 5000 times 'a'.
+LgpWriter ExampleArchive();
 
 struct SyntheticEntry {
     std::string name;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace tesserine::testkit {
@@ -25,5 +27,8 @@ private:
     std::filesystem::path path_;
     std::filesystem::path root_;
 };
+
+// The names, in UTF-8, of what `folder` holds directly.
+std::set<std::string> FilesIn(const std::filesystem::path& folder);
 
 } // namespace tesserine::testkit

@@ -92,15 +92,7 @@ std::filesystem::path UiTest::Folder(const std::wstring& name) {
 }
 
 std::filesystem::path UiTest::WriteExampleArchive(const std::filesystem::path& path) {
-    testkit::LgpWriter w;
-    w.Header(3)
-        .Entry(1, "B.TEX", 97)
-        .Entry(2, "C.TEX", 1000)
-        .Entry(3, "A.TEX", 2000)
-        .Block(97, "B.TEX", "0123456789")
-        .Block(1000, "C.TEX", "")
-        .Block(2000, "A.TEX", std::string(5000, 'a'));
-    w.Save(path);
+    testkit::ExampleArchive().Save(path);
     return path;
 }
 
