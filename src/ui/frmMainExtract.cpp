@@ -3,6 +3,9 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/File.h"
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
@@ -88,27 +91,44 @@ void FrmMain::ExtractCommand() {
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
 
+    // The selection and its total come first; a total beyond 32 bits ends the run before
+    // the progress bar or the archive is touched, with the count and total gathered so far.
     std::vector<archive::LGPEntry> selected;
-    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
+    std::int64_t total = 0;
+    bool totalFits = true;
+    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0 && totalFits;
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
         if (static_cast<std::size_t>(i) < rows_.size()) {
-            selected.push_back(rows_[static_cast<std::size_t>(i)]);
+            const archive::LGPEntry& row = rows_[static_cast<std::size_t>(i)];
+            selected.push_back(row);
+            const std::int64_t sum = total + row.Size;
+            totalFits = sum >= std::numeric_limits<std::int32_t>::min() &&
+                        sum <= std::numeric_limits<std::int32_t>::max();
+            if (totalFits) {
+                total = sum;
+            }
         }
     }
-    SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(selected.size()));
-    SendMessageW(prgExtract_, PBM_SETPOS, 0, 0);
+    archive::ExtractRunResult run;
+    run.status = archive::Status::NumberTooLarge;
+    run.count = selected.size();
+    run.total = total;
+    if (totalFits) {
+        SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(selected.size()));
+        SendMessageW(prgExtract_, PBM_SETPOS, 0, 0);
 
-    archive::ExtractCallbacks callbacks;
-    callbacks.beforeEntry = [this](std::size_t, const std::string& statusText) {
-        PumpPendingMessages();
-        std::wstring text = WideFromAnsi(statusText);
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    };
-    callbacks.afterEntry = [this](std::size_t done) {
-        SendMessageW(prgExtract_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-    };
-    archive::ExtractRunResult run = archive::ExtractRun(
-        std::filesystem::path(currentLGP_), selected, std::filesystem::path(folder), callbacks);
+        archive::ExtractCallbacks callbacks;
+        callbacks.beforeEntry = [this](std::size_t, const std::string& statusText) {
+            PumpPendingMessages();
+            std::wstring text = WideFromAnsi(statusText);
+            SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        };
+        callbacks.afterEntry = [this](std::size_t done) {
+            SendMessageW(prgExtract_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+        };
+        run = archive::ExtractRun(std::filesystem::path(currentLGP_), selected,
+                                  std::filesystem::path(folder), callbacks);
+    }
 
     if (run.status == archive::Status::Corrupt) {
         ShowCorruptEntry();

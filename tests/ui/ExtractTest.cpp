@@ -137,6 +137,40 @@ TEST_F(Extraction, FailureToWriteShowsTheErrorAndStillCloses) {
     EXPECT_TRUE(IsWindowEnabled(form.FileList()));
 }
 
+TEST_F(Extraction, TotalBeyond32BitsEndsTheRunBeforeAnythingIsCopied) {
+    // The sizes are only claimed; A.TEX and B.TEX together pass 2,147,483,647 bytes.
+    testkit::LgpWriter w;
+    w.Header(3)
+        .Entry(1, "A.TEX", 97)
+        .Entry(2, "B.TEX", 200)
+        .Entry(3, "C.TEX", 300)
+        .Block(97, "A.TEX", 1500000000, "a")
+        .Block(200, "B.TEX", 1000000000, "b")
+        .Block(300, "C.TEX", "cccccccccc");
+    archive_ = Scratch() / L"huge.lgp";
+    w.Save(archive_);
+    ui::FrmMain& form = Start(archive_.wstring());
+    std::filesystem::path out = Folder(L"out");
+    prompts_.browseAnswer = out.wstring();
+    SelectRows({0, 1, 2});
+
+    form.ExtractCommand();
+
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+    // The closing steps still run, with the rows and the total gathered up to B.TEX.
+    EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"2 files (1,500,000,000 bytes) extracted in ", 0), 0u) << status;
+    PBRANGE range{};
+    SendMessageW(form.ProgressBar(), PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(range.iHigh, 100);
+    EXPECT_EQ(SendMessageW(form.ProgressBar(), PBM_GETPOS, 0, 0), 100);
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+    EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
+}
+
 TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
     ui::FrmMain& form = Start();
     prompts_.browseAnswer = Folder(L"out").wstring();
