@@ -77,6 +77,14 @@ TEST_F(Layout, FollowsResizeAndMaximize) {
     ExpectLayout(false);
 }
 
+TEST_F(Layout, MaximizedStartIsLaidOutForTheMaximizedWindow) {
+    settings::PrepareSettings();
+    settings::WriteSetting(L"Maximized", L"1");
+    ui::FrmMain& form = Start();
+    ASSERT_TRUE(IsZoomed(form.Handle()));
+    ExpectLayout(true);
+}
+
 TEST_F(Layout, HiddenBarsGiveTheirRoomToTheList) {
     ui::FrmMain& form = Start();
     RECT progressBefore = ChildRect(form.ProgressBar());

@@ -128,6 +128,27 @@ TEST_F(AddressBarTest, TypedPathInOtherCaseListsAndKeepsItsCase) {
     EXPECT_EQ(Recent(), (std::vector<std::wstring>{UpperFirst(typed)}));
 }
 
+TEST_F(AddressBarTest, TypedPathOfAnOlderEntryListsThatArchiveOnly) {
+    std::filesystem::path a = WriteExampleArchive(Scratch() / L"a.lgp");
+    std::filesystem::path b = Scratch() / L"b.lgp";
+    WriteSmallArchive(b, "Z.TEX");
+    std::filesystem::path c = Scratch() / L"c.lgp";
+    WriteSmallArchive(c, "Y.TEX");
+    Launch(a.wstring());
+    for (const std::filesystem::path& p : {b, c}) {
+        form_->SetCurrentLGP(p.wstring());
+        form_->ListLGP(p.wstring());
+    }
+    ASSERT_EQ(Recent(), (std::vector<std::wstring>{c.wstring(), b.wstring(), a.wstring()}));
+
+    TypeAndEnter(a.wstring());
+    EXPECT_EQ(form_->CurrentLGP(), a.wstring());
+    EXPECT_EQ(NameColumn(), (std::vector<std::wstring>{L"A.TEX", L"B.TEX", L"C.TEX"}));
+    EXPECT_EQ(Recent(), (std::vector<std::wstring>{a.wstring(), c.wstring(), b.wstring()}));
+    EXPECT_EQ(RecentEditText(), a.wstring());
+    EXPECT_TRUE(answers_.messages.empty());
+}
+
 TEST_F(AddressBarTest, TypedFolderPassesTheTestAndFailsTheListing) {
     std::filesystem::path archive = WriteExampleArchive(Scratch() / L"x.lgp");
     std::filesystem::path folder = Folder(L"games");
