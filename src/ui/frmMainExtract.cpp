@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 
@@ -87,6 +88,7 @@ void FrmMain::ExtractCommand() {
         folder += L'\\';
     }
 
+    const auto start = std::chrono::steady_clock::now();
     extracting_ = true;
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
@@ -137,8 +139,11 @@ void FrmMain::ExtractCommand() {
             ShowGenericError();
         }
         settings::WriteSetting(L"ExtractDir", folder);
+        // The time runs until the closing steps, after any error box has been answered.
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::wstring closing =
-            WideFromAnsi(archive::ExtractClosingText(run.count, run.total, run.seconds));
+            WideFromAnsi(archive::ExtractClosingText(run.count, run.total, seconds));
         SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing.c_str()));
     }
     if (lstFiles_) {

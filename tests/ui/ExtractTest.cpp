@@ -171,6 +171,31 @@ TEST_F(Extraction, TotalBeyond32BitsEndsTheRunBeforeAnythingIsCopied) {
     EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
 }
 
+TEST_F(Extraction, ClosingTimeCountsUntilTheErrorBoxIsAnswered) {
+    // The box takes a while to be answered; the closing line's time includes that wait.
+    struct SlowAnswer : FakePrompts {
+        int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
+                        UINT type) override {
+            Sleep(400);
+            return FakePrompts::ShowMessage(owner, text, caption, type);
+        }
+    } slow;
+    ui::FrmMain& form = StartWithExample();
+    std::filesystem::path out = Folder(L"out");
+    std::filesystem::create_directories(out / L"B.TEX");
+    slow.browseAnswer = out.wstring();
+    SelectRows({1});
+    InstallPrompts(&slow);
+    form.ExtractCommand();
+    InstallPrompts(&prompts_);
+
+    ASSERT_EQ(slow.messages.size(), 1u);
+    std::wstring status = form.StatusText();
+    const std::wstring lead = L"1 files (10 bytes) extracted in ";
+    ASSERT_EQ(status.rfind(lead, 0), 0u) << status;
+    EXPECT_GE(std::stod(status.substr(lead.size())), 0.35) << status;
+}
+
 TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
     ui::FrmMain& form = Start();
     prompts_.browseAnswer = Folder(L"out").wstring();
