@@ -2,32 +2,16 @@
 // association keys and removes whatever it created, the game's key included.
 #pragma once
 
+#include "RecordingPrompts.h"
 #include "TestRegistry.h"
-#include "platform/Prompts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace tesserine::settings::testing {
 
-// Records every message box and answers OK.
-class RecordingPrompts : public BasicPrompts {
-public:
-    struct Message {
-        std::wstring text;
-        std::wstring caption;
-        UINT type;
-    };
-    int ShowMessage(HWND, const std::wstring& text, const std::wstring& caption,
-                    UINT type) override {
-        messages.push_back({text, caption, type});
-        return IDOK;
-    }
-    std::vector<Message> messages;
-};
-
+using testkit::RecordingPrompts;
 namespace raw = testkit::raw;
 using testkit::kSettingsSubkey;
 

@@ -9,12 +9,6 @@
 
 namespace tesserine::uitest {
 
-int FakePrompts::ShowMessage(HWND, const std::wstring& text, const std::wstring& caption,
-                             UINT type) {
-    messages.push_back({text, caption, type});
-    return IDOK;
-}
-
 std::wstring FakePrompts::BrowseForFolder(HWND, const std::wstring& prompt,
                                           const std::wstring& initialFolder) {
     browseCalls.push_back({prompt, initialFolder});
@@ -22,10 +16,6 @@ std::wstring FakePrompts::BrowseForFolder(HWND, const std::wstring& prompt,
         onBrowse();
     }
     return browseAnswer;
-}
-
-OpenDialogResult FakePrompts::ShowOpenDialog(HWND, const OpenDialogRequest&) {
-    return {};
 }
 
 void FakePrompts::ShellOpen(HWND, const std::wstring& target) {

@@ -13,28 +13,21 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingPrompts.h"
 #include "TestRegistry.h"
 #include "platform/Prompts.h"
 #include "ui/frmMain.h"
 
 namespace tesserine::uitest {
 
-struct RecordedMessage {
-    std::wstring text;
-    std::wstring caption;
-    UINT type = 0;
-};
-
-class FakePrompts : public Prompts {
+// Records message boxes, folder browsing and the shell's "open"; the open dialog answers
+// "cancelled".
+class FakePrompts : public testkit::RecordingPrompts {
 public:
-    int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
-                    UINT type) override;
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
-    OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) override;
     void ShellOpen(HWND owner, const std::wstring& target) override;
 
-    std::vector<RecordedMessage> messages;
     std::vector<std::wstring> shellOpens;
     struct BrowseCall {
         std::wstring prompt;
