@@ -396,6 +396,13 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         DestroyWindow(Handle());
         result = 0;
         return true;
+    case WM_SETFOCUS:
+        // The file list is where the keyboard works (Enter views the current entry).
+        if (lstFiles_ && IsWindowEnabled(lstFiles_)) {
+            SetFocus(lstFiles_);
+        }
+        result = 0;
+        return true;
     case WM_ENDSESSION:
         if (wParam) {
             Unload();

@@ -39,6 +39,9 @@ TEST_F(Listing, CommandLineArchiveIsListedSortedWithTheFirstRowSelected) {
     EXPECT_EQ(SendMessageW(form.RecentBox(), CB_GETCURSEL, 0, 0), 0);
     // Multiple selection stays available to the user.
     EXPECT_EQ(GetWindowLongPtrW(form.FileList(), GWL_STYLE) & LVS_SINGLESEL, 0);
+    // The keyboard starts on the list, so Enter views the selected entry at once.
+    SetFocus(form.Handle());
+    EXPECT_EQ(GetFocus(), form.FileList());
 }
 
 TEST_F(Listing, FailureKeepsPartialRowsInTableOrderAndChangesNothingElse) {
