@@ -150,6 +150,12 @@ bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::si
     if (h == INVALID_HANDLE_VALUE) {
         return false;
     }
+    // Names such as NUL or AUX.TEX open a device, which would swallow the bytes and report
+    // them written; only a file on disk holds them.
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return false;
+    }
     const auto* in = static_cast<const char*>(data);
     std::size_t done = 0;
     bool ok = true;

@@ -80,7 +80,19 @@ TEST_P(FileLayerTest, WholeFileWriteCreatesAndReplaces) {
     EXPECT_FALSE(WriteWholeFile(dir_.Path(), "x", 1));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST_P(FileLayerTest, WholeFileWriteNeverReportsADeviceAsWritten) {
+    // Device names may open a device instead of a file; then the write must fail, not
+    // vanish. Where the system makes a plain file of the name, it must hold the bytes.
+    for (const char* name : {"NUL", "nul", "AUX.TEX", "CON", "COM1.P", "LPT1"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = dir_ / name;
+        if (WriteWholeFile(out, "bytes", 5)) {
+            EXPECT_EQ(ReadBytes(out), "bytes");
+        }
+    }
+}
+#else
 TEST_P(FileLayerTest, OnlyRegularFilesOpen) {
     // A FIFO with no writer must neither block the open nor pass for an archive.
     ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
