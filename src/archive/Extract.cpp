@@ -54,8 +54,8 @@ Status CopyEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_
         return Status::ReadFailed;
     }
     if (archive.ReadAt(dataOffset, bytes, std::size_t(L)) != std::size_t(L)) {
-        // The archive shrank or failed under us.
-        return Status::Corrupt;
+        // The block lies within A, so coming up short is a failed read.
+        return Status::ReadFailed;
     }
     return WriteWholeFile(output, bytes, std::size_t(L)) ? Status::Ok : Status::WriteFailed;
 }

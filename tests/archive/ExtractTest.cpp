@@ -79,6 +79,13 @@ TEST(ExtractEntry, ReplacesAnExistingFileAndLeavesItOnFailure) {
 
     EXPECT_EQ(ExtractEntry(archive, archive.Length(), 10, 16, 26, dir / "no" / "such"),
               Status::WriteFailed);
+
+    // A block inside the length A the caller took but beyond the file's real end: the
+    // check passes and the read comes up short, which is a failed read, not a corrupt entry.
+    const fs::path shortRead = dir / "short.bin";
+    EXPECT_EQ(ExtractEntry(archive, archive.Length() + 1000, 500, 16, 516, shortRead),
+              Status::ReadFailed);
+    EXPECT_FALSE(fs::exists(shortRead));
 }
 
 // An archive of A.TEX, B.TEX, C.TEX, D.TEX, listed and sorted as the window shows it.
