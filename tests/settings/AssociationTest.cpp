@@ -83,6 +83,17 @@ TEST_F(AssociationTest, UnsetChoiceWritesZeroAndTouchesNoFileType) {
     }
 }
 
+TEST_F(AssociationTest, UnsetChoiceLeavesTheProgramsOwnRegistrationAsItIs) {
+    // Neither removed nor pointed at the place the program now runs from.
+    RegisterAssociation(kInstalled);
+    CreateRegistryKey(SettingsKey);
+    ApplyAssociationAtStartup(L"True", kMoved);
+    EXPECT_EQ(ReadSetting(L"Associate"), L"0");
+    EXPECT_EQ(Default(L".lgp"), L"Tesserine");
+    EXPECT_EQ(Default(L"Tesserine"), L"FF7 Data File");
+    EXPECT_EQ(Default(L"Tesserine\\shell\\open\\command"), AssociationCommand(kInstalled));
+}
+
 TEST_F(AssociationTest, TickingThenClearingLeavesNoExtensionKey) {
     // The toggle creates the settings key itself.
     EXPECT_TRUE(ToggleAssociation(false, kInstalled));
