@@ -130,6 +130,17 @@ TEST_F(RegistryAccessTest, DataStoredWithoutTerminatingZeroReadsWhole) {
     raw::SetValue(HKEY_CURRENT_USER, kSettingsSubkey, L"Bare", REG_SZ, text.data(),
                   static_cast<DWORD>(text.size() * sizeof(wchar_t)));
     EXPECT_EQ(ReadRegistryValue(kKey, L"Bare"), text);
+    // No data at all is the empty text, not a failure.
+    raw::SetValue(HKEY_CURRENT_USER, kSettingsSubkey, L"Empty", REG_SZ, L"", 0);
+    EXPECT_EQ(ReadRegistryValue(kKey, L"Empty"), L"");
+}
+
+TEST_F(RegistryAccessTest, DataIsTakenAsTextWhateverItsType) {
+    const wchar_t text[] = L"%SystemRoot%\\FF7";
+    for (DWORD type : {DWORD{REG_EXPAND_SZ}, DWORD{REG_BINARY}, DWORD{REG_NONE}}) {
+        raw::SetValue(HKEY_CURRENT_USER, kSettingsSubkey, L"Typed", type, text, sizeof text);
+        EXPECT_EQ(ReadRegistryValue(kKey, L"Typed"), L"%SystemRoot%\\FF7") << type;
+    }
 }
 
 TEST_F(RegistryAccessTest, ReadLimitIsTheBufferWithTheTerminatingZero) {
