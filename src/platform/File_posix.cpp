@@ -139,11 +139,20 @@ void MappedView::Reset() {
 
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
     // A link of that name is replaced like a file, never written through to its target.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // O_NONBLOCK keeps a FIFO of that name from holding the open; only a regular file takes
+    // the bytes, so a FIFO or a device cannot swallow them.
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(path.c_str(), kFlags | O_TRUNC, 0666);
     if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd = ::open(path.c_str(), kFlags | O_EXCL, 0666);
     }
     if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
         return false;
     }
     // One write call; the loop only resumes what the kernel split or an interruption cut.

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace tesserine;
@@ -97,6 +99,14 @@ TEST_P(FileLayerTest, OnlyRegularFilesOpen) {
     // A FIFO with no writer must neither block the open nor pass for an archive.
     ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
     EXPECT_FALSE(ReadOnlyFile::Open(dir_ / "pipe").IsOpen());
+    // Nor may a write to it hang or vanish into it, with or without a reader.
+    EXPECT_FALSE(WriteWholeFile(dir_ / "pipe", "bytes", 5));
+    int reader = ::open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(WriteWholeFile(dir_ / "pipe", "bytes", 5));
+    char buf[8];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
 }
 
 TEST_P(FileLayerTest, WholeFileWriteReplacesALinkInsteadOfItsTarget) {
