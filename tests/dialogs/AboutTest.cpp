@@ -237,6 +237,52 @@ TEST_F(AboutBox, ShowsCaptionVersionAndLinks) {
     EXPECT_FALSE(mailWhileWeb.underlined);
 }
 
+TEST_F(AboutBox, ControlsStandWhereTheLayoutPutsThem) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    auto px = [dpi](int at96) { return MulDiv(at96, dpi, 96); };
+    RECT client{};
+    std::vector<RECT> placed;
+    test::DialogDriver driver([&](HWND dialog) {
+        GetClientRect(dialog, &client);
+        const HWND controls[] = {
+            GetDlgItem(dialog, IDOK),
+            FindWindowExW(dialog, nullptr, L"Button", L"&Donate!"),
+            ChildWithText(dialog, kWebSiteAddress),
+            ChildWithText(dialog, kSupportMailAddress),
+        };
+        for (HWND control : controls) {
+            RECT r{};
+            if (control) {
+                GetWindowRect(control, &r);
+                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            }
+            placed.push_back(r);
+        }
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    ShowAbout(nullptr);
+    ASSERT_TRUE(driver.Acted());
+    EXPECT_EQ(client.right, px(321));
+    EXPECT_EQ(client.bottom, px(175));
+    // Buttons at their given sizes; the links sized to their texts.
+    const struct {
+        int left, top, width, height;
+    } expected[] = {{227, 119, 84, 23}, {228, 144, 83, 23}, {32, 136, 0, 0}, {32, 152, 0, 0}};
+    ASSERT_EQ(placed.size(), std::size(expected));
+    for (size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].left, px(expected[i].left)) << i;
+        EXPECT_EQ(placed[i].top, px(expected[i].top)) << i;
+        if (expected[i].width) {
+            EXPECT_EQ(placed[i].right - placed[i].left, px(expected[i].width)) << i;
+            EXPECT_EQ(placed[i].bottom - placed[i].top, px(expected[i].height)) << i;
+        } else {
+            EXPECT_GT(placed[i].right - placed[i].left, 0) << i;
+        }
+    }
+}
+
 TEST_F(AboutBox, TakesTheBrowserLinkColours) {
     values_.Set(L"Anchor Color", L"10,20,30");
     values_.Set(L"Anchor Color Hover", L"40,50,60");
