@@ -28,6 +28,8 @@ TEST(VersionInfo, ReadsTheRunningProgram) {
         EXPECT_TRUE(version.legalCopyright.empty());
         return;
     }
+    EXPECT_EQ(version.title, L"Tesserine");
+    EXPECT_TRUE(version.legalCopyright.starts_with(L"Copyright")) << version.legalCopyright;
     EXPECT_EQ(version.major, TESSERINE_VERSION_MAJOR);
     EXPECT_EQ(version.minor, TESSERINE_VERSION_MINOR);
     EXPECT_EQ(version.revision, TESSERINE_VERSION_PATCH);
