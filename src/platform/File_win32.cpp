@@ -145,6 +145,12 @@ void MappedView::Reset() {
 }
 
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+    // A link of that name is replaced like a file, never written through to its target.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY) && !::DeleteFileW(path.c_str())) {
+        return false;
+    }
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {

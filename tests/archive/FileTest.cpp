@@ -108,19 +108,23 @@ TEST_P(FileLayerTest, OnlyRegularFilesOpen) {
     EXPECT_LE(::read(reader, buf, sizeof buf), 0);
     ::close(reader);
 }
+#endif
 
 TEST_P(FileLayerTest, WholeFileWriteReplacesALinkInsteadOfItsTarget) {
     // A link planted in the output folder must not carry a write outside it.
     TempFolder outside;
     const fs::path target = outside / "victim.bin";
     WriteBytes(target, "keep");
-    fs::create_symlink(target, dir_ / "entry.bin");
+    std::error_code error;
+    fs::create_symlink(target, dir_ / "entry.bin", error);
+    if (error) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
     ASSERT_TRUE(WriteWholeFile(dir_ / "entry.bin", "new", 3));
     EXPECT_EQ(ReadBytes(target), "keep");
     EXPECT_FALSE(fs::is_symlink(dir_ / "entry.bin"));
     EXPECT_EQ(ReadBytes(dir_ / "entry.bin"), "new");
 }
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Folders, FileLayerTest,
                          ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
