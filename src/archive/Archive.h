@@ -44,9 +44,6 @@ std::string AddCommas(double value);
 // Part of a path behind its last backslash; throws std::invalid_argument for an empty path.
 std::string GrabFilename(std::string_view path);
 std::wstring GrabFilename(std::wstring_view path);
-// Removes every "," and reads the rest as a decimal integer; "" reads as 0.
-// Returns false when the text is no number.
-bool ReadBackNumber(std::string_view text, std::int64_t& value);
 
 struct ListResult {
     Status status = Status::Ok;

@@ -45,32 +45,6 @@ std::wstring GrabFilename(std::wstring_view path) {
     return GrabFilenameOf(path);
 }
 
-bool ReadBackNumber(std::string_view text, std::int64_t& value) {
-    std::int64_t n = 0;
-    bool negative = false, any = false;
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '-') {
-        negative = true;
-        ++i;
-    }
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == ',') {
-            continue;
-        }
-        if (c < '0' || c > '9' || n > (INT64_MAX - 9) / 10) {
-            return false;
-        }
-        n = n * 10 + (c - '0');
-        any = true;
-    }
-    if (negative && !any) {
-        return false;
-    }
-    value = negative ? -n : n;
-    return true;
-}
-
 std::string FormatElapsed(double seconds) {
     // nearbyint rounds half to even in the default rounding mode.
     long long hundredths = std::llround(std::nearbyint(seconds * 100.0));
