@@ -53,12 +53,7 @@ template <typename Notice> bool AnswerButtonInfo(Notice* notice) {
     if (!entry) {
         return false;
     }
-    notice->tbButton = TBBUTTON{};
-    notice->tbButton.iBitmap = entry->image;
-    notice->tbButton.idCommand = entry->id;
-    notice->tbButton.fsState = TBSTATE_ENABLED;
-    notice->tbButton.fsStyle = BTNS_BUTTON;
-    notice->tbButton.iString = -1;
+    notice->tbButton = ToolbarButton(*entry);
     CopyTip(entry->tip, notice->pszText, notice->cchText);
     return true;
 }
