@@ -13,14 +13,6 @@
 
 namespace tesserine::ui {
 
-namespace {
-
-// The design client area and the controls on it, in twips.
-constexpr double kDesignClientWidth = 6705;
-constexpr double kDesignClientHeight = 7260;
-
-} // namespace
-
 FrmMain::FrmMain(FrmMainOptions options) : options_(std::move(options)) {
     exitHook_ = [] { ExitProcess(0); };
 }
@@ -311,14 +303,12 @@ void FrmMain::UpdateCommandStates() {
     EnableMenuItem(menuBar_, IDM_EXTRACT, MF_BYCOMMAND | archive);
     EnableMenuItem(menuBar_, IDM_VIEW, MF_BYCOMMAND | archive);
     EnableMenuItem(menuBar_, IDM_TOPICS, MF_BYCOMMAND | MF_GRAYED);
-    static constexpr UINT kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
-    for (int mode = 0; mode < 4; ++mode) {
-        CheckMenuItem(menuBar_, kViewEntries[mode],
-                      MF_BYCOMMAND | (mode == viewMode_ ? MF_CHECKED : MF_UNCHECKED));
-    }
     auto check = [this](UINT id, bool on) {
         CheckMenuItem(menuBar_, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     };
+    for (int mode = 0; mode < 4; ++mode) {
+        check(kViewEntries[mode], mode == viewMode_);
+    }
     check(IDM_STANDARD, BandShown(0));
     check(IDM_ADDRESS, BandShown(1));
     check(IDM_STATUSBAR, StatusBarShown());

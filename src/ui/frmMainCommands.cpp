@@ -17,7 +17,6 @@ namespace {
 // Description and pattern pairs, each closed by a NUL, the list by a second one.
 constexpr wchar_t kOpenFilter[] = L"FF7 Data Files (*.lgp)\0*.lgp\0All Files (*.*)\0*.*\0";
 constexpr wchar_t kOpenTitle[] = L"Open File";
-constexpr WORD kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
 
 // The toggles set their own check marks only: the toolbar's enabled states belong to the
 // load, the listing and the extraction, whatever buttons the user moved meanwhile.

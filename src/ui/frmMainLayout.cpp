@@ -12,9 +12,6 @@ namespace tesserine::ui {
 
 namespace {
 
-constexpr double kClientWidth = 6705;
-constexpr double kClientHeight = 7260;
-
 // The window's design layout in twips; NaN marks a measure the control lacks.
 struct DesignControl {
     const wchar_t* name;
@@ -86,18 +83,18 @@ void FrmMain::CaptureLayout() {
     };
     for (const DesignControl& control : kDesign) {
         margins_[control.name];
-        add(control.name, L"Left", kClientWidth - control.left);
-        add(control.name, L"Top", kClientHeight - control.top);
-        add(control.name, L"Width", kClientWidth - control.width);
-        add(control.name, L"Height", kClientHeight - control.height);
+        add(control.name, L"Left", kDesignClientWidth - control.left);
+        add(control.name, L"Top", kDesignClientHeight - control.top);
+        add(control.name, L"Width", kDesignClientWidth - control.width);
+        add(control.name, L"Height", kDesignClientHeight - control.height);
     }
     for (std::size_t i = 0; i < std::size(kColumns); ++i) {
         add(L"lstFiles.ColumnHeaders(" + std::to_wstring(i + 1) + L")", L"Width",
-            kClientWidth - kColumns[i].width);
+            kDesignClientWidth - kColumns[i].width);
     }
     for (std::size_t i = 0; i < std::size(kPanelWidths); ++i) {
         add(L"StatusBar.Panels(" + std::to_wstring(i + 1) + L")", L"Width",
-            kClientWidth - kPanelWidths[i]);
+            kDesignClientWidth - kPanelWidths[i]);
     }
     // Menu entries have no place and no size: empty records.
     for (const MenuEntry& entry : kMenuBar) {

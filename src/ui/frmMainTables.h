@@ -12,6 +12,11 @@
 
 namespace tesserine::ui {
 
+// The design client area, in twips: the window is created at it and the layout margins
+// are measured from it.
+inline constexpr double kDesignClientWidth = 6705;
+inline constexpr double kDesignClientHeight = 7260;
+
 struct MenuEntry {
     int depth; // 0 a menu of the bar, 1 its entries, 2 entries of a submenu
     const wchar_t* name;
@@ -50,6 +55,9 @@ inline constexpr MenuEntry kMenuBar[] = {
     {1, L"mnuHelpSep1", IDM_HELP_SEP1, L"-"},
     {1, L"mnuAbout", IDM_ABOUT, L"&About Tesserine..."},
 };
+
+// The entries of the view modes 0 to 3, one checked at a time.
+inline constexpr UINT kViewEntries[4] = {IDM_LARGE, IDM_SMALL, IDM_LIST, IDM_DETAILS};
 
 // The caption of a menu entry as the table gives it (without its shortcut), or nullptr.
 inline const wchar_t* MenuCaptionOf(UINT id) {
