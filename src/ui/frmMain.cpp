@@ -265,8 +265,7 @@ void FrmMain::ApplyListStyle() {
 
 std::wstring FrmMain::StatusText() const {
     LRESULT info = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, 0, 0);
-    std::wstring text(LOWORD(info), L'\0');
-    std::vector<wchar_t> buffer(text.size() + 1);
+    std::vector<wchar_t> buffer(std::size_t(LOWORD(info)) + 1);
     SendMessageW(statusBar_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buffer.data()));
     return std::wstring(buffer.data());
 }
