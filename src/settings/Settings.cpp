@@ -269,9 +269,10 @@ std::wstring ReadGameAppPath() {
 void PrepareSettings() {
     CreateRegistryKey(SettingsKey);
     const StartupTexts texts = ReadStartupSettings();
-    ApplyAssociationAtStartup(texts[0]);
+    const std::wstring executable = ExecutablePath();
+    ApplyAssociationAtStartup(texts[0], executable);
     const auto writes =
-        DecideRepairs(texts, PrimaryScreenSize(), FolderOf(ExecutablePath()), ReadGameAppPath);
+        DecideRepairs(texts, PrimaryScreenSize(), FolderOf(executable), ReadGameAppPath);
     for (const auto& write : writes) {
         WriteSetting(write.name.c_str(), write.text);
     }
