@@ -81,6 +81,23 @@ double LeadingNumber(const std::wstring& text) {
     return error == std::errc{} && std::isfinite(value) ? value : 0;
 }
 
+namespace {
+
+// "2.50" to "2.5", "3.00" to "3"; a text without a decimal point stays.
+void DropTrailingZeros(std::string& digits) {
+    if (digits.find('.') == std::string::npos) {
+        return;
+    }
+    while (digits.back() == '0') {
+        digits.pop_back();
+    }
+    if (digits.back() == '.') {
+        digits.pop_back();
+    }
+}
+
+} // namespace
+
 std::wstring NumberText(double value) {
     const float single = static_cast<float>(value);
     if (!std::isfinite(single) || single == 0) {
@@ -112,14 +129,7 @@ std::wstring NumberText(double value) {
         end =
             std::to_chars(text, text + sizeof text, single, std::chars_format::fixed, decimals).ptr;
         s.assign(text, end);
-        if (s.find('.') != std::string::npos) {
-            while (s.back() == '0') {
-                s.pop_back();
-            }
-            if (s.back() == '.') {
-                s.pop_back();
-            }
-        }
+        DropTrailingZeros(s);
         const std::size_t sign = s.starts_with('-') ? 1 : 0;
         if (s.compare(sign, 2, "0.") == 0) {
             s.erase(sign, 1);
@@ -128,14 +138,7 @@ std::wstring NumberText(double value) {
         // Exponents as "1.677722E+07", "1E-05".
         const auto e = s.find('e');
         std::string mantissa = s.substr(0, e);
-        if (mantissa.find('.') != std::string::npos) {
-            while (mantissa.back() == '0') {
-                mantissa.pop_back();
-            }
-            if (mantissa.back() == '.') {
-                mantissa.pop_back();
-            }
-        }
+        DropTrailingZeros(mantissa);
         char exp[8];
         std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         s = mantissa + exp;
