@@ -22,18 +22,6 @@ bool SetDefault(const wchar_t* key, const std::wstring& text) {
     return changed;
 }
 
-bool KeyExists(const wchar_t* key) {
-    // A key without a default value still opens; only a missing key fails to.
-    const RegistryPath where = SplitRegistryPath(key);
-    HKEY open = nullptr;
-    if (!where.root ||
-        RegOpenKeyExW(where.root, where.subkey.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(open);
-    return true;
-}
-
 } // namespace
 
 std::wstring AssociationCommand(const std::wstring& executablePath) {
@@ -66,7 +54,8 @@ void UnregisterAssociation() {
         DeleteRegistryKey(ExtensionKey);
         changed = true;
     }
-    if (KeyExists(FileTypeKey)) {
+    // Tested by opening it: the type's key may hold no default value at all.
+    if (RegistryKeyExists(FileTypeKey)) {
         DeleteRegistryKey(FileTypeKey);
         changed = true;
     }

@@ -122,6 +122,12 @@ std::wstring ReadRegistryValue(const std::wstring& path, const std::wstring& val
     return TextOfData(buffer.data(), bytes / sizeof(wchar_t));
 }
 
+bool RegistryKeyExists(const std::wstring& path) {
+    const RegistryPath where = SplitRegistryPath(path);
+    OpenKey key;
+    return where.root && key.Open(where.root, where.subkey, KEY_READ);
+}
+
 void WriteRegistryValue(const std::wstring& path, const std::wstring& valueName,
                         const std::wstring& text) {
     const RegistryPath where = SplitRegistryPath(path);

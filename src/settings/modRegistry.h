@@ -32,6 +32,9 @@ HKEY RootKeyFromName(const std::wstring& name);
 std::wstring ReadRegistryValue(const std::wstring& path, const std::wstring& valueName,
                                RegistryView view = RegistryView::Native);
 
+// True when the key can be opened for reading, whether or not it holds any value.
+bool RegistryKeyExists(const std::wstring& path);
+
 // Stores `text` as REG_SZ; does nothing when the key does not exist.
 void WriteRegistryValue(const std::wstring& path, const std::wstring& valueName,
                         const std::wstring& text);
