@@ -79,7 +79,7 @@ void FrmMain::ExtractCommand() {
     if (extracting_ || !lstFiles_) {
         return;
     }
-    std::wstring startFolder = settings::ReadSetting(L"ExtractDir");
+    std::wstring startFolder = settings::ReadSetting(settings::names::ExtractDir);
     std::wstring folder = CurrentPrompts().BrowseForFolder(Handle(), kExtractPrompt, startFolder);
     if (currentLGP_.empty() || folder.empty()) {
         return;
@@ -138,7 +138,7 @@ void FrmMain::ExtractCommand() {
         if (run.status != archive::Status::Ok) {
             ShowGenericError();
         }
-        settings::WriteSetting(L"ExtractDir", folder);
+        settings::WriteSetting(settings::names::ExtractDir, folder);
         // The time runs until the closing steps, after any error box has been answered.
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
