@@ -147,6 +147,8 @@ private:
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
     void SelectOnlyRow(int index);
+    // "Tesserine - " and the file name of CurrentLGP.
+    void ShowArchiveCaption();
 
     // Extraction and view (frmMainExtract.cpp).
     void PumpPendingMessages();

@@ -113,8 +113,7 @@ void FrmMain::Load() {
     }
     currentLGP_ = options_.commandLine;
     ListLGP(currentLGP_);
-    std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
-    SetWindowTextW(Handle(), caption.c_str());
+    ShowArchiveCaption();
 }
 
 void FrmMain::ShowVersionLine() {

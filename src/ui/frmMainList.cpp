@@ -68,13 +68,17 @@ void FrmMain::ListLGP(const std::wstring& path) {
         std::wstring status =
             std::to_wstring(rows_.size()) + L" files are contained in " + fileName;
         SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
-        std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
-        SetWindowTextW(Handle(), caption.c_str());
+        ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {
         ShowRows();
         ShowGenericError();
     }
+}
+
+void FrmMain::ShowArchiveCaption() {
+    std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
+    SetWindowTextW(Handle(), caption.c_str());
 }
 
 void FrmMain::ShowRows() {

@@ -170,8 +170,7 @@ void FrmMain::OpenDroppedFiles(HDROP drop) {
     currentLGP_ = path;
     ListLGP(currentLGP_);
     // Also after a failed listing: the caption then names the file that failed.
-    std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
-    SetWindowTextW(Handle(), caption.c_str());
+    ShowArchiveCaption();
 }
 
 bool FrmMain::OnCommandNotify(NMHDR* header, LRESULT& result) {
