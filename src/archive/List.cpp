@@ -95,6 +95,7 @@ ListResult ListArchive(const Path& path) {
             LGPEntry row;
             row.Name = EntryName(entry);
             row.StartPosition = Int32At(entry + kNameSize);
+            row.TableIndex = static_cast<std::uint32_t>(k);
             result.entries.push_back(std::move(row));
         }
     }
@@ -119,6 +120,7 @@ ListResult ListArchive(const Path& path) {
         }
         row.Size = Int32At(field);
         row.EndPosition = std::int64_t(row.StartPosition) + row.Size;
+        row.LengthKnown = true;
         touchedFrom = std::min(touchedFrom, at);
         touchedTo = std::max(touchedTo, at + 4);
         if ((k + 1) % kReleaseEvery == 0) {

@@ -80,6 +80,39 @@ private:
 #endif
 };
 
+// A file being written: the bytes go to a new temporary file beside the target, which
+// takes the target's name only on Commit(). Until then the target stays as it was; a file
+// that is never committed is removed. Move-only.
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Check IsOpen() afterwards; ErrorText() then says why not.
+    static OutputFile Create(const std::filesystem::path& target);
+
+    bool IsOpen() const;
+    bool Write(const void* data, std::size_t size);
+    enum class CopyResult { Ok, ReadShort, WriteFailed };
+    // Appends `size` bytes of `source` at `offset`, inside the kernel where it can.
+    CopyResult CopyFrom(const ReadOnlyFile& source, std::int64_t offset, std::size_t size);
+    // Closes the file and renames it over the target; false (and the target untouched)
+    // when anything of the write failed.
+    bool Commit();
+    // The system's reason for the last failure, as UTF-8 ("No space left on device").
+    const std::string& ErrorText() const { return error_; }
+
+private:
+    std::filesystem::path target_;
+    std::string pending_; // placeholder until the platform halves write for real
+    std::string error_;
+    bool open_ = false;
+};
+
 // Creates `path` or replaces the file there, writes `size` bytes in one write and closes
 // it. Returns false when the file cannot be created or the write comes up short.
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size);

@@ -1,0 +1,69 @@
+// Placeholder of the safe output file: gathers the bytes and writes them whole on Commit.
+#include "platform/File.h"
+
+#include <utility>
+
+namespace tesserine {
+
+OutputFile::~OutputFile() = default;
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : target_(std::move(other.target_)), pending_(std::move(other.pending_)),
+      error_(std::move(other.error_)), open_(std::exchange(other.open_, false)) {}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        target_ = std::move(other.target_);
+        pending_ = std::move(other.pending_);
+        error_ = std::move(other.error_);
+        open_ = std::exchange(other.open_, false);
+    }
+    return *this;
+}
+
+OutputFile OutputFile::Create(const std::filesystem::path& target) {
+    OutputFile file;
+    file.target_ = target;
+    file.open_ = true;
+    return file;
+}
+
+bool OutputFile::IsOpen() const {
+    return open_;
+}
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+    if (!open_) {
+        return false;
+    }
+    pending_.append(static_cast<const char*>(data), size);
+    return true;
+}
+
+OutputFile::CopyResult OutputFile::CopyFrom(const ReadOnlyFile& source, std::int64_t offset,
+                                            std::size_t size) {
+    if (!open_) {
+        return CopyResult::WriteFailed;
+    }
+    const std::size_t at = pending_.size();
+    pending_.resize(at + size);
+    if (source.ReadAt(offset, pending_.data() + at, size) != size) {
+        pending_.resize(at);
+        return CopyResult::ReadShort;
+    }
+    return CopyResult::Ok;
+}
+
+bool OutputFile::Commit() {
+    if (!open_) {
+        return false;
+    }
+    open_ = false;
+    if (!WriteWholeFile(target_, pending_.data(), pending_.size())) {
+        error_ = "cannot be written";
+        return false;
+    }
+    return true;
+}
+
+} // namespace tesserine
