@@ -107,10 +107,35 @@ public:
     const std::string& ErrorText() const { return error_; }
 
 private:
+    friend class OutputFolder;
     std::filesystem::path target_;
     std::string pending_; // placeholder until the platform halves write for real
     std::string error_;
     bool open_ = false;
+};
+
+// The folder that one run writes into, taken once at the start of the run. Files go in
+// through Create(), which makes the subfolders a relative path needs and never goes
+// through a link. Move-only.
+class OutputFolder {
+public:
+    explicit OutputFolder(std::filesystem::path folder);
+    OutputFolder(OutputFolder&&) noexcept = default;
+    OutputFolder& operator=(OutputFolder&&) noexcept = default;
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return folder_; }
+    // True when names that differ only in letter case name one file here.
+    bool IgnoresCase() const { return ignoresCase_; }
+    // A new output file at `relative` ("a/b/name": parts of one folder each). Not open when
+    // a part on the way is a link or no folder, or the file cannot be started; ErrorText()
+    // of the result says why.
+    OutputFile Create(const std::filesystem::path& relative);
+
+private:
+    std::filesystem::path folder_;
+    bool ignoresCase_ = false;
 };
 
 // Creates `path` or replaces the file there, writes `size` bytes in one write and closes

@@ -54,6 +54,40 @@ OutputFile::CopyResult OutputFile::CopyFrom(const ReadOnlyFile& source, std::int
     return CopyResult::Ok;
 }
 
+OutputFolder::OutputFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+#ifdef _WIN32
+    ignoresCase_ = true;
+#endif
+}
+
+OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+    std::error_code ec;
+    std::filesystem::path at = folder_;
+    for (auto it = relative.begin(); it != relative.end(); ++it) {
+        if (std::next(it) == relative.end()) {
+            break;
+        }
+        at /= *it;
+        auto status = std::filesystem::symlink_status(at, ec);
+        if (std::filesystem::is_symlink(status)) {
+            OutputFile refused;
+            refused.error_ = "a folder on the way is a link";
+            return refused;
+        }
+        if (!std::filesystem::exists(status) && !std::filesystem::create_directory(at, ec)) {
+            OutputFile refused;
+            refused.error_ = "the folder cannot be created";
+            return refused;
+        }
+        if (!std::filesystem::is_directory(at, ec)) {
+            OutputFile refused;
+            refused.error_ = "not a folder";
+            return refused;
+        }
+    }
+    return OutputFile::Create(folder_ / relative);
+}
+
 bool OutputFile::Commit() {
     if (!open_) {
         return false;
