@@ -25,6 +25,10 @@ int Run(const std::vector<Argument>& args);
 int ListCommand(const Argument& archive, bool tsv);
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names);
+// `order` may be null.
+int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
+                bool allowCaseTwins);
+int NamesCommand(const Argument& archive);
 
 // "tesserine-cli: " + text on stderr.
 void Fail(const std::string& text);

@@ -3,8 +3,8 @@
 
 #include "archive/Archive.h"
 #include "cli/Console.h"
+#include "cli/Progress.h"
 
-#include <chrono>
 #include <limits>
 #include <set>
 #include <system_error>
@@ -14,47 +14,6 @@ namespace {
 
 using archive::LGPEntry;
 using archive::Status;
-
-// A single updating line on a terminal, redrawn at most ten times a second.
-class Progress {
-public:
-    Progress(std::size_t total, bool enabled) : total_(total), enabled_(enabled) {}
-    ~Progress() { Clear(); }
-
-    void Show(std::size_t index, const std::string& status) {
-        if (!enabled_) {
-            return;
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(100)) {
-            return;
-        }
-        last_ = now;
-        std::string text = "[" + std::to_string(index + 1) + "/" + std::to_string(total_) + "] " +
-                           ShowName(status);
-        std::size_t width = text.size();
-        if (width < width_) {
-            text.append(width_ - width, ' ');
-        }
-        width_ = width;
-        WriteError("\r" + text);
-        shown_ = true;
-    }
-
-    void Clear() {
-        if (shown_) {
-            WriteError("\r" + std::string(width_, ' ') + "\r");
-            shown_ = false;
-        }
-    }
-
-private:
-    std::size_t total_;
-    bool enabled_;
-    bool shown_ = false;
-    std::size_t width_ = 0;
-    std::chrono::steady_clock::time_point last_;
-};
 
 std::string EntryFailure(Status status, const std::string& name) {
     switch (status) {
@@ -135,7 +94,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     Progress progress(rows.size(), ErrorIsTerminal());
     archive::ExtractCallbacks callbacks;
     callbacks.beforeEntry = [&](std::size_t index, const std::string& status) {
-        progress.Show(index, status);
+        progress.Show(index, ShowName(status));
     };
     auto result = archive::ExtractRun(archivePath.path, rows, folder.path, callbacks);
     progress.Clear();

@@ -1,0 +1,95 @@
+// "pack": an archive from a folder; "list --names": the Names in table order, which is
+// what "pack --order" reads.
+#include "cli/Cli.h"
+
+#include "archive/Archive.h"
+#include "archive/Pack.h"
+#include "cli/Console.h"
+#include "cli/Progress.h"
+
+#include <optional>
+
+namespace tesserine::cli {
+namespace {
+
+using archive::PackStatus;
+
+std::string ShowUtf8(const std::string& utf8) {
+    return ShowPath(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())));
+}
+
+std::string PackFailure(const archive::PackResult& r, const Argument& folder,
+                        const Argument& archivePath) {
+    std::string text;
+    if (r.status == PackStatus::OrderUnknown || r.status == PackStatus::OrderTwice) {
+        text = "order list: " + ShowUtf8(r.subject) + ": ";
+    } else if (!r.subject.empty()) {
+        text = ShowPath(folder.path /
+                        std::filesystem::path(std::u8string(r.subject.begin(), r.subject.end()))) +
+               ": ";
+    } else {
+        text = ShowPath(archivePath.path) + ": ";
+    }
+    text += archive::PackStatusText(r.status);
+    if (!r.other.empty()) {
+        text += " (" + ShowUtf8(r.other) + ")";
+    }
+    if (!r.detail.empty()) {
+        text += ": " + r.detail;
+    }
+    return text;
+}
+
+} // namespace
+
+int PackCommand(const Argument& folder, const Argument& archivePath, const Argument* order,
+                bool allowCaseTwins) {
+    archive::PackOptions options;
+    options.allowCaseTwins = allowCaseTwins;
+    if (order != nullptr) {
+        options.useOrder = true;
+        if (archive::ReadOrderList(order->path, options.order) != PackStatus::Ok) {
+            Fail(ShowPath(order->path) + ": " +
+                 archive::PackStatusText(PackStatus::OrderUnreadable));
+            return kExitFailed;
+        }
+    }
+    std::optional<Progress> shown;
+    archive::PackCallbacks callbacks;
+    if (ErrorIsTerminal()) {
+        callbacks.beforeEntry = [&](std::size_t index, std::size_t count,
+                                    const std::string& relative) {
+            if (!shown) {
+                shown.emplace(count, true);
+            }
+            shown->Show(index, "Packing " + ShowUtf8(relative) + "..");
+        };
+    }
+    const auto result = archive::PackArchive(folder.path, archivePath.path, options, callbacks);
+    shown.reset();
+    if (result.status != PackStatus::Ok) {
+        Fail(PackFailure(result, folder, archivePath));
+        return kExitFailed;
+    }
+    Output out;
+    out.Write(archive::PackClosingText(result.count, result.total, result.seconds) + "\n");
+    return kExitOk;
+}
+
+int NamesCommand(const Argument& archivePath) {
+    auto listed = archive::ListArchive(archivePath.path);
+    if (listed.status != archive::Status::Ok) {
+        Fail(ShowPath(archivePath.path) + ": " +
+             (listed.status == archive::Status::OpenFailed
+                  ? std::string("cannot open")
+                  : std::string(archive::StatusText(listed.status))));
+        return kExitFailed;
+    }
+    Output out;
+    for (const auto& row : listed.entries) {
+        out.Write(ShowName(row.Folder.empty() ? row.Name : row.Folder + "/" + row.Name) + "\n");
+    }
+    return kExitOk;
+}
+
+} // namespace tesserine::cli
