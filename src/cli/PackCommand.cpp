@@ -14,8 +14,13 @@ namespace {
 
 using archive::PackStatus;
 
+// A path inside the folder as the core gives it: UTF-8, "/" between parts.
+std::filesystem::path FromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).make_preferred();
+}
+
 std::string ShowUtf8(const std::string& utf8) {
-    return ShowPath(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())));
+    return ShowPath(FromUtf8(utf8));
 }
 
 std::string PackFailure(const archive::PackResult& r, const Argument& folder,
@@ -24,9 +29,7 @@ std::string PackFailure(const archive::PackResult& r, const Argument& folder,
     if (r.status == PackStatus::OrderUnknown || r.status == PackStatus::OrderTwice) {
         text = "order list: " + ShowUtf8(r.subject) + ": ";
     } else if (!r.subject.empty()) {
-        text = ShowPath(folder.path /
-                        std::filesystem::path(std::u8string(r.subject.begin(), r.subject.end()))) +
-               ": ";
+        text = ShowPath(folder.path / FromUtf8(r.subject)) + ": ";
     } else {
         text = ShowPath(archivePath.path) + ": ";
     }

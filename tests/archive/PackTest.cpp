@@ -223,6 +223,35 @@ TEST(PackArchive, AnOrderListKeepsItsOrderAndRepacksByteForByte) {
     EXPECT_EQ(ReadBytes(again.archive), a.bytes);
 }
 
+TEST(PackArchive, RepacksAnArchiveWrittenByteByByteInSlotOrderToTheSameBytes) {
+    // "ab.p" in slot 2, "b.tex" in slot 30, "zz" in slot 776; no paths; blocks back to back.
+    LgpWriter original;
+    original.Header(3)
+        .Entry(1, "ab.p", 3699)
+        .Entry(2, "b.tex", 3724)
+        .Entry(3, "zz", 3748)
+        .Int16(97 + 2 * 4, 1)
+        .Int16(97 + 2 * 4 + 2, 1)
+        .Int16(97 + 30 * 4, 2)
+        .Int16(97 + 30 * 4 + 2, 1)
+        .Int16(97 + 776 * 4, 3)
+        .Int16(97 + 776 * 4 + 2, 1)
+        .Block(3699, "ab.p", "x")
+        .Block(3724, "b.tex", "")
+        .Block(3748, "zz", "hello")
+        .Bytes(3777, "FINAL FANTASY7");
+    Work w;
+    original.Save(w.dir / "original.lgp");
+    auto listed = ListArchive(w.dir / "original.lgp");
+    ASSERT_EQ(listed.status, Status::Ok);
+    ASSERT_EQ(ExtractRun(w.dir / "original.lgp", listed.entries, w.in).status, Status::Ok);
+    PackOptions options;
+    options.useOrder = true;
+    options.order = {"ab.p", "b.tex", "zz"};
+    ASSERT_EQ(PackArchive(w.in, w.archive, options).status, PackStatus::Ok);
+    EXPECT_EQ(ReadBytes(w.archive), original.Contents());
+}
+
 TEST(PackArchive, RoundTripOfASyntheticArchive) {
     Work w;
     const fs::path original = w.dir / "original.lgp";
@@ -347,6 +376,21 @@ TEST(PackArchive, RefusesATargetAmongItsInputsAndALinkToAFolder) {
         EXPECT_EQ(r.status, PackStatus::NotAFile);
         EXPECT_EQ(r.subject, "dirlink");
     }
+    EXPECT_FALSE(fs::exists(w.archive));
+}
+
+TEST(PackArchive, RefusesAnArchivePastThirtyTwoBitOffsetsBeforeWriting) {
+    Work w;
+    Put(w.in, "a.p", "small");
+    std::error_code ec;
+    WriteBytes(w.in / "huge.p", "");
+    fs::resize_file(w.in / "huge.p", std::uintmax_t(1) << 31, ec); // sparse where it can be
+    if (ec) {
+        GTEST_SKIP() << "no file of 2 GiB here";
+    }
+    const auto r = PackArchive(w.in, w.archive);
+    EXPECT_EQ(r.status, PackStatus::TooLarge);
+    EXPECT_EQ(r.subject, "huge.p");
     EXPECT_FALSE(fs::exists(w.archive));
 }
 
