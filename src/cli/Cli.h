@@ -1,4 +1,4 @@
-// The command-line tool: "list" and "extract" over the portable archive core.
+// The command-line tool: its commands over the portable archive core.
 #pragma once
 
 #include <filesystem>
@@ -29,6 +29,9 @@ int ExtractCommand(const Argument& archive, const Argument& folder,
 int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
                 bool allowCaseTwins);
 int NamesCommand(const Argument& archive);
+
+// "Tesserine 2.5 Build 3": the program's version line.
+std::string VersionLine();
 
 // "tesserine-cli: " + text on stderr.
 void Fail(const std::string& text);
