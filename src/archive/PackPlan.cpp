@@ -80,7 +80,10 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
         if (std::next(it) == relative.end()) {
             name = part;
         } else {
-            folder += folder.empty() ? part : "/" + part;
+            if (!folder.empty()) {
+                folder += '/';
+            }
+            folder += part;
         }
     }
     return true;

@@ -27,7 +27,8 @@ std::string PackFailure(const archive::PackResult& r, const Argument& folder,
                         const Argument& archivePath) {
     std::string text;
     if (r.status == PackStatus::OrderUnknown || r.status == PackStatus::OrderTwice) {
-        text = "order list: " + ShowUtf8(r.subject) + ": ";
+        text = "order list: ";
+        text += ShowUtf8(r.subject) + ": ";
     } else if (!r.subject.empty()) {
         text = ShowPath(folder.path / FromUtf8(r.subject)) + ": ";
     } else {
@@ -35,7 +36,8 @@ std::string PackFailure(const archive::PackResult& r, const Argument& folder,
     }
     text += archive::PackStatusText(r.status);
     if (!r.other.empty()) {
-        text += " (" + ShowUtf8(r.other) + ")";
+        text += " (";
+        text += ShowUtf8(r.other) + ")";
     }
     if (!r.detail.empty()) {
         text += ": " + r.detail;
@@ -65,7 +67,9 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
             if (!shown) {
                 shown.emplace(count, true);
             }
-            shown->Show(index, "Packing " + ShowUtf8(relative) + "..");
+            std::string text = "Packing ";
+            text += ShowUtf8(relative) + "..";
+            shown->Show(index, text);
         };
     }
     const auto result = archive::PackArchive(folder.path, archivePath.path, options, callbacks);

@@ -398,7 +398,9 @@ TEST(PackArchive, RefusesAnArchivePastThirtyTwoBitOffsetsBeforeWriting) {
 TEST(PackArchive, RefusesMoreEntriesThanSixteenBitIndicesHold) {
     Work w;
     for (int i = 0; i < 65536; ++i) {
-        std::ofstream(w.in / ("f" + std::to_string(i)));
+        std::string name = "f";
+        name += std::to_string(i);
+        std::ofstream(w.in / name);
     }
     const auto r = PackArchive(w.in, w.archive);
     EXPECT_EQ(r.status, PackStatus::TooManyEntries);
