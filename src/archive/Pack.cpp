@@ -63,9 +63,14 @@ bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
     return false;
 }
 
-// The check of the written archive before it takes the target's name.
-bool CheckWritten(const OutputFile&) {
-    return true;
+// The check of the written archive before it takes the target's name: read back as a
+// listing would, every entry with its length.
+bool CheckWritten(const OutputFile& out, const Plan& plan) {
+    if (out.TemporaryPath().empty()) {
+        return true; // nothing on disk to read back before the commit
+    }
+    const auto listed = ListArchive(out.TemporaryPath());
+    return listed.status == Status::Ok && listed.entries.size() == plan.items.size();
 }
 
 PackResult Failed(PackStatus status, const std::string& subject, std::string detail = {}) {
@@ -115,7 +120,7 @@ PackResult Write(const Plan& plan, const fs::path& target, const PackCallbacks& 
     if (!out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
-    if (!CheckWritten(out)) {
+    if (!CheckWritten(out, plan)) {
         return Failed(PackStatus::CheckFailed, {});
     }
     if (!out.Commit()) {

@@ -105,12 +105,16 @@ public:
     bool Commit();
     // The system's reason for the last failure, as UTF-8 ("No space left on device").
     const std::string& ErrorText() const { return error_; }
+    // The file the bytes go to until Commit(), for a check that reads it back first; empty
+    // while they are not on disk.
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
 private:
     friend class OutputFolder;
     std::filesystem::path target_;
     std::string pending_; // placeholder until the platform halves write for real
     std::string error_;
+    std::filesystem::path temporary_;
     bool open_ = false;
 };
 
