@@ -357,6 +357,24 @@ TEST(PackArchive, CaseTwinsPackWhenAllowed) {
 #endif
 }
 
+TEST(PackArchive, AFileThatChangesWhilePackingFailsTheRun) {
+    Work w;
+    Put(w.in, "a.p", "first");
+    Put(w.in, "b.p", "second");
+    WriteBytes(w.archive, "old archive");
+    PackCallbacks callbacks;
+    callbacks.beforeEntry = [&](std::size_t index, std::size_t, const std::string& relative) {
+        if (index == 1) {
+            WriteBytes(w.in / U8Path(relative), "cut");
+        }
+    };
+    const auto r = PackArchive(w.in, w.archive, {}, callbacks);
+    EXPECT_EQ(r.status, PackStatus::ReadFailed);
+    EXPECT_EQ(r.subject, "b.p");
+    EXPECT_EQ(ReadBytes(w.archive), "old archive");
+    EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+}
+
 TEST(PackArchive, RefusesATargetAmongItsInputsAndALinkToAFolder) {
     Work w;
     Put(w.in, "a.p", "input");
