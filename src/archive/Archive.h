@@ -126,6 +126,11 @@ std::string ExtractClosingText(std::size_t count, std::int64_t total, double sec
 // The closing line of a run: the line above when it is complete, else
 // "N of M files (X bytes) extracted in Ts - failed at NAME".
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
+// One line per row of the plan's first `written` rows that was renamed:
+// "NAME written as OUTPUT." (1252).
+std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written);
+// At most `most` of the lines, one to a line, then "and N more" for the rest.
+std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most = 20);
 // Seconds rounded half to even to two places, shortest form, "." separator.
 std::string FormatElapsed(double seconds);
 

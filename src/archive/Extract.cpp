@@ -180,6 +180,27 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
            FormatElapsed(seconds) + "s - failed at " + run.failedName;
 }
 
+std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {
+    std::vector<std::string> lines;
+    for (std::size_t j = 0; j < written && j < plan.rows.size(); ++j) {
+        if (plan.renamed[j]) {
+            lines.push_back(ShownName(plan.rows[j]) + " written as " + plan.outputs[j] + ".");
+        }
+    }
+    return lines;
+}
+
+std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < most; ++i) {
+        text += (i ? "\n" : "") + lines[i];
+    }
+    if (lines.size() > most) {
+        text += "\nand " + std::to_string(lines.size() - most) + " more";
+    }
+    return text;
+}
+
 Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folderPath,
                  const std::function<void(const Path&)>& launch) {
     Path output;

@@ -151,11 +151,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     const auto result = session.Run(plan, output, callbacks);
     progress.Clear();
 
-    for (std::size_t j = 0; j < result.written; ++j) {
-        if (plan.renamed[j]) {
-            ErrorLine(ShowName(archive::ShownName(plan.rows[j])) + " written as " +
-                      ShowName(plan.outputs[j]) + ".");
-        }
+    for (const auto& line : archive::RenamedLines(plan, result.written)) {
+        ErrorLine(ShowName(line));
     }
     if (result.status != Status::Ok) {
         Fail(shownArchive + ": " + archive::StatusLine(result.status, ShowName(result.failedName)));
