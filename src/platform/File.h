@@ -108,6 +108,8 @@ public:
     // The file the bytes go to until Commit(), for a check that reads it back first; empty
     // while they are not on disk.
     const std::filesystem::path& TemporaryPath() const { return temporary_; }
+    // True when OutputFolder::Create refused it because a folder on the way is a link.
+    bool ThroughLink() const { return throughLink_; }
 
 private:
     friend class OutputFolder;
@@ -116,6 +118,7 @@ private:
     std::string error_;
     std::filesystem::path temporary_;
     bool open_ = false;
+    bool throughLink_ = false;
 };
 
 // The folder that one run writes into, taken once at the start of the run. Files go in
