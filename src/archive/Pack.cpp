@@ -32,8 +32,8 @@ constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {PackStatus::NameTooLong, "the name is longer than 20 bytes"},
     {PackStatus::NameNoSlot, "the name must start with a letter, a digit, \"_\" or \"-\", "
                              "followed by one of those or \".\""},
-    {PackStatus::NameBadCharacter,
-     "the name holds a control character, \"\\\", \":\" or a trailing space"},
+    {PackStatus::NameBadCharacter, "the name holds a character that Windows refuses in names "
+                                   "or a trailing space, or is a device name"},
     {PackStatus::FolderTooLong, "the folder is longer than 128 bytes"},
     {PackStatus::CaseTwins, "differs only in letter case from another file"},
     {PackStatus::TooManyEntries, "holds more than 65,535 files"},

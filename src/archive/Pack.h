@@ -16,7 +16,7 @@ enum class PackStatus {
     NotInCodePage,    // a name or folder text that code page 1252 cannot hold
     NameTooLong,      // more than 20 bytes
     NameNoSlot,       // its first two characters give it no lookup slot
-    NameBadCharacter, // a control byte, "\", ":" or a trailing space
+    NameBadCharacter, // a character Windows refuses in names, a device name, a trailing space
     FolderTooLong,    // more than 128 bytes
     CaseTwins,        // two Names that Windows takes for one
     TooManyEntries,   // more than 65,535 files

@@ -10,6 +10,7 @@
 #include "archive/PackPlan.h"
 
 #include "archive/Layout.h"
+#include "archive/Names.h"
 #include "archive/PackNames.h"
 
 #include <algorithm>
@@ -139,7 +140,7 @@ PackResult Collect(const fs::path& folder, bool allowCaseTwins, Plan& plan) {
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.relative < b.relative; });
 
-    std::unordered_map<std::string, std::size_t> sharing;
+    std::unordered_map<std::u32string, std::size_t> sharing;
     for (auto& item : items) {
         if (auto s = CheckEntryName(item.name); s != PackStatus::Ok) {
             return Fail(s, item.relative);
@@ -147,12 +148,13 @@ PackResult Collect(const fs::path& folder, bool allowCaseTwins, Plan& plan) {
         item.slot = layout::LookupSlot(item.name);
         ++sharing[WindowsNameKey(item.name)];
     }
-    std::unordered_map<std::string, std::size_t> byName;
+    std::unordered_map<std::u32string, std::size_t> byName;
     for (std::size_t i = 0; i < items.size(); ++i) {
         auto& item = items[i];
         if (sharing[WindowsNameKey(item.name)] == 1) {
             item.folder.clear();
-        } else if (auto s = CheckFolder(item.folder); s != PackStatus::Ok) {
+        } else if (auto s = item.folder.empty() ? PackStatus::Ok : CheckFolder(item.folder);
+                   s != PackStatus::Ok) {
             return Fail(s, item.relative);
         }
         auto [at, added] = byName.emplace(WindowsNameKey(item.Name()), i);
@@ -226,7 +228,7 @@ PackResult Order(const PackOptions& options, Plan& plan) {
 PackResult Lay(Plan& plan) {
     auto& items = plan.items;
     std::vector<std::vector<std::size_t>> groups;
-    std::unordered_map<std::string, std::size_t> groupOf;
+    std::unordered_map<std::u32string, std::size_t> groupOf;
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].folder.empty()) {
             continue;

@@ -3,6 +3,7 @@
 #include "cli/Cli.h"
 
 #include "archive/Archive.h"
+#include "archive/Names.h"
 #include "archive/Pack.h"
 #include "cli/Console.h"
 #include "cli/Progress.h"
@@ -84,17 +85,14 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
 }
 
 int NamesCommand(const Argument& archivePath) {
-    auto listed = archive::ListArchive(archivePath.path);
+    const auto listed = archive::ListArchive(archivePath.path);
     if (listed.status != archive::Status::Ok) {
-        Fail(ShowPath(archivePath.path) + ": " +
-             (listed.status == archive::Status::OpenFailed
-                  ? std::string("cannot open")
-                  : std::string(archive::StatusText(listed.status))));
+        Fail(ShowPath(archivePath.path) + ": " + archive::StatusLine(listed.status));
         return kExitFailed;
     }
     Output out;
     for (const auto& row : listed.entries) {
-        out.Write(ShowName(row.Folder.empty() ? row.Name : row.Folder + "/" + row.Name) + "\n");
+        out.Write(ShowName(archive::ShownName(row)) + "\n");
     }
     return kExitOk;
 }

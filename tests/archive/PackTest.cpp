@@ -1,5 +1,6 @@
 #include "archive/Archive.h"
 #include "archive/Layout.h"
+#include "archive/Names.h"
 #include "archive/Pack.h"
 
 #include "LgpWriter.h"
@@ -212,12 +213,6 @@ TEST(PackArchive, AnOrderListKeepsItsOrderAndRepacksByteForByte) {
     ASSERT_EQ(listed.status, Status::Ok);
     const auto extracted = ExtractRun(w.archive, listed.entries, again.in);
     ASSERT_EQ(extracted.status, Status::Ok);
-    for (std::size_t i = 0; i < a.entries.size(); ++i) {
-        if (!a.entries[i].folder.empty()) {
-            Put(again.in, a.Name(i), a.entries[i].data); // the listing keeps no folders yet
-            fs::remove(again.in / a.entries[i].name);
-        }
-    }
     options.order = a.Names();
     ASSERT_EQ(PackArchive(again.in, again.archive, options).status, PackStatus::Ok);
     EXPECT_EQ(ReadBytes(again.archive), a.bytes);
@@ -252,31 +247,40 @@ TEST(PackArchive, RepacksAnArchiveWrittenByteByByteInSlotOrderToTheSameBytes) {
     EXPECT_EQ(ReadBytes(w.archive), original.Contents());
 }
 
-TEST(PackArchive, RoundTripOfASyntheticArchive) {
-    Work w;
-    const fs::path original = w.dir / "original.lgp";
-    WriteSyntheticArchive(original, 500, 3 << 20, 7);
-    auto listed = ListArchive(original);
-    ASSERT_EQ(listed.status, Status::Ok);
-    ASSERT_EQ(ExtractRun(original, listed.entries, w.in).status, Status::Ok);
-    ASSERT_EQ(PackArchive(w.in, w.archive).status, PackStatus::Ok);
-    ExpectGameLayout(ReadBack(w.archive));
-
-    auto repacked = ListArchive(w.archive);
-    ASSERT_EQ(repacked.status, Status::Ok);
-    auto rows = [](std::vector<LGPEntry> entries) {
-        std::map<std::string, std::int32_t> sizes;
-        for (const auto& e : entries) {
-            sizes[e.Name] = e.Size;
-        }
-        return sizes;
+TEST(PackArchive, RoundTripsOfGameLikeArchives) {
+    const std::vector<std::pair<const char*, SyntheticArchive (*)(const fs::path&)>> archives = {
+        {"synthetic", [](const fs::path& p) { return WriteSyntheticArchive(p, 500, 3 << 20, 7); }},
+        {"magic-like", [](const fs::path& p) { return WriteMagicLikeArchive(p, 600, 120, 7); }},
     };
-    EXPECT_EQ(rows(repacked.entries), rows(listed.entries));
-    const fs::path out = w.dir / "out";
-    fs::create_directory(out);
-    ASSERT_EQ(ExtractRun(w.archive, repacked.entries, out).status, Status::Ok);
-    for (const auto& e : listed.entries) {
-        ASSERT_EQ(ReadBytes(out / e.Name), ReadBytes(w.in / e.Name)) << e.Name;
+    for (const auto& [what, write] : archives) {
+        SCOPED_TRACE(what);
+        Work w;
+        const fs::path original = w.dir / "original.lgp";
+        write(original);
+        auto listed = ListArchive(original);
+        ASSERT_EQ(listed.status, Status::Ok);
+        ASSERT_EQ(ExtractRun(original, listed.entries, w.in).status, Status::Ok);
+        ASSERT_EQ(PackArchive(w.in, w.archive).status, PackStatus::Ok);
+        ExpectGameLayout(ReadBack(w.archive));
+
+        // The same rows: Names with their folders, and sizes.
+        auto repacked = ListArchive(w.archive);
+        ASSERT_EQ(repacked.status, Status::Ok);
+        auto rows = [](const std::vector<LGPEntry>& entries) {
+            std::map<std::string, std::int32_t> sizes;
+            for (const auto& e : entries) {
+                sizes[ShownName(e)] = e.Size;
+            }
+            return sizes;
+        };
+        EXPECT_EQ(rows(repacked.entries), rows(listed.entries));
+        const fs::path out = w.dir / "out";
+        fs::create_directory(out);
+        ASSERT_EQ(ExtractRun(w.archive, repacked.entries, out).status, Status::Ok);
+        for (const auto& e : listed.entries) {
+            const auto at = PathFromCp1252(ShownName(e));
+            ASSERT_TRUE(ReadBytes(out / at) == ReadBytes(w.in / at)) << ShownName(e);
+        }
     }
 }
 
@@ -286,6 +290,7 @@ struct Refusal {
     PackStatus status;
     const char* subject;
     std::vector<const char*> order = {};
+    bool posixOnly = false; // a Windows folder cannot hold these files
 };
 
 TEST(PackArchive, RefusesWhatTheArchiveCannotHoldAndLeavesTheTargetAlone) {
@@ -298,13 +303,20 @@ TEST(PackArchive, RefusesWhatTheArchiveCannotHoldAndLeavesTheTargetAlone) {
         {"bad first", {"!bang.p"}, PackStatus::NameNoSlot, "!bang.p"},
         {"bad second", {"a!.p"}, PackStatus::NameNoSlot, "a!.p"},
         {"not in 1252", {"a\xE2\x98\x83.tex"}, PackStatus::NotInCodePage, "a\xE2\x98\x83.tex"},
-        {"case twins", {"a.tex", "A.TEX"}, PackStatus::CaseTwins, "a.tex"},
+        {"case twins", {"a.tex", "A.TEX"}, PackStatus::CaseTwins, "a.tex", {}, true},
         {"case twins outside ASCII",
          {"caf\xC3\xA9.tex", "CAF\xC3\x89.TEX"},
          PackStatus::CaseTwins,
-         "caf\xC3\xA9.tex"},
-        {"case twins in folders", {"x/a.p", "X/A.P"}, PackStatus::CaseTwins, "x/a.p"},
-        {"trailing dot twins", {"a.p.", "a.p"}, PackStatus::CaseTwins, "a.p."},
+         "caf\xC3\xA9.tex",
+         {},
+         true},
+        {"case twins in folders", {"x/a.p", "X/A.P"}, PackStatus::CaseTwins, "x/a.p", {}, true},
+        {"trailing dot twins", {"a.p.", "a.p"}, PackStatus::CaseTwins, "a.p.", {}, true},
+        {"trailing space", {"a.p "}, PackStatus::NameBadCharacter, "a.p ", {}, true},
+        {"refused by Windows", {"ab?.p"}, PackStatus::NameBadCharacter, "ab?.p", {}, true},
+        {"device name", {"con.tex"}, PackStatus::NameBadCharacter, "con.tex", {}, true},
+        {"control byte", {"ab\x01.p"}, PackStatus::NameBadCharacter, "ab\x01.p", {}, true},
+        {"unsafe folder", {"x/a.p", "b:c/a.p"}, PackStatus::NameBadCharacter, "b:c/a.p", {}, true},
         {"folder too long",
          {"f/a.p", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"
                    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/a.p"},
@@ -322,8 +334,8 @@ TEST(PackArchive, RefusesWhatTheArchiveCannotHoldAndLeavesTheTargetAlone) {
         SCOPED_TRACE(c.what);
         Work w;
 #ifdef _WIN32
-        if (std::string(c.what).find("twins") != std::string::npos) {
-            continue; // the folder itself cannot hold both
+        if (c.posixOnly) {
+            continue;
         }
 #endif
         for (const char* f : c.files) {

@@ -30,6 +30,10 @@ struct Work {
         WriteBytes(in / "one.tex", Pattern(3000, 'o'));
         WriteBytes(in / "sub" / "two.p", Pattern(20, 't'));
         WriteBytes(in / "1st.a", "first");
+        fs::create_directories(in / "aero");
+        fs::create_directories(in / "summon" / "ifrit");
+        WriteBytes(in / "aero" / "wind_1.p", "aero");
+        WriteBytes(in / "summon" / "ifrit" / "wind_1.p", "ifrit");
         WriteBytes(in / "empty", "");
     }
 };
@@ -40,19 +44,24 @@ TEST(CliPack, PacksListsItsNamesAndRepacksInTheirOrderByteForByte) {
     CliResult r = RunCli({"pack", U8(w.in), U8(archive)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::regex_match(
-        r.out, std::regex(R"(4 files \(3,025 bytes\) packed in [0-9]+(\.[0-9]{1,2})?s\n)")))
+        r.out, std::regex(R"(6 files \(3,034 bytes\) packed in [0-9]+(\.[0-9]{1,2})?s\n)")))
         << r.out;
     EXPECT_EQ(r.err, "");
 
     CliResult names = RunCli({"list", "--names", U8(archive)});
     EXPECT_EQ(names.exitCode, 0);
-    EXPECT_EQ(names.out, "1st.a\nempty\none.tex\ntwo.p\n");
+    EXPECT_EQ(names.out, "1st.a\nempty\none.tex\ntwo.p\naero/wind_1.p\nsummon/ifrit/wind_1.p\n");
 
-    // The same files in another folder, packed in the listed order: the same archive.
+    // Extracted, then packed in the listed order: the same archive.
+    const fs::path out = w.dir / "out";
+    fs::create_directory(out);
+    r = RunCli({"extract", U8(archive), U8(out)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(out / "summon" / "ifrit" / "wind_1.p"), "ifrit");
     const fs::path order = w.dir / "order.txt";
     WriteBytes(order, names.out);
     const fs::path again = w.dir / "again.lgp";
-    r = RunCli({"pack", "--order", U8(order), U8(w.in), U8(again)});
+    r = RunCli({"pack", "--order", U8(order), U8(out), U8(again)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(ReadBytes(again) == ReadBytes(archive));
 }
