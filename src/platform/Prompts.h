@@ -20,7 +20,7 @@ struct OpenDialogResult {
 
 // What the caller puts into the open-file record before each call.
 struct OpenDialogRequest {
-    std::wstring Filter; // description\0pattern\0...\0\0
+    std::wstring Filter;        // description\0pattern\0...\0\0
     std::wstring Title;
     std::wstring InitialFolder;
 };
