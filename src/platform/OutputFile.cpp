@@ -29,7 +29,7 @@ std::string TemporaryName() {
     };
     const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
     static constexpr char kHex[] = "0123456789abcdef";
-    // 38 characters: longer than any name an entry (at most 20 characters, renamed
+    // 37 characters: longer than any name an entry (at most 20 characters, renamed
     // "name (N).ext" at most) can be written under, so no output ever takes it.
     std::string name = ".";
     for (std::uint64_t part : {mix(n ^ seed), mix(n + seed)}) {

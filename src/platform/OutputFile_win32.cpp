@@ -59,7 +59,14 @@ void OutputFile::Discard() {
 }
 
 void OutputFile::Begin() {
-    const std::wstring folder = native_.target.substr(0, native_.target.find_last_of(L'\\') + 1);
+    std::wstring folder = native_.target.substr(0, native_.target.find_last_of(L'\\') + 1);
+    // Under Wine a new name in the ordinary form costs a read of the whole folder; the host
+    // form of the folder does not.
+    if (detail::RunsUnderWine() && folder.rfind(L"\\\\?\\unix\\", 0) != 0) {
+        if (std::wstring host = detail::WineFolder::HostForm(folder); !host.empty()) {
+            folder = std::move(host);
+        }
+    }
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 8 && error == ERROR_FILE_EXISTS; ++attempt) {
         const std::string name = detail::TemporaryName();
@@ -93,7 +100,11 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
         file.error_ = "a device name";
         return file;
     }
-    const DWORD attributes = ::GetFileAttributesW(file.native_.target.c_str());
+    // The move refuses a folder anyway; asking first saves writing the file for nothing,
+    // but under Wine costs a read of the whole folder.
+    const DWORD attributes = detail::RunsUnderWine()
+                                 ? INVALID_FILE_ATTRIBUTES
+                                 : ::GetFileAttributesW(file.native_.target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         file.error_ = "a folder has that name";
         return file;

@@ -65,17 +65,13 @@ bool RunsUnderWine() {
     return NtdllCalls().version != nullptr;
 }
 
-std::unique_ptr<WineFolder> WineFolder::Open(const std::wstring& fullPath) {
-    const Ntdll& nt = NtdllCalls();
-    if (nt.version == nullptr || nt.isDevice == nullptr || nt.upcase == nullptr) {
-        return nullptr;
-    }
+std::wstring WineFolder::HostForm(const std::wstring& fullPath) {
     using UnixName = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+    static const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     char* host = unixName != nullptr ? unixName(fullPath.c_str()) : nullptr;
     if (host == nullptr) {
-        return nullptr;
+        return {};
     }
     const int n = ::MultiByteToWideChar(kUnixCodePage, 0, host, -1, nullptr, 0);
     std::wstring wide(n > 0 ? std::size_t(n) : 0, L'\0');
@@ -85,7 +81,7 @@ std::unique_ptr<WineFolder> WineFolder::Open(const std::wstring& fullPath) {
     }
     ::HeapFree(::GetProcessHeap(), 0, host);
     if (wide.empty() || wide[0] != L'/') {
-        return nullptr;
+        return {};
     }
     for (wchar_t& c : wide) {
         if (c == L'/') {
@@ -95,8 +91,20 @@ std::unique_ptr<WineFolder> WineFolder::Open(const std::wstring& fullPath) {
     if (wide.back() != L'\\') {
         wide += L'\\';
     }
+    return L"\\\\?\\unix" + wide;
+}
+
+std::unique_ptr<WineFolder> WineFolder::Open(const std::wstring& fullPath) {
+    const Ntdll& nt = NtdllCalls();
+    if (nt.version == nullptr || nt.isDevice == nullptr || nt.upcase == nullptr) {
+        return nullptr;
+    }
+    std::wstring root = HostForm(fullPath);
+    if (root.empty()) {
+        return nullptr;
+    }
     std::unique_ptr<WineFolder> folder(new WineFolder);
-    folder->root_ = L"\\\\?\\unix" + wide;
+    folder->root_ = std::move(root);
     folder->Listing(folder->root_, false);
     return folder;
 }

@@ -22,6 +22,10 @@ public:
     // when Wine gives no host path for it.
     static std::unique_ptr<WineFolder> Open(const std::wstring& fullPath);
 
+    // The \\?\unix\ form of the folder at `fullPath`, ending with a backslash; empty when
+    // Wine gives no host path for it.
+    static std::wstring HostForm(const std::wstring& fullPath);
+
     struct Place {
         std::wstring path;      // the file's \\?\unix\ path, under the name already there
         std::size_t folder = 0; // the listing of its folder, for Added()

@@ -201,15 +201,13 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
 INSTANTIATE_TEST_SUITE_P(Folders, OutputFileTest,
                          ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
 
+#ifdef _WIN32
 TEST(OutputFolder, CaseRuleOfTheFolder) {
     TempFolder dir;
-#ifdef _WIN32
     EXPECT_TRUE(OutputFolder(dir.Path()).IgnoresCase());
-#else
-    EXPECT_FALSE(OutputFolder(dir.Path()).IgnoresCase()) << "the test folder folds case?";
-#endif
-    EXPECT_TRUE(FilesIn(dir.Path()).empty()) << "nothing of the check stays";
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
+#endif
 
 #ifdef _WIN32
 TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
@@ -245,14 +243,14 @@ TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
     EXPECT_FALSE(folder.Create("a\x01.tex").IsOpen());
 }
 #else
-// A file system of 1 MiB, mounted for the test; skips where mounting is not allowed.
-class SmallDisk {
+// A file system mounted for the test, where the test may mount one.
+class MountedFolder {
 public:
-    SmallDisk() {
-        mounted_ = ::mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=1m") == 0;
+    MountedFolder(const char* type, const char* options) {
+        mounted_ = ::mount(type, dir_.Path().c_str(), type, 0, options) == 0;
         reason_ = mounted_ ? "" : std::generic_category().message(errno);
     }
-    ~SmallDisk() {
+    ~MountedFolder() {
         if (mounted_) {
             ::umount2(dir_.Path().c_str(), MNT_DETACH);
         }
@@ -268,7 +266,7 @@ private:
 };
 
 TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
-    SmallDisk disk;
+    MountedFolder disk("tmpfs", "size=1m");
     if (!disk.Mounted()) {
         GTEST_SKIP() << "cannot mount a small disk: " << disk.Reason();
     }
@@ -292,23 +290,28 @@ TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
 }
 
-TEST(OutputFolder, CaseFoldingFoldersAreDetected) {
-    TempFolder dir;
-    if (::mount("tmpfs", dir.Path().c_str(), "tmpfs", 0, "casefold") != 0) {
-        GTEST_SKIP() << "no case-folding file system here: "
-                     << std::generic_category().message(errno);
+TEST(OutputFolder, CaseRuleOfTheFolder) {
+    TempFolder plain;
+    EXPECT_FALSE(OutputFolder(plain.Path()).IgnoresCase());
+    // A file system the check does not know answers through a probe file, which goes again.
+    MountedFolder unknown("ramfs", "");
+    if (unknown.Mounted()) {
+        EXPECT_FALSE(OutputFolder(unknown.Path()).IgnoresCase());
+        EXPECT_TRUE(FilesIn(unknown.Path()).empty());
     }
-    fs::create_directory(dir / "folded");
-    int fd = ::open((dir / "folded").c_str(), O_RDONLY | O_DIRECTORY);
+    MountedFolder folding("tmpfs", "casefold");
+    if (!folding.Mounted()) {
+        GTEST_SKIP() << "no case-folding file system here: " << folding.Reason();
+    }
+    fs::create_directory(folding.Path() / "folded");
+    int fd = ::open((folding.Path() / "folded").c_str(), O_RDONLY | O_DIRECTORY);
     int flags = 0;
-    const bool folded = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                        (flags |= FS_CASEFOLD_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags |= FS_CASEFOLD_FL;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
     ::close(fd);
-    EXPECT_FALSE(OutputFolder(dir.Path()).IgnoresCase());
-    if (folded) {
-        EXPECT_TRUE(OutputFolder(dir / "folded").IgnoresCase());
-    }
-    ::umount2(dir.Path().c_str(), MNT_DETACH);
+    EXPECT_FALSE(OutputFolder(folding.Path()).IgnoresCase());
+    EXPECT_TRUE(OutputFolder(folding.Path() / "folded").IgnoresCase());
 }
 #endif
 
