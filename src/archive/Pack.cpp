@@ -64,13 +64,24 @@ bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
 }
 
 // The check of the written archive before it takes the target's name: read back as a
-// listing would, every entry with its length.
+// listing reads it, it holds the planned entries with their folders, places and lengths.
 bool CheckWritten(const OutputFile& out, const Plan& plan) {
     if (out.TemporaryPath().empty()) {
         return true; // nothing on disk to read back before the commit
     }
     const auto listed = ListArchive(out.TemporaryPath());
-    return listed.status == Status::Ok && listed.entries.size() == plan.items.size();
+    if (listed.status != Status::Ok || listed.entries.size() != plan.items.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        const auto& row = listed.entries[i];
+        const auto& item = plan.items[i];
+        if (row.Name != item.name || row.Folder != item.folder || row.Size != item.size ||
+            row.StartPosition != item.offset) {
+            return false;
+        }
+    }
+    return true;
 }
 
 PackResult Failed(PackStatus status, const std::string& subject, std::string detail = {}) {
