@@ -1,7 +1,11 @@
-// Realistic archives: header, table, lookup table, paths count, data blocks in table order
-// and the closing text, as the game's own files are laid out.
+// Realistic archives: header, table in the order of the names' lookup slots, the filled
+// lookup table, paths count, data blocks in table order and the closing text, as the game's
+// own files are laid out.
 #include "LgpWriter.h"
 
+#include "archive/Layout.h"
+
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -73,8 +77,15 @@ SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::
     std::int64_t cursor = LgpWriter::kHeaderSize + LgpWriter::kEntrySize * std::int64_t(count) +
                           kLookupTableSize + kPathsCountSize;
     for (std::size_t i = 0; i < count; ++i) {
+        archive.entries[i].name = NameFor(codes[i], rng);
+    }
+    std::stable_sort(archive.entries.begin(), archive.entries.end(),
+                     [](const SyntheticEntry& a, const SyntheticEntry& b) {
+                         return tesserine::archive::layout::LookupSlot(a.name) <
+                                tesserine::archive::layout::LookupSlot(b.name);
+                     });
+    for (std::size_t i = 0; i < count; ++i) {
         auto& e = archive.entries[i];
-        e.name = NameFor(codes[i], rng);
         e.length = static_cast<std::int32_t>(sizes[i]);
         e.offset = static_cast<std::int32_t>(cursor);
         cursor += 24 + std::int64_t(sizes[i]);
@@ -99,6 +110,20 @@ SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::
         std::memcpy(at, archive.entries[i].name.data(), archive.entries[i].name.size());
         PutInt32(at + 20, archive.entries[i].offset);
         at[24] = 0x0E;
+    }
+    // Each slot's run: its first entry (1-based) and how many follow; the 16-bit indices
+    // reach the first 65,535 entries only.
+    char* lookup = head.data() + 16 + 27 * count;
+    for (std::size_t i = 0; i < std::min<std::size_t>(count, 65535); ++i) {
+        char* slot = lookup + 4 * tesserine::archive::layout::LookupSlot(archive.entries[i].name);
+        if (slot[0] == 0 && slot[1] == 0) {
+            slot[0] = static_cast<char>((i + 1) & 0xFF);
+            slot[1] = static_cast<char>((i + 1) >> 8);
+        }
+        const unsigned n =
+            (static_cast<unsigned char>(slot[2]) | static_cast<unsigned char>(slot[3]) << 8) + 1;
+        slot[2] = static_cast<char>(n & 0xFF);
+        slot[3] = static_cast<char>(n >> 8);
     }
     out.write(head.data(), static_cast<std::streamsize>(head.size()));
 
