@@ -1,5 +1,6 @@
 // Verify of a game-sized archive; comparison of two large archives against cmp of the same
 // two files. TESSERINE_BENCH_DIR chooses where the archives go (default /dev/shm).
+#include "archive/Compare.h"
 #include "archive/Verify.h"
 
 #include "LgpWriter.h"
@@ -9,7 +10,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace tesserine::archive;
@@ -44,5 +50,72 @@ void BM_Verify(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 12649);
 }
 BENCHMARK(BM_Verify)->Unit(benchmark::kMillisecond);
+
+// Two 741-entry, 130 MB archives that differ in one byte of their last entry, so that
+// every byte is read.
+struct Pair {
+    fs::path before, after;
+};
+const Pair& LargePair() {
+    static const Pair pair = [] {
+        Pair p{Folder() / "old.lgp", Folder() / "new.lgp"};
+        tesserine::testkit::WriteSyntheticArchive(p.before, 741, 130'000'000, 42);
+        fs::copy_file(p.before, p.after, fs::copy_options::overwrite_existing);
+        std::fstream f(p.after, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(-20, std::ios::end);
+        f.put('\x7F');
+        return p;
+    }();
+    return pair;
+}
+
+void BM_Compare(benchmark::State& state) {
+    const Pair& p = LargePair();
+    for (auto _ : state) {
+        CompareResult result = CompareArchives(p.before, p.after);
+        if (result.status != Status::Ok || result.changed != 1) {
+            state.SkipWithError("comparison failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * std::int64_t(fs::file_size(p.before)));
+}
+BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The anchors: cmp of the same two files, and reading both once.
+void BM_Cmp(benchmark::State& state) {
+    const Pair& p = LargePair();
+    for (auto _ : state) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execlp("cmp", "cmp", "-s", p.before.c_str(), p.after.c_str(), nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 1) {
+            state.SkipWithError("cmp failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * std::int64_t(fs::file_size(p.before)));
+}
+BENCHMARK(BM_Cmp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadBoth(benchmark::State& state) {
+    const Pair& p = LargePair();
+    auto buffer = std::make_unique<char[]>(1 << 20);
+    for (auto _ : state) {
+        for (const fs::path& file : {p.before, p.after}) {
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            while (::read(fd, buffer.get(), 1 << 20) > 0) {
+            }
+            ::close(fd);
+        }
+        benchmark::DoNotOptimize(buffer[0]);
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * std::int64_t(fs::file_size(p.before)));
+}
+BENCHMARK(BM_ReadBoth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
