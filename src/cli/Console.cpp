@@ -105,13 +105,17 @@ std::string ShowName(std::string_view ansi) {
 #endif
 }
 
+std::string Utf8Path(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return Utf8FromWide(path.native());
+#else
+    return path.native();
+#endif
+}
+
 std::string ShowPath(const std::filesystem::path& path) {
     std::string out;
-#ifdef _WIN32
-    AppendEscaped(out, Utf8FromWide(path.native()));
-#else
-    AppendEscaped(out, path.native());
-#endif
+    AppendEscaped(out, Utf8Path(path));
     return out;
 }
 

@@ -30,20 +30,23 @@ public:
             return;
         }
         last_ = now;
-        std::string text = "[" + std::to_string(index + 1) + "/" + std::to_string(total_) + "] " +
-                           ShowName(status);
-        std::size_t width = text.size();
+        // Appended piece by piece: GCC 12 gives a false -Wrestrict for "\r" + std::string.
+        std::string text = "\r[";
+        text += std::to_string(index + 1) + "/" + std::to_string(total_) + "] " + ShowName(status);
+        std::size_t width = text.size() - 1;
         if (width < width_) {
             text.append(width_ - width, ' ');
         }
         width_ = width;
-        WriteError("\r" + text);
+        WriteError(text);
         shown_ = true;
     }
 
     void Clear() {
         if (shown_) {
-            WriteError("\r" + std::string(width_, ' ') + "\r");
+            std::string blank(width_ + 2, ' ');
+            blank.front() = blank.back() = '\r';
+            WriteError(blank);
             shown_ = false;
         }
     }

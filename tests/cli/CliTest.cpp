@@ -139,6 +139,67 @@ TEST(CliUsage, BadUsageExitsWithTwoAndPrintsUsage) {
     EXPECT_TRUE(FilesIn(work.out).empty());
 }
 
+TEST(CliUsage, VersionAndHelpGoToStdoutWithExitZero) {
+    const std::string version = "Tesserine " + std::to_string(TESSERINE_VERSION_MAJOR) + "." +
+                                std::to_string(TESSERINE_VERSION_MINOR) + " Build " +
+                                std::to_string(TESSERINE_VERSION_PATCH) + "\n";
+    CliResult r = RunCli({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, version);
+    EXPECT_EQ(r.err, "");
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--help"}, "usage: tesserine-cli [OPTIONS] COMMAND\n"},
+        {{"-h"}, "usage: tesserine-cli [OPTIONS] COMMAND\n"},
+        {{"help"}, "usage: tesserine-cli [OPTIONS] COMMAND\n"},
+        {{"list", "--help"}, "usage: tesserine-cli list [OPTIONS] ARCHIVE\n"},
+        {{"help", "list"}, "usage: tesserine-cli list [OPTIONS] ARCHIVE\n"},
+        {{"extract", "-h"}, "usage: tesserine-cli extract [OPTIONS] ARCHIVE FOLDER [NAME...]\n"},
+        {{"extract", "a.lgp", "--help"},
+         "usage: tesserine-cli extract [OPTIONS] ARCHIVE FOLDER [NAME...]\n"},
+    };
+    for (const auto& [args, usage] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_THAT(r.out, testing::HasSubstr(usage));
+        EXPECT_THAT(r.out, testing::HasSubstr("Exit status: 0 on success"));
+    }
+    // The program's help names every command.
+    r = RunCli({"--help"});
+    for (const char* command : {"\n  list ", "\n  extract "}) {
+        EXPECT_THAT(r.out, testing::HasSubstr(command));
+    }
+}
+
+TEST(CliUsage, ProblemsAreNamedInQuotesBeforeTheCommandsUsage) {
+    Work work(ExampleArchive(kB, kA));
+    CliResult r = RunCli({"lsit", work.Archive()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "tesserine-cli: unknown command 'lsit'\n"
+                     "usage: tesserine-cli [OPTIONS] COMMAND\n"
+                     "Run 'tesserine-cli --help' for more.\n");
+    r = RunCli({"extract", "--tsv", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, testing::HasSubstr("--tsv"));
+    EXPECT_THAT(r.err,
+                testing::EndsWith("usage: tesserine-cli extract [OPTIONS] ARCHIVE FOLDER "
+                                  "[NAME...]\nRun 'tesserine-cli extract --help' for more.\n"));
+}
+
+TEST(CliUsage, OperandsAfterTheEndOfOptionsMayLookLikeOptions) {
+    LgpWriter w;
+    w.Header(2).Entry(1, "-X", 100).Entry(2, "--help", 100).Block(100, "-X", "abc");
+    Work work(w);
+    CliResult r = RunCli({"extract", work.Archive(), work.Out(), "--", "-X", "--help"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"--help", "-X"}));
+    r = RunCli({"list", "--", "--tsv"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: --tsv: cannot open\n");
+}
+
 TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
     Work work(ExampleArchive(kB, kA));
     WriteBytes(work.out / "A.TEX", std::string(9000, 'x')); // replaced, not appended to
