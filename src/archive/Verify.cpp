@@ -62,6 +62,12 @@ std::string Range(std::int64_t from, std::int64_t to) {
     return Number(from) + " to " + Number(to - 1);
 }
 
+// "entry 4" or "entries 4 to 6".
+std::string Claimed(std::size_t from, std::size_t to) {
+    return from == to ? "entry " + Number(std::int64_t(from))
+                      : "entries " + Number(std::int64_t(from)) + " to " + Number(std::int64_t(to));
+}
+
 class Verifier {
 public:
     explicit Verifier(const ArchiveReader& archive)
@@ -207,8 +213,7 @@ private:
             for (std::size_t k = f; k < f + n; ++k) {
                 if (k > items_.size()) {
                     report_.Archive(Severity::Error, "lookup slot " + std::to_string(slot) +
-                                                         " claims entries " + Number(k - 1) +
-                                                         " to " + Number(f + n - 2) +
+                                                         " claims " + Claimed(k - 1, f + n - 2) +
                                                          ", past the table");
                     break;
                 }
