@@ -386,12 +386,16 @@ VerifyResult VerifyArchive(const Path& path) {
     return Verifier(archive).Run();
 }
 
-std::string VerifyClosingText(const VerifyResult& result, std::string_view fileName) {
+std::string VerifyCountsText(const VerifyResult& result) {
     auto counted = [](std::size_t n, const char* what) {
         return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
     };
     return counted(result.errors, "error") + ", " + counted(result.warnings, "warning") + ", " +
-           counted(result.notes, "note") + " in " + std::string(fileName);
+           counted(result.notes, "note");
+}
+
+std::string VerifyClosingText(const VerifyResult& result, std::string_view fileName) {
+    return VerifyCountsText(result) + " in " + std::string(fileName);
 }
 
 } // namespace tesserine::archive

@@ -33,7 +33,9 @@ struct VerifyResult {
 
 VerifyResult VerifyArchive(const Path& archive);
 
-// "N errors, N warnings, N notes in FILE" (singular for one).
+// "N errors, N warnings, N notes" (singular for one).
+std::string VerifyCountsText(const VerifyResult& result);
+// The counts, " in " and FILE.
 std::string VerifyClosingText(const VerifyResult& result, std::string_view fileName);
 
 } // namespace tesserine::archive
