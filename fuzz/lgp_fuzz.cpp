@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary bytes as an archive, listed, sorted and extracted into a scratch
 // folder; anything that appears beside that folder, or that is no file written for one of the
-// rows, stops the run.
+// rows, stops the run. The same bytes are verified and compared with themselves.
 #include "archive/Archive.h"
+#include "archive/Compare.h"
+#include "archive/Verify.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -71,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ListResult listed = ListArchive(scratch.input);
+    // Whatever keeps the listing from reading the archive is an error of the report.
+    if (listed.status != Status::Ok && VerifyArchive(scratch.input).errors == 0) {
+        Stop("the listing failed and verify found no error");
+    }
+    CompareArchives(scratch.input, scratch.input);
     SortRowsByName(listed.entries);
     // A failed listing still leaves the rows it read, and those can be extracted too.
     ExtractRun(scratch.input, listed.entries, scratch.out);
