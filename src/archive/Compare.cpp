@@ -2,7 +2,6 @@
 // pairs of one size chunk by chunk, in the order of the old archive's offsets.
 #include "archive/Compare.h"
 
-#include "archive/EntryNames.h"
 #include "archive/Layout.h"
 
 #include <algorithm>
@@ -37,7 +36,7 @@ Status Load(const Path& path, Side& side) {
 template <typename KeyOf>
 void Pair(Side& a, Side& b, KeyOf keyOf, std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
     auto keys = [&](Side& side) {
-        std::vector<std::pair<std::string, std::size_t>> out;
+        std::vector<std::pair<decltype(keyOf(std::string())), std::size_t>> out;
         for (std::size_t i = 0; i < side.rows.size(); ++i) {
             if (!side.paired[i]) {
                 out.emplace_back(keyOf(side.shown[i]), i);
@@ -110,7 +109,7 @@ CompareResult CompareArchives(const Path& oldArchive, const Path& newArchive) {
         before, after, [](const std::string& s) { return s; }, pairs);
     const std::size_t exact = pairs.size();
     Pair(
-        before, after, [](const std::string& s) { return FoldedName(s); }, pairs);
+        before, after, [](const std::string& s) { return WindowsUpperCase(s); }, pairs);
 
     DataCompare data(oldArchive, newArchive);
     if (!data.IsOpen()) {
@@ -176,11 +175,12 @@ CompareResult CompareArchives(const Path& oldArchive, const Path& newArchive) {
         }
     }
     // By Name as the listing sorts: folded first, then exact.
-    std::vector<std::pair<std::string, std::size_t>> keys(result.entries.size());
+    std::vector<std::pair<std::pair<std::u32string, std::string>, std::size_t>> keys(
+        result.entries.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const auto& d = result.entries[k];
         const std::string& name = d.newIndex < 0 ? d.oldName : d.newName;
-        keys[k] = {FoldedName(name) + '\0' + name, k};
+        keys[k] = {{WindowsUpperCase(name), name}, k};
     }
     std::sort(keys.begin(), keys.end());
     std::vector<EntryDiff> sorted;

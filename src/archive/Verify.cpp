@@ -34,12 +34,6 @@ std::vector<Finding> Report::Take() {
     return std::move(findings_);
 }
 
-std::string FieldText(const unsigned char* field, std::size_t width) {
-    const void* nul = std::memchr(field, 0, width);
-    const std::size_t n = nul ? static_cast<const unsigned char*>(nul) - field : width;
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
-
 std::string Number(std::int64_t n) {
     return n == 0 ? "0" : AddCommas(static_cast<double>(n));
 }
@@ -50,13 +44,6 @@ namespace {
 
 using namespace verify;
 namespace L = layout;
-
-// Trailing spaces removed: the name rule of the table and the blocks.
-std::string FieldName(const unsigned char* field) {
-    std::string name = FieldText(field, L::kNameSize);
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
-}
 
 std::string Range(std::int64_t from, std::int64_t to) {
     return Number(from) + " to " + Number(to - 1);
@@ -140,9 +127,9 @@ private:
                     break;
                 }
             } else {
-                item.group = U16At(entry + L::kEntryGroupOffset);
+                item.group = UInt16At(entry + L::kEntryGroupOffset);
             }
-            item.name = FieldName(entry);
+            item.name = EntryNameOf(entry);
             item.D = Int32At(entry + L::kNameSize);
         }
         return !items_.empty();
@@ -182,8 +169,8 @@ private:
                             "the lookup table is empty: the game may not find any entry");
             return;
         }
-        auto first = [&](int slot) { return U16At(lookup + L::kLookupSlotSize * slot); };
-        auto count = [&](int slot) { return U16At(lookup + L::kLookupSlotSize * slot + 2); };
+        auto first = [&](int slot) { return UInt16At(lookup + L::kLookupSlotSize * slot); };
+        auto count = [&](int slot) { return UInt16At(lookup + L::kLookupSlotSize * slot + 2); };
         for (std::size_t i = 0; i < indexed; ++i) {
             const int slot = L::LookupSlot(items_[i].name);
             if (slot < 0) {
@@ -277,7 +264,7 @@ private:
             }
             item.blockRead = true;
             item.L = Int32At(header + L::kNameSize);
-            CheckBlockName(i, FieldName(header));
+            CheckBlockName(i, EntryNameOf(header));
         }
     }
 
@@ -286,7 +273,7 @@ private:
         if (blockName == name) {
             return;
         }
-        const bool caseOnly = FoldedName(blockName) == FoldedName(name);
+        const bool caseOnly = WindowsUpperCase(blockName) == WindowsUpperCase(name);
         report_.Entry(caseOnly ? Severity::Note : Severity::Warning, i,
                       "its block header names it \"" + blockName + "\"" +
                           (caseOnly ? " (letter case differs)" : ""));

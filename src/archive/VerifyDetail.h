@@ -1,7 +1,6 @@
 // Inside the verify pass: the entries as it reads them, its reads and its report.
 #pragma once
 
-#include "archive/EntryNames.h"
 #include "archive/Verify.h"
 
 #include <array>
@@ -61,13 +60,6 @@ private:
     const std::vector<Item>& items_;
     std::vector<Finding> findings_;
 };
-
-inline std::uint16_t U16At(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-// A fixed-width text field up to its first NUL (the whole field without one).
-std::string FieldText(const unsigned char* field, std::size_t width);
 
 // AddCommas, with 0 as "0".
 std::string Number(std::int64_t n);

@@ -17,14 +17,14 @@ std::int64_t SectionEnd(Window& window, std::int64_t start, std::int64_t limit,
     if (p == nullptr || start + 2 > limit) {
         return -1;
     }
-    groups = U16At(p);
+    groups = UInt16At(p);
     std::int64_t at = start + 2;
     for (std::size_t g = 0; g < groups; ++g) {
         p = window.At(at, 2);
         if (p == nullptr || at + 2 > limit) {
             return -1;
         }
-        at += 2 + L::kPathRecordSize * U16At(p);
+        at += 2 + L::kPathRecordSize * UInt16At(p);
         if (at > limit) {
             return -1;
         }
@@ -64,7 +64,7 @@ void CheckPaths(Window& window, std::int64_t start, std::int64_t limit, std::vec
         if (counted == nullptr) {
             break; // the file changed since its extent was taken
         }
-        const std::size_t count = U16At(counted);
+        const std::size_t count = UInt16At(counted);
         at += 2;
         if (count == 0) {
             report.Archive(Severity::Note,
@@ -75,7 +75,7 @@ void CheckPaths(Window& window, std::int64_t start, std::int64_t limit, std::vec
             if (record == nullptr) {
                 break;
             }
-            const std::size_t index = U16At(record + L::kFolderSize);
+            const std::size_t index = UInt16At(record + L::kFolderSize);
             if (index >= items.size()) {
                 report.Archive(Severity::Error, "record " + std::to_string(r + 1) + " of group " +
                                                     std::to_string(g) + " points at entry " +

@@ -11,9 +11,7 @@ void WriteJson(const nlohmann::ordered_json& document) {
 }
 
 void FailArchive(const Argument& archive, archive::Status status) {
-    Fail(ShowPath(archive.path) + ": " +
-         (status == archive::Status::OpenFailed ? std::string("cannot open")
-                                                : std::string(archive::StatusText(status))));
+    Fail(ShowPath(archive.path) + ": " + archive::StatusLine(status));
 }
 
 } // namespace tesserine::cli

@@ -14,7 +14,7 @@ namespace tesserine::cli {
 // U+FFFD rather than failing the output.
 void WriteJson(const nlohmann::ordered_json& document);
 
-// "tesserine-cli: PATH: cannot open" or the status's text, on stderr.
+// "tesserine-cli: PATH: " and the status's line, on stderr.
 void FailArchive(const Argument& archive, archive::Status status);
 
 } // namespace tesserine::cli

@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include "archive/Verify.h"
-#include "platform/File.h"
 #include "ui/frmVerify.h"
 
 namespace tesserine::ui {
@@ -20,7 +19,8 @@ void FrmMain::VerifyCommand() {
         return;
     }
     const std::wstring file = archive::GrabFilename(currentLGP_);
-    const std::wstring closing = WideFromAnsi(archive::VerifyCountsText(result)) + L" in " + file;
+    const std::wstring closing =
+        archive::WideFromCp1252(archive::VerifyCountsText(result)) + L" in " + file;
     ShowVerifyReport(Handle(), file, result, closing);
     const std::wstring status = result.findings.empty() ? L"Verified: no problems found" : closing;
     SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/File.h"
 #include "ui/Window.h"
 
 namespace tesserine::ui {
@@ -77,9 +76,10 @@ public:
         for (const auto& f : result.findings) {
             Row row{f.severity, f.index, {}};
             row.cells[0] = SeverityCell(f.severity);
-            row.cells[1] = f.index < 0 ? L"(archive)"
-                                       : std::to_wstring(f.index) + L" " + WideFromAnsi(f.entry);
-            row.cells[2] = WideFromAnsi(f.text);
+            row.cells[1] = f.index < 0
+                               ? L"(archive)"
+                               : std::to_wstring(f.index) + L" " + archive::WideFromCp1252(f.entry);
+            row.cells[2] = archive::WideFromCp1252(f.text);
             rows_.push_back(std::move(row));
         }
     }

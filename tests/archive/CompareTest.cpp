@@ -81,6 +81,18 @@ TEST(CompareArchives, PairsByNameThenByLetterCaseAndComparesBytes) {
     EXPECT_EQ(r.unchanged, 2u);
 }
 
+TEST(CompareArchives, PairsEntriesByTheirFolders) {
+    TempFolder dir;
+    BuildGameArchive({{"wind_1.p", "aero", "a"}, {"wind_1.p", "bio", "b"}})
+        .writer.Save(dir / "old.lgp");
+    BuildGameArchive({{"wind_1.p", "tornado", "t"}, {"wind_1.p", "bio", "B"}})
+        .writer.Save(dir / "new.lgp");
+    ExpectDiff(CompareArchives(dir / "old.lgp", dir / "new.lgp"),
+               {{Change::Removed, "aero/wind_1.p", "", 1, 0, false, false, false},
+                {Change::Changed, "bio/wind_1.p", "bio/wind_1.p", 1, 1, false, true, false},
+                {Change::Added, "", "tornado/wind_1.p", 0, 1, false, false, false}});
+}
+
 TEST(CompareArchives, ReportsDataItCannotReadAndArchivesItCannotList) {
     TempFolder dir;
     auto a = BuildGameArchive({{"a.tex", "", "abcdef"}});

@@ -57,6 +57,10 @@ TEST_F(VerifyTest, GameLikeArchivesHaveNoFindings) {
     r = Verify(peer.writer);
     EXPECT_TRUE(r.findings.empty()) << Describe(r);
 
+    WriteMagicLikeArchive(dir_ / "magic.lgp", 5252, 1224, 5);
+    r = VerifyArchive(dir_ / "magic.lgp");
+    EXPECT_TRUE(r.findings.empty()) << Describe(r);
+
     for (std::size_t count : {std::size_t(1), std::size_t(2000), std::size_t(65535)}) {
         WriteSyntheticArchive(dir_ / "s.lgp", count, count * 40, 5);
         r = VerifyArchive(dir_ / "s.lgp");
@@ -160,12 +164,15 @@ TEST_F(VerifyTest, EachDamageGivesItsFinding) {
          "differs only in letter case from entry 0 (rtaa)"},
         {"case twins in 1252", of({{"caf\xE9", "", "x"}, {"CAF\xC9", "", "y"}}), Severity::Warning,
          1, "differs only in letter case"},
-        {"device name", of({{"aux.tex", "", "x"}}), Severity::Warning, 0, "device"},
-        {"trailing dot", of({{"ab.", "", "x"}}), Severity::Warning, 0, "trailing dot"},
+        {"device name", of({{"aux.tex", "", "x"}}), Severity::Warning, 0, "not a safe file name"},
+        {"character Windows refuses", of({{"a?b", "", "x"}}), Severity::Warning, 0,
+         "not a safe file name"},
+        {"trailing dot twin", of({{"ab.tex", "", "x"}, {"ab.tex.", "", "y"}}), Severity::Warning, 1,
+         "one file name on Windows with entry 0 (ab.tex)"},
         {"unsafe folder", of({{"a1", "../up", "x"}, {"a1", "ok", "y"}}), Severity::Warning, 0,
          "its folder \"../up\" is not a safe folder"},
         {"absolute folder", of({{"a1", "/etc", "x"}, {"a1", "ok", "y"}}), Severity::Warning, 0,
-         "one of its parts is empty"},
+         "its folder \"/etc\" is not a safe folder"},
         {"no terminator", with([](GameArchive& a) { a.writer.Resize(a.writer.Size() - 14); }),
          Severity::Note, -1, "FINAL FANTASY7"},
     };
