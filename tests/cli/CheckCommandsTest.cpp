@@ -115,6 +115,42 @@ TEST(CliDiff, EqualDifferentAndTrouble) {
     EXPECT_EQ(RunCli({"diff", U8(dir / "old.lgp")}).exitCode, 2);
 }
 
+TEST(CliExtract, KeepGoingSkipsDamagedEntriesAndSaysSo) {
+    TempFolder dir;
+    auto a = BuildGameArchive(
+        {{"a.p", "", "aaa"}, {"b.p", "", "bbbb"}, {"c.p", "", "cc"}, {"d.p", "", "d"}});
+    a.writer.Int32(a.offsets[1] + 20, 100000); // b.p runs past the end of the file
+    a.writer.Int32(a.offsets[2] + 20, -4);     // c.p has a negative length
+    a.writer.Save(dir / "bad.lgp");
+    const std::string archive = U8(dir / "bad.lgp");
+    fs::create_directory(dir / "stop");
+    fs::create_directory(dir / "on");
+
+    // Without the option the run stops at the first failure and prints no closing line.
+    auto r = RunCli({"extract", archive, U8(dir / "stop")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(dir / "stop" / "a.p"));
+    EXPECT_FALSE(fs::exists(dir / "stop" / "d.p"));
+
+    r = RunCli({"extract", "--keep-going", archive, U8(dir / "on")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: " + archive + ": b.p is corrupt (entry 1) - skipped\n" +
+                         "tesserine-cli: " + archive +
+                         ": c.p: has a negative length (entry 2) - skipped\n");
+    const std::string head = "2 of 4 files (4 bytes) extracted in ";
+    EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    EXPECT_TRUE(r.out.ends_with("s - 2 skipped\n")) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "on" / "a.p") && fs::exists(dir / "on" / "d.p"));
+    EXPECT_FALSE(fs::exists(dir / "on" / "b.p") || fs::exists(dir / "on" / "c.p"));
+
+    // Nothing to skip: the usual line and exit 0.
+    BuildGameArchive({{"a.p", "", "aaa"}}).writer.Save(dir / "good.lgp");
+    r = RunCli({"extract", "--keep-going", U8(dir / "good.lgp"), U8(dir / "on")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("1 files (3 bytes) extracted in ", 0), 0u) << r.out;
+}
+
 TEST(CliList, JsonGivesEveryRowWithItsTableIndex) {
     TempFolder dir;
     Sample().writer.Save(dir / "a.lgp");
