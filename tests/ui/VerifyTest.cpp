@@ -133,5 +133,41 @@ TEST_F(Verifying, CleanArchiveSaysSoInTheStatusBarAndOneReportStaysOpen) {
     EXPECT_FALSE(IsWindow(first) && first != second);
 }
 
+// What the menu showed while an extraction ran: read by a window whose message the run's
+// own message pump delivers.
+bool g_verifyEnabledDuringRun = true;
+LRESULT CALLBACK ProbeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_APP) {
+        const UINT state = GetMenuState(reinterpret_cast<HMENU>(lParam), IDM_VERIFY, MF_BYCOMMAND);
+        g_verifyEnabledDuringRun = (state & (MF_GRAYED | MF_DISABLED)) == 0;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Verifying, NotWhileAnExtractionRuns) {
+    auto a = testkit::BuildGameArchive({{"aa.tex", "", "hello"}, {"ab.p", "", "world!"}});
+    const std::filesystem::path path = Scratch() / L"good.lgp";
+    a.writer.Save(path);
+    ui::FrmMain& form = Start(path.wstring());
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = ProbeProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VerifyProbe";
+    RegisterClassW(&wc);
+    HWND probe = CreateWindowExW(0, L"VerifyProbe", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 wc.hInstance, nullptr);
+    ASSERT_NE(probe, nullptr);
+    prompts_.browseAnswer = Folder(L"out").wstring();
+    SelectRows({0, 1});
+    PostMessageW(probe, WM_APP, 0, reinterpret_cast<LPARAM>(form.MenuBar()));
+    PostMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(IDM_VERIFY, 0), 0);
+    form.ExtractCommand();
+    EXPECT_FALSE(g_verifyEnabledDuringRun);
+    EXPECT_EQ(FindWindowW(ui::kVerifyClassName, nullptr), nullptr); // the command waited
+    EXPECT_TRUE(MenuEnabled(IDM_VERIFY));
+    DestroyWindow(probe);
+}
+
 } // namespace
 } // namespace tesserine::uitest
