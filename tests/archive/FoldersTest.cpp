@@ -211,7 +211,7 @@ TEST(Plan, SameRunCollisionsAreRenamedByTheFolderRules) {
 TEST(Plan, RenamedSummaryShowsTwentyLinesThenTheRest) {
     std::vector<std::string> lines;
     for (int i = 0; i < 23; ++i) {
-        lines.push_back(std::string("l") += std::to_string(i)); // GCC 12: no false -Wrestrict
+        lines.push_back("l" + std::to_string(i));
     }
     const std::string text = RenamedSummary(lines);
     EXPECT_EQ(text.rfind("l0\nl1\n", 0), 0u);
