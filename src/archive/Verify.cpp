@@ -138,9 +138,12 @@ private:
     // The lookup table and the paths section behind the table; returns where data may begin.
     std::int64_t CheckLookupAndPaths() {
         const std::int64_t lookupEnd = tableEnd_ + L::kLookupTableSize;
+        // As the listing takes it: the first data block of an offset that can be one.
         std::int64_t minD = INT64_MAX;
         for (const auto& item : items_) {
-            minD = std::min<std::int64_t>(minD, item.D);
+            if (item.D >= 0) {
+                minD = std::min<std::int64_t>(minD, item.D);
+            }
         }
         const unsigned char* lookup = window_.At(tableEnd_, L::kLookupTableSize);
         if (lookup == nullptr) {

@@ -89,12 +89,14 @@ void CheckPaths(Window& window, std::int64_t start, std::int64_t limit, std::vec
                                  " points at it, but it carries " +
                                  (item.group == 0 ? std::string("no group")
                                                   : "group " + std::to_string(item.group)));
-            } else if (records[index]++ == 0) {
+            } else {
+                // The listing takes the last record of an entry, and so does its Name here.
                 item.folder = FieldText(record, L::kFolderSize);
-            } else if (records[index] == 2) {
-                report.Entry(Severity::Warning, index,
-                             "more than one record of group " + std::to_string(g) +
-                                 " points at it; the first gives its folder");
+                if (++records[index] == 2) {
+                    report.Entry(Severity::Warning, index,
+                                 "more than one record of group " + std::to_string(g) +
+                                     " points at it; the last gives its folder");
+                }
             }
         }
     }
