@@ -5,6 +5,7 @@
 #include "archive/Archive.h"
 #include "archive/Layout.h"
 #include "archive/PackPlan.h"
+#include "archive/Verify.h"
 #include "platform/File.h"
 
 #include <array>
@@ -63,13 +64,19 @@ bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
     return false;
 }
 
-// The check of the written archive before it takes the target's name: read back as a
-// listing reads it, it holds the planned entries with their folders, places and lengths.
+// The check of the written archive before it takes the target's name: the archive check
+// finds no error, and read back as a listing reads it, it holds the planned entries with
+// their folders, places and lengths.
 bool CheckWritten(const OutputFile& out, const Plan& plan) {
-    if (out.TemporaryPath().empty()) {
+    const fs::path written = out.TemporaryPath();
+    if (written.empty()) {
         return true; // nothing on disk to read back before the commit
     }
-    const auto listed = ListArchive(out.TemporaryPath());
+    const auto verified = VerifyArchive(written);
+    if (verified.status != Status::Ok || verified.errors != 0) {
+        return false;
+    }
+    const auto listed = ListArchive(written);
     if (listed.status != Status::Ok || listed.entries.size() != plan.items.size()) {
         return false;
     }

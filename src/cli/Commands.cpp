@@ -10,6 +10,8 @@ namespace tesserine::cli {
 #define TESSERINE_COMMANDS(X)                                                                      \
     X("list", DefineList)                                                                          \
     X("extract", DefineExtract)                                                                    \
+    X("verify", DefineVerify)                                                                      \
+    X("diff", DefineDiff)                                                                          \
     X("pack", DefinePack)
 
 #define TESSERINE_DECLARE(name, define) CommandAction define(CLI::App&, const ArgumentTexts&);

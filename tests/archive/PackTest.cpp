@@ -2,6 +2,7 @@
 #include "archive/Layout.h"
 #include "archive/Names.h"
 #include "archive/Pack.h"
+#include "archive/Verify.h"
 
 #include "LgpWriter.h"
 #include "TempFolder.h"
@@ -53,13 +54,14 @@ struct ReadBack {
         std::string folder; // from the paths section
         std::string data;
     };
+    fs::path path;
     std::string bytes;
     std::vector<Entry> entries;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lookup; // first (1-based), count
     std::size_t groups = 0;
     std::size_t pathsEnd = 0;
 
-    explicit ReadBack(const fs::path& path) : bytes(ReadBytes(path)) {
+    explicit ReadBack(const fs::path& file) : path(file), bytes(ReadBytes(file)) {
         const auto n = static_cast<std::size_t>(I32(bytes, 12));
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t at = 16 + 27 * i;
@@ -107,6 +109,9 @@ struct ReadBack {
 // What a reader of the game's kind relies on: each entry lies in its slot's run, the runs
 // cover the table, blocks follow the paths section in table order, the closing text ends it.
 void ExpectGameLayout(const ReadBack& a) {
+    const auto verified = VerifyArchive(a.path);
+    EXPECT_EQ(verified.errors + verified.warnings, 0u)
+        << (verified.findings.empty() ? "" : verified.findings[0].text);
     EXPECT_EQ(a.bytes.substr(0, 12), std::string("\0\0SQUARESOFT", 12));
     EXPECT_EQ(a.bytes.substr(a.bytes.size() - 14), "FINAL FANTASY7");
     std::size_t covered = 0;
@@ -281,6 +286,17 @@ TEST(PackArchive, RoundTripsOfGameLikeArchives) {
             const auto at = PathFromCp1252(ShownName(e));
             ASSERT_TRUE(ReadBytes(out / at) == ReadBytes(w.in / at)) << ShownName(e);
         }
+
+        // Written in slot order as the game's archives are, it repacks in its own order to
+        // the same bytes.
+        PackOptions options;
+        options.useOrder = true;
+        for (const auto& e : listed.entries) {
+            options.order.push_back(Utf8FromCp1252(ShownName(e)));
+        }
+        const fs::path again = w.dir / "again.lgp";
+        ASSERT_EQ(PackArchive(out, again, options).status, PackStatus::Ok);
+        EXPECT_TRUE(ReadBytes(again) == ReadBytes(original));
     }
 }
 

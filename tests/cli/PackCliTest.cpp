@@ -48,6 +48,7 @@ TEST(CliPack, PacksListsItsNamesAndRepacksInTheirOrderByteForByte) {
         << r.out;
     EXPECT_EQ(r.err, "");
 
+    EXPECT_EQ(RunCli({"verify", U8(archive)}).exitCode, 0);
     CliResult names = RunCli({"list", "--names", U8(archive)});
     EXPECT_EQ(names.exitCode, 0);
     EXPECT_EQ(names.out, "1st.a\nempty\none.tex\ntwo.p\naero/wind_1.p\nsummon/ifrit/wind_1.p\n");
@@ -95,7 +96,8 @@ TEST(CliPack, BadUsage) {
          std::vector<std::vector<std::string>>{{"pack", U8(w.in)},
                                                {"pack", U8(w.in), "x.lgp", "--order"},
                                                {"pack", U8(w.in), "x.lgp", "--tsv"},
-                                               {"list", "--allow-case-twins", "x.lgp"}}) {
+                                               {"list", "--allow-case-twins", "x.lgp"},
+                                               {"list", "--names", "--json", "x.lgp"}}) {
         CliResult r = RunCli(args);
         EXPECT_EQ(r.exitCode, 2) << args.back();
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
