@@ -44,8 +44,7 @@ struct Table {
                    ? std::string_view()
                    : std::string_view(folders[folderOf[k]]);
     }
-    LGPEntry Row(std::size_t k) const {
-        LGPEntry row;
+    void Fill(std::size_t k, LGPEntry& row) const {
         row.Name = Name(k);
         row.Folder = Folder(k);
         row.StartPosition = start[k];
@@ -55,7 +54,6 @@ struct Table {
             row.EndPosition = std::int64_t(start[k]) + size[k];
             row.LengthKnown = true;
         }
-        return row;
     }
 };
 
@@ -119,7 +117,10 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
     if (!view.IsValid() || view.Size() != static_cast<std::size_t>(archive.Length())) {
         return false;
     }
+    // The system maps a few pages around each one touched: a batch ends after so many
+    // fields or so many bytes of the archive, whichever comes first.
     constexpr std::size_t kBatch = 1024;
+    constexpr std::int64_t kSpan = 8 << 20;
     std::vector<std::int64_t> offsets;
     std::vector<std::uint32_t> values(kBatch);
     offsets.reserve(kBatch);
@@ -127,16 +128,16 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
     for (std::size_t k = 0; k < t.count && firstFailed == t.count;) {
         const std::size_t first = k;
         offsets.clear();
-        std::int64_t low = INT64_MAX, high = 0;
-        for (; k < t.count && offsets.size() < kBatch; ++k) {
+        std::int64_t low = 0, high = 0;
+        for (; k < t.count && offsets.size() < kBatch && high - low < kSpan; ++k) {
             const std::int64_t at = std::int64_t(t.start[k]) + 20;
             if (t.start[k] < 0 || at + 4 > archive.Length()) {
                 firstFailed = k;
                 break;
             }
-            offsets.push_back(at);
-            low = std::min(low, at);
+            low = offsets.empty() ? at : std::min(low, at);
             high = std::max(high, at + 4);
+            offsets.push_back(at);
         }
         const std::size_t got = GatherFields(view, offsets.data(), offsets.size(), values.data());
         for (std::size_t i = 0; i < got; ++i) {
@@ -299,9 +300,9 @@ ListResult List(const Path& path, bool sorted) {
         order.resize(t.count);
         std::iota(order.begin(), order.end(), 0u);
     }
-    result.entries.reserve(t.count);
-    for (std::uint32_t k : order) {
-        result.entries.push_back(t.Row(k));
+    result.entries.resize(t.count);
+    for (std::size_t i = 0; i < t.count; ++i) {
+        t.Fill(order[i], result.entries[i]);
     }
     return result;
 }
