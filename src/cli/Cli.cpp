@@ -12,7 +12,8 @@ constexpr std::string_view kUsage =
     "       tesserine-cli extract ARCHIVE FOLDER [NAME...]\n"
     "\n"
     "  list     the entries sorted by name, with size and positions; --tsv for scripts\n"
-    "  extract  every entry, or the named ones, into FOLDER, which must exist\n"
+    "  extract  every entry, or the named ones, into FOLDER, which must exist; a NAME\n"
+    "           matches an entry's name with or without its folder\n"
     "Options end at \"--\"; exit status 0 on success, 1 when an archive or an entry\n"
     "fails, 2 on bad usage.\n";
 
