@@ -116,7 +116,9 @@ TEST_F(Extraction, CorruptEntryStopsTheRunAfterTheGoodOnes) {
     EXPECT_EQ(testkit::ReadBytes(out / L"A.TEX"), "aaaa");
     EXPECT_EQ(testkit::ReadBytes(out / L"B.TEX"), "bbbbbb");
     EXPECT_FALSE(std::filesystem::exists(out / L"C.TEX"));
-    EXPECT_EQ(form.StatusText(), L"Extracting C.TEX..");
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"2 of 3 files (10 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L"s - failed at C.TEX")) << status;
     EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
     EXPECT_TRUE(IsWindowEnabled(form.FileList()));
     EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
