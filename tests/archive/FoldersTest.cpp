@@ -329,11 +329,14 @@ TEST(Listing, AnArchiveCutShortWhileItIsListedFailsCleanly) {
             }
         }
     }
-    // Cut between the open and the reads: a change, not a corrupt archive.
-    WriteBytes(archive, whole);
-    ArchiveReader reader(archive);
-    fs::resize_file(archive, 100);
-    EXPECT_TRUE(reader.Changed());
+    // Cut or grown between the open and the reads: a change, not a corrupt archive.
+    for (std::uintmax_t size : {std::uintmax_t(100), std::uintmax_t(whole.size() + 1)}) {
+        WriteBytes(archive, whole);
+        ArchiveReader reader(archive);
+        EXPECT_FALSE(reader.Changed());
+        fs::resize_file(archive, size);
+        EXPECT_TRUE(reader.Changed()) << size;
+    }
 }
 
 TEST(RoundTrip, AMagicLikeArchiveGivesBackEveryEntry) {
