@@ -1,5 +1,6 @@
-// An archive opened for reading: positioned reads only. No mapping: a mapped archive that
-// another program cuts short would kill the process on the next touch of a lost page.
+// An archive opened for reading, with positioned reads. Whoever maps it reads the mapping
+// only through GatherFields: a page lost to a file cut short would otherwise kill the
+// process.
 #pragma once
 
 #include "platform/File.h"

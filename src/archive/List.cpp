@@ -107,7 +107,6 @@ std::size_t ReadLengthsByReads(const ArchiveReader& archive, Table& t) {
     return firstFailed;
 }
 
-#ifndef _WIN32
 // Through a mapping, which touches a page per field instead of copying the data between
 // them; a page lost to a file cut short under the mapping fails the read. The pages read
 // are let go batch by batch, so that a big archive is not held in memory. False when the
@@ -154,19 +153,14 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
     }
     return true;
 }
-#endif
 
 // Every length; returns the first entry whose length could not be read, or the count. As
 // in a pass in table order, no entry behind it has its length.
 std::size_t ReadLengths(const ArchiveReader& archive, Table& t) {
     std::size_t firstFailed = t.count;
-#ifdef _WIN32
-    firstFailed = ReadLengthsByReads(archive, t);
-#else
     if (!ReadLengthsMapped(archive, t, firstFailed)) {
         firstFailed = ReadLengthsByReads(archive, t);
     }
-#endif
     std::fill(t.known.begin() + static_cast<std::ptrdiff_t>(firstFailed), t.known.end(), 0);
     return firstFailed;
 }

@@ -2,7 +2,6 @@
 
 #include <csetjmp>
 #include <csignal>
-#include <cstring>
 #include <mutex>
 
 namespace tesserine {
@@ -48,10 +47,7 @@ std::size_t GatherFields(const MappedView& view, const std::int64_t* offsets, st
     sigjmp_buf recover;
     if (sigsetjmp(recover, 1) == 0) {
         t_recover = &recover;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::memcpy(out + i, data + offsets[i], 4);
-            done = i + 1;
-        }
+        detail::CopyFields(data, offsets, count, out, done);
     }
     t_recover = nullptr;
     return done;

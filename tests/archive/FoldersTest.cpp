@@ -315,7 +315,9 @@ TEST(Listing, AnArchiveCutShortWhileItIsListedFailsCleanly) {
         std::thread cutter([&] {
             while (!started) {
             }
-            fs::resize_file(archive, whole.size() / (2 + round % 3));
+            // Windows refuses to cut a file that is mapped; elsewhere the cut lands.
+            std::error_code ignored;
+            fs::resize_file(archive, whole.size() / (2 + round % 3), ignored);
         });
         started = true;
         auto listed = ListArchive(archive);
