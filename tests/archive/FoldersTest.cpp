@@ -202,6 +202,17 @@ TEST(Plan, SameRunCollisionsAreRenamedByTheFolderRules) {
         EXPECT_EQ(PlanExtraction(c.rows, true).outputs, c.windows);
         EXPECT_EQ(PlanExtraction(c.rows, false).outputs, c.exact);
     }
+    // Thousands of one name, as a hostile archive may hold, each take the next number.
+    std::vector<LGPEntry> many;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        many.push_back(Row(i % 2 ? "x.p" : "X.P", i));
+    }
+    const auto manyPlan = PlanExtraction(many, true);
+    EXPECT_EQ(manyPlan.outputs[1], "x (2).p");
+    EXPECT_EQ(manyPlan.outputs[4999], "x (5000).p");
+    EXPECT_EQ(std::set<std::string>(manyPlan.outputs.begin(), manyPlan.outputs.end()).size(),
+              5000u);
+
     auto plan = PlanExtraction({Row("RTAA", 0), Row("rtaa", 1), Row("b", 2)}, true);
     EXPECT_EQ(plan.renamed, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(RenamedLines(plan, 3), std::vector<std::string>{"rtaa written as rtaa (2)."});
