@@ -4,31 +4,8 @@
 # `tar -cf` of the same folder, alternating, and reports the peak RSS of both. WORK_DIR
 # defaults to a fresh folder under /dev/shm (or $TMPDIR); both write to the same file system.
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 3 ]; then
-    echo "usage: bench/pack_compare.sh BUILD_DIR [WORK_DIR] [RUNS]" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-cli=$build/src/cli/tesserine-cli
-gen=$build/tests/support/lgpgen
-runs=${3:-5}
-for tool in "$cli" "$gen" /usr/bin/time tar cmp; do
-    command -v "$tool" >/dev/null || { echo "pack_compare.sh: $tool missing" >&2; exit 1; }
-done
-if [ -n "${2:-}" ]; then
-    work=$2
-    mkdir -p "$work"
-else
-    parent=/dev/shm
-    [ -d "$parent" ] && [ -w "$parent" ] || parent=${TMPDIR:-/tmp}
-    work=$(mktemp -d "$parent/tesserine-pack.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
-# min and median of the numbers on stdin
-stats() { sort -g | awk '{ v[NR] = $1 } END { printf "min %.3f s, median %.3f s", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+. "$(dirname "$0")/common.sh"
+bench_setup pack_compare "tar cmp" "$@"
 
 echo "== preparing in $work"
 "$gen" "$work/original.lgp" 2000 $((256 << 20)) 42
