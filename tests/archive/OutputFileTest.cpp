@@ -2,20 +2,17 @@
 // name are replaced rather than written through, and nothing is left behind on failure.
 #include "platform/File.h"
 
+#include "HostLink.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -26,6 +23,7 @@
 
 using namespace tesserine;
 using testkit::FilesIn;
+using testkit::MakeSymlink;
 using testkit::ReadBytes;
 using testkit::TempFolder;
 using testkit::WriteBytes;
@@ -34,55 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Names = std::set<std::string>;
-
-#ifdef _WIN32
-bool UnderWine() {
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// Under Wine a link made by the host's own tool, as a user's set-up would have it; the
-// Windows call for links is not implemented there.
-std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
-    std::error_code error;
-    if (!UnderWine()) {
-        fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
-                                 : fs::create_symlink(target, link, error);
-        return error;
-    }
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    auto hostName = [unixName](const fs::path& path) {
-        char* name = unixName(path.c_str());
-        wchar_t wide[MAX_PATH * 4] = {};
-        ::MultiByteToWideChar(65010, 0, name, -1, wide, MAX_PATH * 4); // Wine's host code page
-        ::HeapFree(::GetProcessHeap(), 0, name);
-        return L'"' + std::wstring(wide) + L'"';
-    };
-    std::wstring command = L"ln -s " + hostName(target) + L" " + hostName(link);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &process)) {
-        return std::error_code(int(::GetLastError()), std::system_category());
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    // Wine cannot wait for a host process; the link shows once it has run.
-    for (int i = 0; i < 500 && !fs::exists(link, error); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fs::exists(link, error) ? std::error_code() : std::make_error_code(std::errc::timed_out);
-}
-#else
-std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
-    std::error_code error;
-    fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
-                             : fs::create_symlink(target, link, error);
-    return error;
-}
-#endif
 
 class OutputFileTest : public ::testing::TestWithParam<const char8_t*> {
 protected:
