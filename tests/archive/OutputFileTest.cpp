@@ -11,8 +11,11 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <tuple>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -33,9 +36,25 @@ namespace {
 
 using Names = std::set<std::string>;
 
-class OutputFileTest : public ::testing::TestWithParam<const char8_t*> {
+// Run in a plain folder and one whose name needs the wide-character calls; on Windows
+// also through ordinary paths, the route that Wine otherwise takes only on Windows.
+class OutputFileTest : public ::testing::TestWithParam<std::tuple<const char8_t*, bool>> {
 protected:
-    TempFolder dir_{GetParam()};
+    OutputFileTest() {
+#ifdef _WIN32
+        ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", Ordinary() ? L"1" : nullptr);
+#endif
+    }
+    ~OutputFileTest() override {
+#ifdef _WIN32
+        ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
+#endif
+    }
+    static bool Ordinary() {
+        return std::get<1>(GetParam());
+    }
+
+    TempFolder dir_{std::get<0>(GetParam())};
     TempFolder outside_;
 };
 
@@ -147,8 +166,15 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
               (error ? Names{"ff7", "plain"} : Names{"ff7", "linked", "plain"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OutputFileTest,
-                         ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
+#ifdef _WIN32
+const auto kOrdinaryPaths = ::testing::Bool();
+#else
+const auto kOrdinaryPaths = ::testing::Values(false);
+#endif
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OutputFileTest,
+    ::testing::Combine(::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"),
+                       kOrdinaryPaths));
 
 #ifdef _WIN32
 TEST(OutputFolder, CaseRuleOfTheFolder) {
@@ -159,8 +185,7 @@ TEST(OutputFolder, CaseRuleOfTheFolder) {
 #endif
 
 #ifdef _WIN32
-TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
-    TempFolder dir;
+void ExpectReplacedAsWindowsDoes(const TempFolder& dir) {
     WriteBytes(dir / "a.tex", "old a");
     WriteBytes(dir / u8"caf\u00e9.tex", "old caf\u00e9");
     OutputFolder folder(dir.Path());
@@ -178,6 +203,12 @@ TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
         ASSERT_TRUE(file.Commit()) << file.ErrorText();
         EXPECT_EQ(ReadBytes(dir / c.existing), "new");
     }
+    for (const char* invalid : {"a?b.tex", "a\x01.tex", "x<y"}) {
+        SCOPED_TRACE(invalid);
+        OutputFile file = folder.Create(invalid); // may fail only when it takes the name
+        EXPECT_FALSE(file.IsOpen() && file.Commit());
+        EXPECT_FALSE(file.ErrorText().empty());
+    }
     EXPECT_EQ(FilesIn(dir.Path()).size(), 4u);
     for (const char* device : {"NUL", "aux.tex", "COM1 .p"}) {
         SCOPED_TRACE(device);
@@ -188,8 +219,16 @@ TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
             EXPECT_EQ(ReadBytes(dir / device), "x");
         }
     }
-    EXPECT_FALSE(folder.Create("a?b.tex").IsOpen());
-    EXPECT_FALSE(folder.Create("a\x01.tex").IsOpen());
+}
+
+TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
+    for (const wchar_t* ordinary : {static_cast<const wchar_t*>(nullptr), L"1"}) {
+        SCOPED_TRACE(ordinary ? "ordinary paths" : "the route of the run");
+        ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", ordinary);
+        TempFolder dir;
+        ExpectReplacedAsWindowsDoes(dir);
+    }
+    ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
 }
 #else
 // A file system mounted for the test, where the test may mount one.
