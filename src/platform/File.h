@@ -111,6 +111,8 @@ public:
     bool Commit();
     // The system's reason for the last failure, as UTF-8 ("No space left on device").
     const std::string& ErrorText() const { return error_; }
+    // True when OutputFolder::Create refused it because a folder on the way is a link.
+    bool ThroughLink() const { return throughLink_; }
 
 private:
     friend class OutputFolder;
@@ -120,6 +122,7 @@ private:
     void Discard();
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
+    bool throughLink_ = false; // refused: a folder on the way is a link
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
 #ifdef _WIN32

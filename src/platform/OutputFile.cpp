@@ -65,13 +65,14 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
-      native_(std::exchange(other.native_, {})) {}
+      throughLink_(other.throughLink_), native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         Discard();
         folder_ = std::move(other.folder_);
         error_ = std::move(other.error_);
+        throughLink_ = other.throughLink_;
         native_ = std::exchange(other.native_, {});
     }
     return *this;

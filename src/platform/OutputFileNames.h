@@ -9,6 +9,9 @@
 
 namespace tesserine::detail {
 
+// Why OutputFolder::Create refuses a path that passes through a link.
+inline constexpr char kLinkOnTheWay[] = "a folder on the way is a link";
+
 // A fresh name for a temporary file, ASCII, starting with "." and unlike any entry's.
 std::string TemporaryName();
 

@@ -256,7 +256,8 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
             const int error = errno;
             struct stat st {};
             const bool exists = ::fstatat(dir, part, &st, AT_SYMLINK_NOFOLLOW) == 0;
-            file.error_ = exists && S_ISLNK(st.st_mode)    ? "a folder on the way is a link"
+            file.throughLink_ = exists && S_ISLNK(st.st_mode);
+            file.error_ = file.throughLink_                ? detail::kLinkOnTheWay
                           : exists && !S_ISDIR(st.st_mode) ? "a part of the path is not a folder"
                                                            : SystemText(error);
             ::close(dir);

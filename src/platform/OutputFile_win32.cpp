@@ -185,6 +185,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     if (state_->wine) {
         detail::WineFolder::Place place;
         if (!state_->wine->Resolve(relative, place, file.error_)) {
+            file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
             return file;
         }
         if (place.attributes != INVALID_FILE_ATTRIBUTES &&
@@ -212,7 +213,8 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
             return file;
         }
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            file.error_ = "a folder on the way is a link";
+            file.throughLink_ = true;
+            file.error_ = detail::kLinkOnTheWay;
             return file;
         }
         at += L'\\';

@@ -1,4 +1,5 @@
 #include "platform/WineFolder.h"
+#include "platform/OutputFileNames.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -174,7 +175,7 @@ bool WineFolder::Resolve(const std::filesystem::path& relative, Place& place, st
         }
         // Wine reports a host link to a folder as a reparse point.
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            error = "a folder on the way is a link";
+            error = kLinkOnTheWay;
             return false;
         }
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
