@@ -188,6 +188,8 @@ TEST(OutputFolder, CaseRuleOfTheFolder) {
 void ExpectReplacedAsWindowsDoes(const TempFolder& dir) {
     WriteBytes(dir / "a.tex", "old a");
     WriteBytes(dir / u8"caf\u00e9.tex", "old caf\u00e9");
+    fs::create_directories(dir / "Aero" / "Fx");
+    WriteBytes(dir / "Aero" / "Fx" / "wind.p", "old wind");
     OutputFolder folder(dir.Path());
     struct Case {
         const char8_t* entry;
@@ -195,21 +197,24 @@ void ExpectReplacedAsWindowsDoes(const TempFolder& dir) {
     };
     for (const Case& c :
          {Case{u8"A.TEX", u8"a.tex"}, Case{u8"CAF\u00c9.TEX", u8"caf\u00e9.tex"},
-          Case{u8"new.tex. .", u8"new.tex"}, Case{u8"\u65e5\u672c.p", u8"\u65e5\u672c.p"}}) {
+          Case{u8"new.tex. .", u8"new.tex"}, Case{u8"\u65e5\u672c.p", u8"\u65e5\u672c.p"},
+          Case{u8"AERO/fx/WIND.P", u8"Aero/Fx/wind.p"},
+          Case{u8"aero/FX/new.p", u8"Aero/Fx/new.p"}}) {
         SCOPED_TRACE(reinterpret_cast<const char*>(c.entry));
         OutputFile file = folder.Create(fs::path(c.entry));
         ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
         ASSERT_TRUE(file.Write("new", 3));
         ASSERT_TRUE(file.Commit()) << file.ErrorText();
-        EXPECT_EQ(ReadBytes(dir / c.existing), "new");
+        EXPECT_EQ(ReadBytes(dir / fs::path(c.existing)), "new");
     }
+    EXPECT_EQ(FilesIn(dir / "Aero" / "Fx"), (Names{"new.p", "wind.p"}));
     for (const char* invalid : {"a?b.tex", "a\x01.tex", "x<y"}) {
         SCOPED_TRACE(invalid);
         OutputFile file = folder.Create(invalid); // may fail only when it takes the name
         EXPECT_FALSE(file.IsOpen() && file.Commit());
         EXPECT_FALSE(file.ErrorText().empty());
     }
-    EXPECT_EQ(FilesIn(dir.Path()).size(), 4u);
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 5u);
     for (const char* device : {"NUL", "aux.tex", "COM1 .p"}) {
         SCOPED_TRACE(device);
         OutputFile file = folder.Create(device);
