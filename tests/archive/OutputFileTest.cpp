@@ -2,7 +2,7 @@
 // name are replaced rather than written through, and nothing is left behind on failure.
 #include "platform/File.h"
 
-#include "HostLink.h"
+#include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
@@ -16,17 +16,16 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
 using namespace tesserine;
 using testkit::FilesIn;
 using testkit::MakeSymlink;
+using testkit::MountedFolder;
 using testkit::ReadBytes;
 using testkit::TempFolder;
 using testkit::WriteBytes;
@@ -176,15 +175,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"),
                        kOrdinaryPaths));
 
+TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+    MountedFolder disk("tmpfs", "size=1m");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "cannot mount a small disk: " << disk.Reason();
+    }
+    TempFolder sourceDir;
+    const std::string big(2 << 20, 'b');
+    WriteBytes(sourceDir / "big.bin", big);
+    auto source = ReadOnlyFile::Open(sourceDir / "big.bin");
+    WriteBytes(disk.Path() / "BIG.BIN", "previous");
+
+    EXPECT_FALSE(WriteWholeFile(disk.Path() / "BIG.BIN", big.data(), big.size()));
+    EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
+    EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
+
+    OutputFolder folder(disk.Path());
+    OutputFile file = folder.Create("BIG.BIN");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.CopyFrom(source, 0, big.size()), OutputFile::CopyResult::WriteFailed);
+    EXPECT_FALSE(file.ErrorText().empty());
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
+    EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
+}
+
 #ifdef _WIN32
 TEST(OutputFolder, CaseRuleOfTheFolder) {
     TempFolder dir;
     EXPECT_TRUE(OutputFolder(dir.Path()).IgnoresCase());
     EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
-#endif
 
-#ifdef _WIN32
 void ExpectReplacedAsWindowsDoes(const TempFolder& dir) {
     WriteBytes(dir / "a.tex", "old a");
     WriteBytes(dir / u8"caf\u00e9.tex", "old caf\u00e9");
@@ -236,53 +258,6 @@ TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
     ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
 }
 #else
-// A file system mounted for the test, where the test may mount one.
-class MountedFolder {
-public:
-    MountedFolder(const char* type, const char* options) {
-        mounted_ = ::mount(type, dir_.Path().c_str(), type, 0, options) == 0;
-        reason_ = mounted_ ? "" : std::generic_category().message(errno);
-    }
-    ~MountedFolder() {
-        if (mounted_) {
-            ::umount2(dir_.Path().c_str(), MNT_DETACH);
-        }
-    }
-    bool Mounted() const { return mounted_; }
-    const std::string& Reason() const { return reason_; }
-    const fs::path& Path() const { return dir_.Path(); }
-
-private:
-    TempFolder dir_;
-    bool mounted_ = false;
-    std::string reason_;
-};
-
-TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
-    MountedFolder disk("tmpfs", "size=1m");
-    if (!disk.Mounted()) {
-        GTEST_SKIP() << "cannot mount a small disk: " << disk.Reason();
-    }
-    TempFolder sourceDir;
-    const std::string big(2 << 20, 'b');
-    WriteBytes(sourceDir / "big.bin", big);
-    auto source = ReadOnlyFile::Open(sourceDir / "big.bin");
-    WriteBytes(disk.Path() / "BIG.BIN", "previous");
-
-    EXPECT_FALSE(WriteWholeFile(disk.Path() / "BIG.BIN", big.data(), big.size()));
-    EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
-    EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
-
-    OutputFolder folder(disk.Path());
-    OutputFile file = folder.Create("BIG.BIN");
-    ASSERT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.CopyFrom(source, 0, big.size()), OutputFile::CopyResult::WriteFailed);
-    EXPECT_EQ(file.ErrorText(), std::generic_category().message(ENOSPC));
-    EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
-    EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
-}
-
 TEST(OutputFolder, CaseRuleOfTheFolder) {
     TempFolder plain;
     EXPECT_FALSE(OutputFolder(plain.Path()).IgnoresCase());

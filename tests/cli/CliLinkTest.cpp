@@ -1,7 +1,7 @@
 // A link in the output folder named like an entry, as mod set-ups on Linux have them: the
 // extraction replaces the link and leaves what it points to as it was.
 #include "CliRunner.h"
-#include "HostLink.h"
+#include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
