@@ -1,5 +1,6 @@
-// A link in the output folder named like an entry, as mod set-ups on Linux have them: the
-// extraction replaces the link and leaves what it points to as it was.
+// What an extraction finds in its output folder: a link named like an entry, as mod set-ups
+// on Linux have them, is replaced and what it points to left as it was; on Windows a file
+// of the entry's name in another letter case is replaced.
 #include "CliRunner.h"
 #include "HostTools.h"
 #include "LgpWriter.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -47,5 +49,19 @@ TEST(CliExtract, ALinkNamedLikeAnEntryIsReplacedNotWrittenThrough) {
         EXPECT_EQ(ReadBytes(out / "B.TEX"), "0123456789");
     }
 }
+
+#ifdef _WIN32
+TEST(CliExtract, AFileOfAnotherLetterCaseIsReplaced) {
+    TempFolder work;
+    const fs::path out = work / "out";
+    fs::create_directories(out);
+    ExampleArchive("0123456789", "aaaaa").Save(work / "three.lgp");
+    WriteBytes(out / "a.tex", "old contents");
+    CliResult r = RunCli({"extract", Utf8(work / "three.lgp"), Utf8(out)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"a.tex", "B.TEX", "C.TEX"}));
+    EXPECT_EQ(ReadBytes(out / "a.tex"), "aaaaa");
+}
+#endif
 
 } // namespace
