@@ -11,6 +11,7 @@ namespace tesserine::cli {
 // An archive name (code page 1252) as printable UTF-8; control bytes become \xHH so that a
 // name cannot move the cursor or drive the terminal.
 std::string ShowName(std::string_view name);
+void AppendName(std::string& out, std::string_view name);
 // A path as UTF-8, unescaped (as the command line gave it).
 std::string Utf8Path(const std::filesystem::path& path);
 // A path as printable UTF-8, with the same escaping.
