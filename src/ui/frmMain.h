@@ -150,7 +150,7 @@ private:
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
 
-    // Extraction and view (frmMainExtract.cpp).
+    // Extraction and its message boxes (frmMainExtract.cpp).
     void PumpPendingMessages();
     void ShowGenericError();
     void ShowCorruptEntry();
