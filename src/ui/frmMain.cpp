@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cmath>
 #include <iterator>
@@ -55,7 +56,34 @@ bool FrmMain::Show() {
 }
 
 bool FrmMain::TranslateAccelerators(MSG& msg) {
-    return Handle() && accelerators_ && TranslateAcceleratorW(Handle(), accelerators_, &msg);
+    if (!Handle()) {
+        return false;
+    }
+    if (MoveFocusOnTab(msg)) {
+        return true;
+    }
+    return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_, &msg);
+}
+
+bool FrmMain::MoveFocusOnTab(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !lstFiles_ || !cmbRecent_) {
+        return false;
+    }
+    const bool inList = msg.hwnd == lstFiles_;
+    const bool inBox = msg.hwnd == cmbRecent_ || IsChild(cmbRecent_, msg.hwnd);
+    if (!inList && !inBox) {
+        return false;
+    }
+    // Two stops only, so Tab and Shift+Tab both go to the other one.
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(cmbRecent_, CBEM_GETEDITCONTROL, 0, 0));
+    HWND target = inList ? (edit ? edit : cmbRecent_) : lstFiles_;
+    if (IsWindowVisible(target) && IsWindowEnabled(target)) {
+        SetFocus(target);
+        if (target == edit) {
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+        }
+    }
+    return true;
 }
 
 void FrmMain::ExitProgram() {
@@ -111,7 +139,8 @@ void FrmMain::CreateAccelerators() {
     std::vector<ACCEL> keys;
     for (const MenuEntry& entry : kMenuBar) {
         if (entry.shortcutKey) {
-            keys.push_back(ACCEL{FVIRTKEY, entry.shortcutKey, static_cast<WORD>(entry.id)});
+            keys.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | entry.shortcutModifiers),
+                                 entry.shortcutKey, static_cast<WORD>(entry.id)});
         }
     }
     if (!keys.empty()) {
@@ -401,6 +430,13 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
     case WM_DESTROY:
         if (options_.quitOnDestroy) {
             PostQuitMessage(0);
+        }
+        return false;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == lstFiles_ && lstFiles_) {
+            ShowListMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            result = 0;
+            return true;
         }
         return false;
     case WM_DPICHANGED: {

@@ -31,6 +31,10 @@ std::wstring ArchiveArgument(const wchar_t* commandLine);
 // path's own file name, letter case aside.
 bool PathFound(const std::wstring& path);
 
+// Orders the rows by a column of the list (0 Name, 1 Size, 2 Start, 3 End Position),
+// numbers as numbers; equal values stay in name order.
+void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending);
+
 struct FrmMainOptions {
     std::wstring commandLine;  // archive to list at load; empty for none
     bool quitOnDestroy = true; // post WM_QUIT once the window is gone
@@ -53,6 +57,17 @@ public:
     void ExtractCommand();
     void ViewCommand();
     bool ExtractRunning() const { return extracting_; }
+
+    // The file list's own commands (frmMainSort.cpp): a click on a column header sorts by
+    // it, a second one reverses; Ctrl+A; the selected names on the clipboard.
+    void SortByColumn(int column);
+    int SortColumn() const { return sortColumn_; }
+    bool SortAscending() const { return sortAscending_; }
+    void SelectAllRows();
+    std::wstring SelectedNames() const;
+    void CopySelectedNames();
+    // The file list's context menu at a screen point (frmMainMenus.cpp).
+    void ShowListMenu(POINT screen);
 
     // Layout.
     void CaptureLayout();
@@ -147,6 +162,9 @@ private:
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
     void SelectOnlyRow(int index);
+    void ShowSortArrow();
+    // Tab and Shift+Tab between the address bar and the list; true when consumed.
+    bool MoveFocusOnTab(const MSG& msg);
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
 
@@ -191,6 +209,8 @@ private:
 
     std::wstring currentLGP_;
     std::vector<archive::LGPEntry> rows_;
+    int sortColumn_ = 0;
+    bool sortAscending_ = true;
 
     // The state that UpdateCommandStates shows.
     bool archiveCommandsEnabled_ = false; // Extract and View, menu and toolbar

@@ -82,6 +82,10 @@ void FrmMain::ShowArchiveCaption() {
 }
 
 void FrmMain::ShowRows() {
+    // Every listing shows its rows by name, ascending.
+    sortColumn_ = 0;
+    sortAscending_ = true;
+    ShowSortArrow();
     ListView_SetItemCountEx(lstFiles_, static_cast<int>(rows_.size()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);
 }
@@ -139,6 +143,17 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
         }
         return true;
     }
+    case LVN_COLUMNCLICK:
+        SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        result = 0;
+        return true;
+    case LVN_KEYDOWN:
+        if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == 'A' &&
+            (GetKeyState(VK_CONTROL) & 0x8000)) {
+            SelectAllRows();
+        }
+        result = 0;
+        return true;
     default:
         return false;
     }

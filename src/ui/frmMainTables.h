@@ -24,13 +24,14 @@ struct MenuEntry {
     const wchar_t* caption; // "-" is a separator
     const wchar_t* shortcutText = nullptr;
     WORD shortcutKey = 0;
+    BYTE shortcutModifiers = 0; // FCONTROL ...
 };
 
 inline constexpr MenuEntry kMenuBar[] = {
     {0, L"mnuFile", 0, L"&File"},
-    {1, L"mnuOpenCommand", IDM_OPEN, L"&Open"},
+    {1, L"mnuOpenCommand", IDM_OPEN, L"&Open", L"Ctrl+O", 'O', FCONTROL},
     {1, L"mnuFileSep1", IDM_FILE_SEP1, L"-"},
-    {1, L"mnuExtractCommand", IDM_EXTRACT, L"&Extract"},
+    {1, L"mnuExtractCommand", IDM_EXTRACT, L"&Extract", L"Ctrl+E", 'E', FCONTROL},
     {1, L"mnuViewCommand", IDM_VIEW, L"&View"},
     {1, L"mnuFileSep3", IDM_FILE_SEP3, L"-"},
     {1, L"mnuExit", IDM_EXIT, L"E&xit"},
@@ -152,5 +153,18 @@ inline constexpr ColumnEntry kColumns[] = {
 };
 
 inline constexpr double kPanelWidths[2] = {4061, 2370};
+
+// The file list's context menu; it acts on the selection, like the File menu.
+struct ContextEntry {
+    UINT id; // 0 for a separator
+    const wchar_t* caption;
+};
+inline constexpr ContextEntry kListMenu[] = {
+    {IDM_VIEW, L"&View"},
+    {IDM_EXTRACT, L"&Extract..."},
+    {0, nullptr},
+    {IDM_SELECT_ALL, L"Select &All\tCtrl+A"},
+    {IDM_COPY_NAMES, L"&Copy Names"},
+};
 
 } // namespace tesserine::ui

@@ -1,0 +1,139 @@
+// Sorting the file list by a column: the rows reordered, the header's arrow, the
+// selection kept on the same entries.
+#include "ui/frmMain.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/File.h"
+
+namespace tesserine::ui {
+
+void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending) {
+    // Name order first, so that equal numbers stand in name order.
+    archive::SortRowsByName(rows);
+    auto key = [column](const archive::LGPEntry& row) -> std::int64_t {
+        switch (column) {
+        case 1:
+            return row.Size;
+        case 2:
+            return row.StartPosition;
+        case 3:
+            return row.EndPosition;
+        default:
+            return 0;
+        }
+    };
+    if (column <= 0 || column > 3) {
+        if (!ascending) {
+            std::reverse(rows.begin(), rows.end());
+        }
+        return;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+        return ascending ? key(a) < key(b) : key(b) < key(a);
+    });
+}
+
+void FrmMain::SortByColumn(int column) {
+    if (extracting_ || column < 0 || column > 3 || !lstFiles_) {
+        return;
+    }
+    sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+    sortColumn_ = column;
+
+    // The selection lives in the list by position: carry it over by table index.
+    std::vector<char> selected;
+    std::uint32_t focused = UINT32_MAX;
+    int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
+    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
+        if (static_cast<std::size_t>(i) < rows_.size()) {
+            std::uint32_t index = rows_[static_cast<std::size_t>(i)].TableIndex;
+            if (index >= selected.size()) {
+                selected.resize(std::size_t(index) + 1, 0);
+            }
+            selected[index] = 1;
+        }
+    }
+    if (focus >= 0 && static_cast<std::size_t>(focus) < rows_.size()) {
+        focused = rows_[static_cast<std::size_t>(focus)].TableIndex;
+    }
+
+    SortRows(rows_, sortColumn_, sortAscending_);
+
+    ListView_SetItemState(lstFiles_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        std::uint32_t index = rows_[i].TableIndex;
+        UINT state = (index < selected.size() && selected[index] ? LVIS_SELECTED : 0) |
+                     (index == focused ? LVIS_FOCUSED : 0);
+        if (state) {
+            ListView_SetItemState(lstFiles_, static_cast<int>(i), state, state);
+            if (state & LVIS_FOCUSED) {
+                ListView_SetSelectionMark(lstFiles_, static_cast<int>(i));
+            }
+        }
+    }
+    ShowSortArrow();
+    InvalidateRect(lstFiles_, nullptr, FALSE);
+}
+
+void FrmMain::ShowSortArrow() {
+    HWND header = ListView_GetHeader(lstFiles_);
+    for (int i = 0, n = Header_GetItemCount(header); i < n; ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == sortColumn_) {
+            item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+        }
+        Header_SetItem(header, i, &item);
+    }
+}
+
+void FrmMain::SelectAllRows() {
+    if (lstFiles_ && !extracting_) {
+        ListView_SetItemState(lstFiles_, -1, LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+std::wstring FrmMain::SelectedNames() const {
+    std::wstring text;
+    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
+        if (static_cast<std::size_t>(i) < rows_.size()) {
+            if (!text.empty()) {
+                text += L"\r\n";
+            }
+            text += WideFromAnsi(rows_[static_cast<std::size_t>(i)].Name);
+        }
+    }
+    return text;
+}
+
+void FrmMain::CopySelectedNames() {
+    std::wstring text = SelectedNames();
+    if (text.empty() || !OpenClipboard(Handle())) {
+        return;
+    }
+    EmptyClipboard();
+    std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* at = GlobalLock(memory)) {
+            std::memcpy(at, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            // The clipboard owns the memory once it has taken it.
+            if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+                GlobalFree(memory);
+            }
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+} // namespace tesserine::ui
