@@ -35,6 +35,9 @@ bool PathFound(const std::wstring& path);
 // numbers as numbers; equal values stay in name order.
 void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending);
 
+// A name the shell would run as a program or script rather than show: the view asks first.
+bool IsProgramName(const std::wstring& name);
+
 struct FrmMainOptions {
     std::wstring commandLine;  // archive to list at load; empty for none
     bool quitOnDestroy = true; // post WM_QUIT once the window is gone

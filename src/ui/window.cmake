@@ -13,7 +13,7 @@ if(TARGET tesserine_settings)
     add_library(tesserine_ui STATIC ${tesserine_window_sources})
     target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
                                               tesserine_platform comctl32 shell32 ole32 user32
-                                              gdi32)
+                                              gdi32 shlwapi)
 
     add_executable(Tesserine WIN32 ${PROJECT_SOURCE_DIR}/src/modMain.cpp)
     target_link_libraries(Tesserine PRIVATE tesserine_ui tesserine_resources)

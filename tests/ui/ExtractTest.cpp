@@ -311,6 +311,92 @@ TEST_F(QuickView, CorruptOrUnreadableEntriesAreReported) {
     EXPECT_TRUE(prompts_.shellOpens.empty());
 }
 
+TEST_F(QuickView, ProgramsAndScriptsAskFirstAndNoWritesNothing) {
+    struct Case {
+        const char* name;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"RUN.BAT", true},       {"setup.Exe", true}, {"RUN.BAT.", true},
+        {"app.appref-ms", true}, {"TOOL.JS", true},   {"FIX.REG", true},
+        {"ABC.TEX", false},      {"README", false},   {"BAT.TXT", false},
+    };
+    for (const Case& c : cases) {
+        testkit::LgpWriter w;
+        w.Header(1).Entry(1, c.name, 43).Block(43, c.name, "abc");
+        std::filesystem::path archive = Scratch() / L"one.lgp";
+        w.Save(archive);
+        std::wstring name = std::filesystem::path(c.name).wstring();
+        std::filesystem::path copy = std::wstring(L"C:\\Windows\\Temp\\") + name;
+        std::filesystem::remove(copy);
+        prompts_.messages.clear();
+        prompts_.shellOpens.clear();
+        ui::FrmMain& form = Start(archive.wstring());
+
+        prompts_.questionAnswer = IDNO;
+        form.ViewCommand();
+        if (c.asks) {
+            ASSERT_EQ(prompts_.messages.size(), 1u) << c.name;
+            EXPECT_EQ(prompts_.messages[0].text,
+                      name + L" is a program. Running a program from an archive can harm your "
+                             L"computer. Run it?");
+            EXPECT_EQ(prompts_.messages[0].type,
+                      static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+            EXPECT_TRUE(prompts_.shellOpens.empty()) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
+            prompts_.questionAnswer = IDYES;
+            form.ViewCommand();
+            EXPECT_EQ(prompts_.messages.size(), 2u) << c.name;
+        } else {
+            EXPECT_TRUE(prompts_.messages.empty()) << c.name;
+        }
+        EXPECT_EQ(prompts_.shellOpens.size(), 1u) << c.name;
+        std::filesystem::remove(copy);
+    }
+}
+
+TEST_F(QuickView, NoAssociationOffersOpenWithAndOtherFailuresSayWhy) {
+    testkit::LgpWriter w;
+    w.Header(1).Entry(1, "ABC.TEX", 43).Block(43, "ABC.TEX", "abc");
+    std::filesystem::path archive = Scratch() / L"view.lgp";
+    w.Save(archive);
+    std::wstring copy = L"C:\\Windows\\Temp\\ABC.TEX";
+    ui::FrmMain& form = Start(archive.wstring());
+
+    prompts_.shellAnswer = {ShellResult::Outcome::NoAssociation, ERROR_NO_ASSOCIATION};
+    form.ViewCommand();
+    EXPECT_EQ(prompts_.openWiths, std::vector<std::wstring>{copy});
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    // No "Open with" either, or another failure: a message with the system's reason.
+    prompts_.openWithAnswer = false;
+    form.ViewCommand();
+    prompts_.shellAnswer = {ShellResult::Outcome::Failed, ERROR_ACCESS_DENIED};
+    form.ViewCommand();
+    EXPECT_EQ(prompts_.openWiths.size(), 2u);
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    for (const auto& message : prompts_.messages) {
+        EXPECT_EQ(message.text.rfind(L"ABC.TEX could not be opened.\r\n\r\n", 0), 0u)
+            << message.text;
+        EXPECT_GT(message.text.size(), 35u) << message.text;
+    }
+    EXPECT_NE(prompts_.messages[0].text, prompts_.messages[1].text);
+    std::filesystem::remove(copy);
+}
+
+TEST(ShellOpen, FileOfNoKnownTypeReportsNoAssociation) {
+    // The real shell: under Wine a missing association comes back as error 193 with
+    // SE_ERR_NOASSOC, on Windows as ERROR_NO_ASSOCIATION; both mean "Open with".
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::filesystem::path file = std::filesystem::path(temp) / L"tesserine view.qzxtex";
+    testkit::WriteBytes(file, "abc");
+    BasicPrompts shell;
+    ShellResult result = shell.ShellOpen(nullptr, file.wstring());
+    EXPECT_EQ(result.outcome, ShellResult::Outcome::NoAssociation) << result.error;
+    std::filesystem::remove(file);
+}
+
 TEST_F(QuickView, NothingListedDoesNothing) {
     ui::FrmMain& form = Start();
     form.ViewCommand();
