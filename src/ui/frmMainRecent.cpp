@@ -44,6 +44,13 @@ std::wstring UpperCased(std::wstring text) {
     return text;
 }
 
+std::wstring FirstUpper(std::wstring text) {
+    if (!text.empty()) {
+        CharUpperBuffW(text.data(), 1);
+    }
+    return text;
+}
+
 std::wstring EditText(HWND box) {
     HWND edit = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0));
     if (!edit) {
@@ -110,11 +117,7 @@ void FrmMain::AddRecentArchive() {
             break;
         }
     }
-    std::wstring text = currentLGP_;
-    if (!text.empty()) {
-        CharUpperBuffW(text.data(), 1);
-    }
-    InsertItem(cmbRecent_, 0, text);
+    InsertItem(cmbRecent_, 0, FirstUpper(currentLGP_));
     SendMessageW(cmbRecent_, CB_SETCURSEL, 0, 0);
     if (SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0) > kMaxRecent) {
         SendMessageW(cmbRecent_, CBEM_DELETEITEM, kMaxRecent, 0);
@@ -130,8 +133,10 @@ void FrmMain::OpenSelectedRecent() {
         return;
     }
     std::wstring text = ItemText(cmbRecent_, selected);
-    // The archive listed now is not read again, however often the box reports its entry.
-    if (text.empty() || text == currentLGP_ || !PathFound(text)) {
+    // The archive listed now is not read again, however often the box reports its entry;
+    // its entry carries the first letter upper-cased.
+    if (text.empty() || text == currentLGP_ || text == FirstUpper(currentLGP_) ||
+        !PathFound(text)) {
         return;
     }
     currentLGP_ = text;
@@ -151,8 +156,8 @@ void FrmMain::OpenTypedPath() {
 }
 
 bool FrmMain::OnRecentCommand(WORD code) {
-    // A change of the selection and the choice itself: both run the same operation.
-    if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
+    // Only a choice (Enter or a click) opens: moving through the open list must not.
+    if (code == CBN_SELENDOK) {
         OpenSelectedRecent();
         return true;
     }
