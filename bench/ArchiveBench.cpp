@@ -43,7 +43,10 @@ public:
 
     // The archive of `count` entries and `total` bytes, written on first use.
     fs::path Archive(std::size_t count, std::uint64_t total) {
-        fs::path p = path_ / ("a" + std::to_string(count) + "-" + std::to_string(total) + ".lgp");
+        // Appended piece by piece: GCC 12 gives a false -Wrestrict for "a" + std::string.
+        std::string name = "a";
+        name += std::to_string(count) + "-" + std::to_string(total) + ".lgp";
+        fs::path p = path_ / name;
         if (!fs::exists(p)) {
             tesserine::testkit::WriteSyntheticArchive(p, count, total, 42);
         }

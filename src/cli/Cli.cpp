@@ -1,80 +1,173 @@
 #include "cli/Cli.h"
 
+#include "cli/Command.h"
 #include "cli/Console.h"
 
 #include <string_view>
 
+#ifndef TESSERINE_VERSION_MAJOR
+#error "the build gives the project's version"
+#endif
+
 namespace tesserine::cli {
 namespace {
 
-constexpr std::string_view kUsage =
-    "usage: tesserine-cli list [--tsv] ARCHIVE\n"
-    "       tesserine-cli extract ARCHIVE FOLDER [NAME...]\n"
-    "\n"
-    "  list     the entries sorted by name, with size and positions; --tsv for scripts\n"
-    "  extract  every entry, or the named ones, into FOLDER, which must exist\n"
-    "Options end at \"--\"; exit status 0 on success, 1 when an archive or an entry\n"
-    "fails, 2 on bad usage.\n";
+constexpr std::string_view kProgram = "tesserine-cli";
 
-int Usage(const std::string& problem) {
+const char* const kFooter = "Options end at \"--\".\n"
+                            "Exit status: 0 on success, 1 when an archive or an entry fails,\n"
+                            "2 on bad usage.";
+
+std::string Quoted(const std::string& text) {
+    return "'" + ShowName(text) + "'";
+}
+
+// The command's usage line and where to read more, after a usage error.
+int Usage(const CommandLine& line, const CLI::App* command, const std::string& problem) {
     Fail(problem);
-    WriteError(kUsage);
+    std::string name(kProgram);
+    if (command != nullptr) {
+        name += " " + command->get_name();
+    }
+    WriteError("usage: " + line.Synopsis(command) + "\nRun '" + name + " --help' for more.\n");
     return kExitUsage;
 }
 
-bool IsOption(std::string_view text) {
-    return text.size() > 1 && text[0] == '-';
+const CLI::App* ChosenCommand(const CLI::App& app) {
+    auto chosen = app.get_subcommands();
+    return chosen.empty() ? nullptr : chosen.front();
 }
 
 } // namespace
 
+ArgumentTexts::ArgumentTexts(const std::vector<Argument>& args) : args_(args) {
+    for (std::size_t i = 0; i < args_.size(); ++i) {
+        texts_.push_back(Utf8Path(args_[i].path));
+        index_.emplace(texts_.back(), i);
+    }
+}
+
+std::vector<std::string> ArgumentTexts::ParserTexts() {
+    std::vector<std::string> out;
+    bool operands = false;
+    for (std::size_t i = 0; i < texts_.size(); ++i) {
+        const std::string& text = texts_[i];
+        if (!operands && i > 0 && text == "--") {
+            operands = true;
+        } else if (operands && !text.empty() && text[0] == '-') {
+            std::string standIn = "operand" + std::to_string(i);
+            while (index_.count(standIn) != 0) {
+                standIn.insert(0, "_");
+            }
+            index_.emplace(standIn, i);
+            out.push_back(standIn);
+        } else {
+            out.push_back(text);
+        }
+    }
+    return out;
+}
+
+// Equal texts come from equal arguments, so the first of them stands for all.
+const Argument& ArgumentTexts::Of(const std::string& text) const {
+    return args_.at(index_.at(text));
+}
+
+std::vector<Argument> ArgumentTexts::Of(const std::vector<std::string>& texts) const {
+    std::vector<Argument> out;
+    for (const auto& t : texts) {
+        out.push_back(Of(t));
+    }
+    return out;
+}
+
+std::string VersionLine() {
+    return "Tesserine " + std::to_string(TESSERINE_VERSION_MAJOR) + "." +
+           std::to_string(TESSERINE_VERSION_MINOR) + " Build " +
+           std::to_string(TESSERINE_VERSION_PATCH);
+}
+
+std::string CommandLine::Synopsis(const CLI::App* command) const {
+    std::string name(kProgram);
+    if (command != nullptr) {
+        name += " " + command->get_name();
+    }
+    std::string usage = format->make_usage(command != nullptr ? command : &app, name);
+    while (!usage.empty() && usage.back() == '\n') {
+        usage.pop_back();
+    }
+    const auto colon = usage.find(": ");
+    return colon == std::string::npos ? usage : usage.substr(colon + 2);
+}
+
+CommandLine::CommandLine(const ArgumentTexts& args) {
+    app.formatter(format);
+    app.description("List and extract the .lgp archives of Final Fantasy VII PC.");
+    app.footer(kFooter);
+    // Paths such as /EVIL are operands on every platform.
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1);
+    app.set_help_flag("-h,--help", "show this help and exit");
+    app.set_version_flag("--version", VersionLine(), "show the program's version and exit");
+    format->label("Usage", "usage");
+    format->label("SUBCOMMAND", "COMMAND");
+    format->label("Positionals", "Operands");
+    format->label("REQUIRED", "");
+    format->column_width(20);
+    for (const auto& entry : Commands()) {
+        CLI::App* command = app.add_subcommand(entry.name);
+        command->group("Commands");
+        actions.emplace_back(command, entry.define(*command, args));
+    }
+}
+
 void Fail(const std::string& text) {
-    ErrorLine("tesserine-cli: " + text);
+    ErrorLine(std::string(kProgram) + ": " + text);
 }
 
 int Run(const std::vector<Argument>& args) {
-    if (args.empty()) {
-        return Usage("no command given");
+    ArgumentTexts texts(args);
+    CommandLine line(texts);
+    CLI::App& app = line.app;
+
+    std::vector<std::string> words = texts.ParserTexts();
+    // "help" and "help COMMAND" as in many tools.
+    if (!words.empty() && words[0] == "help") {
+        words.erase(words.begin());
+        words.push_back("--help");
     }
-    const std::string& command = args[0].ansi;
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (words.empty()) {
+        return Usage(line, nullptr, "no command given");
+    }
+    if (words[0].empty() || words[0][0] != '-') {
+        bool known = false;
+        for (const auto& entry : Commands()) {
+            known = known || words[0] == entry.name;
+        }
+        if (!known) {
+            return Usage(line, nullptr, "unknown command " + Quoted(words[0]));
+        }
+    }
+
+    try {
+        app.parse(std::vector<std::string>(words.rbegin(), words.rend()));
+    } catch (const CLI::CallForVersion& e) {
         Output out;
-        out.Write(kUsage);
+        out.Write(std::string(e.what()) + "\n");
         return kExitOk;
+    } catch (const CLI::CallForHelp&) {
+        Output out;
+        out.Write(app.help());
+        return kExitOk;
+    } catch (const CLI::ParseError& e) {
+        return Usage(line, ChosenCommand(app), e.what());
     }
-    if (command != "list" && command != "extract") {
-        return Usage("unknown command '" + ShowName(command) + "'");
-    }
-
-    bool tsv = false;
-    std::vector<Argument> operands;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& text = args[i].ansi;
-        if (!optionsEnded && text == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsOption(text)) {
-            if (command == "list" && text == "--tsv") {
-                tsv = true;
-            } else {
-                return Usage("unknown option '" + ShowPath(args[i].path) + "'");
-            }
-        } else {
-            operands.push_back(args[i]);
+    for (const auto& [command, action] : line.actions) {
+        if (command->parsed()) {
+            return action();
         }
     }
-
-    if (command == "list") {
-        if (operands.size() != 1) {
-            return Usage("list takes one ARCHIVE");
-        }
-        return ListCommand(operands[0], tsv);
-    }
-    if (operands.size() < 2) {
-        return Usage("extract takes ARCHIVE, FOLDER and optional entry names");
-    }
-    std::vector<Argument> names(operands.begin() + 2, operands.end());
-    return ExtractCommand(operands[0], operands[1], names);
+    return Usage(line, nullptr, "no command given");
 }
 
 } // namespace tesserine::cli

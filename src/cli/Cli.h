@@ -1,4 +1,4 @@
-// The command-line tool: "list" and "extract" over the portable archive core.
+// The command-line tool: its commands over the portable archive core.
 #pragma once
 
 #include <filesystem>
@@ -25,6 +25,9 @@ int Run(const std::vector<Argument>& args);
 int ListCommand(const Argument& archive, bool tsv);
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names);
+
+// "Tesserine 2.5 Build 3": the program's version line.
+std::string VersionLine();
 
 // "tesserine-cli: " + text on stderr.
 void Fail(const std::string& text);

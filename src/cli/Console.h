@@ -8,9 +8,11 @@
 
 namespace tesserine::cli {
 
-// An archive name (8-bit, ANSI code page) as printable UTF-8; control bytes become \xHH so
-// that a name cannot move the cursor or drive the terminal.
-std::string ShowName(std::string_view ansi);
+// An archive name (code page 1252) as printable UTF-8; control bytes become \xHH so that a
+// name cannot move the cursor or drive the terminal.
+std::string ShowName(std::string_view name);
+// A path as UTF-8, unescaped (as the command line gave it).
+std::string Utf8Path(const std::filesystem::path& path);
 // A path as printable UTF-8, with the same escaping.
 std::string ShowPath(const std::filesystem::path& path);
 

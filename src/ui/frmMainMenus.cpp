@@ -177,7 +177,7 @@ void FrmMain::ShowListMenu(POINT screen) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        bool enabled = entry.id == IDM_SELECT_ALL   ? !extracting_ && !rows_.empty()
+        bool enabled = entry.id == IDM_SELECT_ALL   ? !extracting_ && !Rows().empty()
                        : entry.id == IDM_COPY_NAMES ? anySelected
                                                     : archive && anySelected;
         AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id, entry.caption);

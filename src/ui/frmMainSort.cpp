@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/File.h"
-
 namespace tesserine::ui {
 
 void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending) {
@@ -50,23 +48,25 @@ void FrmMain::SortByColumn(int column) {
     int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
     for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
-        if (static_cast<std::size_t>(i) < rows_.size()) {
-            std::uint32_t index = rows_[static_cast<std::size_t>(i)].TableIndex;
+        if (static_cast<std::size_t>(i) < Rows().size()) {
+            std::uint32_t index = Rows()[static_cast<std::size_t>(i)].TableIndex;
             if (index >= selected.size()) {
                 selected.resize(std::size_t(index) + 1, 0);
             }
             selected[index] = 1;
         }
     }
-    if (focus >= 0 && static_cast<std::size_t>(focus) < rows_.size()) {
-        focused = rows_[static_cast<std::size_t>(focus)].TableIndex;
+    if (focus >= 0 && static_cast<std::size_t>(focus) < Rows().size()) {
+        focused = Rows()[static_cast<std::size_t>(focus)].TableIndex;
     }
 
-    SortRows(rows_, sortColumn_, sortAscending_);
+    session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
+        SortRows(rows, sortColumn_, sortAscending_);
+    });
 
     ListView_SetItemState(lstFiles_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        std::uint32_t index = rows_[i].TableIndex;
+    for (std::size_t i = 0; i < Rows().size(); ++i) {
+        std::uint32_t index = Rows()[i].TableIndex;
         UINT state = (index < selected.size() && selected[index] ? LVIS_SELECTED : 0) |
                      (index == focused ? LVIS_FOCUSED : 0);
         if (state) {
@@ -104,11 +104,12 @@ std::wstring FrmMain::SelectedNames() const {
     std::wstring text;
     for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
-        if (static_cast<std::size_t>(i) < rows_.size()) {
+        if (static_cast<std::size_t>(i) < Rows().size()) {
             if (!text.empty()) {
                 text += L"\r\n";
             }
-            text += WideFromAnsi(rows_[static_cast<std::size_t>(i)].Name);
+            text +=
+                archive::WideFromCp1252(archive::ShownName(Rows()[static_cast<std::size_t>(i)]));
         }
     }
     return text;

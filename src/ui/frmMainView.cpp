@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "platform/File.h"
 #include "platform/Prompts.h"
 
 namespace tesserine::ui {
@@ -91,13 +90,13 @@ void FrmMain::ViewCommand() {
         return;
     }
     int current = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
-    if (current < 0 || static_cast<std::size_t>(current) >= rows_.size()) {
+    if (current < 0 || static_cast<std::size_t>(current) >= Rows().size()) {
         ShowGenericError();
         return;
     }
-    const archive::LGPEntry& row = rows_[static_cast<std::size_t>(current)];
-    const std::wstring name = WideFromAnsi(row.Name);
-    if (IsProgramName(name)) {
+    const archive::LGPEntry& row = Rows()[static_cast<std::size_t>(current)];
+    const std::wstring name = archive::WideFromCp1252(archive::ShownName(row));
+    if (IsProgramName(archive::WideFromCp1252(row.Name))) {
         std::wstring question = name + L" is a program. Running a program from an archive can "
                                        L"harm your computer. Run it?";
         if (CurrentPrompts().ShowMessage(Handle(), question, L"Tesserine",
@@ -109,12 +108,8 @@ void FrmMain::ViewCommand() {
     archive::Status status = archive::ViewEntry(
         std::filesystem::path(currentLGP_), row, std::filesystem::path(ViewFolder()),
         [&written](const std::filesystem::path& path) { written = path.wstring(); });
-    if (status == archive::Status::Corrupt) {
-        ShowCorruptEntry();
-        return;
-    }
     if (status != archive::Status::Ok) {
-        ShowGenericError();
+        ShowFailure(status);
         return;
     }
     ShellResult opened = CurrentPrompts().ShellOpen(Handle(), written);

@@ -1,0 +1,24 @@
+#include "cli/Command.h"
+
+#include <memory>
+
+namespace tesserine::cli {
+
+CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
+    struct Values {
+        std::string archive;
+        std::string folder;
+        std::vector<std::string> names;
+    };
+    auto v = std::make_shared<Values>();
+    command.description("Extract every entry of an archive, or the named ones, into a folder.");
+    AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
+    AddOperand(command, "FOLDER", v->folder, "the folder to write into; it must exist")->required();
+    AddOperand(command, "NAME", v->names,
+               "an entry to extract (all when none is named); every name must be in the archive");
+    return [v, &args] {
+        return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names));
+    };
+}
+
+} // namespace tesserine::cli
