@@ -19,7 +19,7 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "%s: its End Position does not fit in 32 bits"},
     {MessageBox::GenericError, "the entries hold more than 2,147,483,647 bytes"},
     {MessageBox::GenericError, "%s: cannot be written into the folder"},
-    {MessageBox::GenericError, "cancelled"},
+    {MessageBox::None, "stopped"}, // asked for by the user: no error to report
 };
 static_assert(std::size(kMessages) == std::size_t(Status::Cancelled) + 1);
 
@@ -177,7 +177,8 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
     }
     return std::to_string(run.written) + " of " + std::to_string(run.count) + " files (" +
            AddCommas(static_cast<double>(run.writtenBytes)) + " bytes) extracted in " +
-           FormatElapsed(seconds) + "s - failed at " + run.failedName;
+           FormatElapsed(seconds) +
+           (run.status == Status::Cancelled ? "s - stopped" : "s - failed at " + run.failedName);
 }
 
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {

@@ -19,6 +19,11 @@ FrmMain::FrmMain(FrmMainOptions options) : options_(std::move(options)) {
 }
 
 FrmMain::~FrmMain() {
+    // A run still going when the window goes is stopped, never left writing.
+    StopExtraction();
+    while (run_) {
+        FinishExtraction();
+    }
     if (accelerators_) {
         DestroyAcceleratorTable(accelerators_);
     }
@@ -62,6 +67,11 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     if (MoveFocusOnTab(msg)) {
         return true;
     }
+    if (extracting_ && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+        (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
+        StopExtraction();
+        return true;
+    }
     return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_, &msg);
 }
 
@@ -101,6 +111,12 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateFileList();
     CreateStatusBar();
     CreateProgressBar();
+    cmdCancel_ =
+        CreateWindowExW(0, WC_BUTTONW, L"Cancel", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, 0,
+                        TwipsToPixelsX(kCancelWidth), TwipsToPixelsY(300), Handle(),
+                        reinterpret_cast<HMENU>(IDC_CMDCANCEL), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(cmdCancel_, WM_SETFONT,
+                 static_cast<WPARAM>(SendMessageW(statusBar_, WM_GETFONT, 0, 0)), FALSE);
     InstallGestureHooks();
     result = 0;
     return true;
@@ -362,6 +378,10 @@ bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
     if (control == cmbRecent_ && control) {
         return OnRecentCommand(code);
     }
+    if (control == cmdCancel_ && control) {
+        StopExtraction();
+        return true;
+    }
     if (control == nullptr && (code == 0 || code == 1)) {
         RunCommand(id);
         return true;
@@ -404,9 +424,10 @@ bool FrmMain::OnSize(UINT state, int width, int height) {
 bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_CLOSE:
-        // A run in progress finishes first; the window closes when it has ended.
+        // A run in progress stops before its next entry; the window closes when it has.
         if (extracting_) {
             closePending_ = true;
+            StopExtraction();
             result = 0;
             return true;
         }
@@ -449,12 +470,12 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         return true;
     }
     default:
-        return false;
+        return OnRunMessage(message, wParam);
     }
 }
 
 void FrmMain::OnDestroyed() {
-    coolBar_ = toolbar_ = cmbRecent_ = lstFiles_ = statusBar_ = prgExtract_ = nullptr;
+    coolBar_ = toolbar_ = cmbRecent_ = lstFiles_ = statusBar_ = prgExtract_ = cmdCancel_ = nullptr;
     menuBar_ = mnuToolbars_ = nullptr;
 }
 

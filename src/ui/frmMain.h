@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct FrmMainOptions {
     bool quitOnDestroy = true; // post WM_QUIT once the window is gone
 };
 
+struct ExtractionRun;
+
 class FrmMain : public Window {
 public:
     static constexpr wchar_t kClassName[] = L"TesserineMain";
@@ -60,6 +63,15 @@ public:
     void ExtractCommand();
     void ViewCommand();
     bool ExtractRunning() const { return extracting_; }
+    // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
+    // closing the window).
+    void StopExtraction();
+    bool ExtractStopRequested() const;
+    std::size_t ExtractEntriesDone() const;
+    // Called on the run's worker after each entry; for tests that act in the middle of a run.
+    void SetRunObserver(std::function<void(std::size_t done)> observer) {
+        runObserver_ = std::move(observer);
+    }
 
     // The file list's own commands (frmMainSort.cpp): a click on a column header sorts by
     // it, a second one reverses; Ctrl+A; the selected names on the clipboard.
@@ -116,6 +128,7 @@ public:
     HWND FileList() const { return lstFiles_; }
     HWND StatusBar() const { return statusBar_; }
     HWND ProgressBar() const { return prgExtract_; }
+    HWND CancelButton() const { return cmdCancel_; }
     HMENU MenuBar() const { return menuBar_; }
     HMENU ToolbarsMenu() const { return mnuToolbars_; }
 
@@ -172,7 +185,9 @@ private:
     void ShowArchiveCaption();
 
     // Extraction and its message boxes (frmMainExtract.cpp).
-    void PumpPendingMessages();
+    void ShowRunProgress();
+    void FinishExtraction();
+    bool OnRunMessage(UINT message, WPARAM wParam);
     void ShowGenericError();
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
@@ -203,6 +218,7 @@ private:
     HWND lstFiles_ = nullptr;
     HWND statusBar_ = nullptr;
     HWND prgExtract_ = nullptr;
+    HWND cmdCancel_ = nullptr; // shown while an extraction runs
     HIMAGELIST imlToolbar_ = nullptr;
     HIMAGELIST imlToolbarHot_ = nullptr;
     HIMAGELIST imlLarge_ = nullptr; // imllstFiles_32x32
@@ -226,6 +242,8 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool extracting_ = false;
+    std::shared_ptr<ExtractionRun> run_;
+    std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
 };
 

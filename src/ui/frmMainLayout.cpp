@@ -176,6 +176,13 @@ void FrmMain::ArrangeControls() {
     }
     SetWindowPos(prgExtract_, HWND_TOP, progressLeft, progressTop, 0, 0,
                  SWP_NOSIZE | SWP_NOACTIVATE);
+    if (cmdCancel_) {
+        // Where the user looks during a run: beside the progress bar, within the status bar.
+        const int width = TwipsToPixelsX(kCancelWidth);
+        const int height = sb > 0 ? sb - 2 : TwipsToPixelsY(300);
+        SetWindowPos(cmdCancel_, HWND_TOP, progressLeft - width - TwipsToPixelsX(60),
+                     clientHeight - height - 1, width, height, SWP_NOACTIVATE);
+    }
 
     // Panel 1 ends where the progress bar begins; panel 2 keeps its width.
     int parts[2] = {};

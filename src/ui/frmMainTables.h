@@ -153,6 +153,8 @@ inline constexpr ColumnEntry kColumns[] = {
 };
 
 inline constexpr double kPanelWidths[2] = {4061, 2370};
+// The Cancel button of a run stands just left of the progress bar, as tall as the status bar.
+inline constexpr double kCancelWidth = 900;
 
 // The file list's context menu; it acts on the selection, like the File menu.
 struct ContextEntry {

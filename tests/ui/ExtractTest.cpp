@@ -46,13 +46,35 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Eight entries of 20,000 bytes each, every one of other bytes.
+std::filesystem::path WriteEightEntries(const std::filesystem::path& path) {
+    testkit::LgpWriter w;
+    w.Header(8);
+    for (int k = 1; k <= 8; ++k) {
+        std::string name = "E" + std::to_string(k) + ".BIN";
+        std::int32_t at = 400 + (k - 1) * 20100;
+        w.Entry(k, name, at).Block(at, name, testkit::Pattern(20000, static_cast<char>(k)));
+    }
+    w.Save(path);
+    return path;
+}
+
 class Extraction : public UiTest {
 protected:
     ui::FrmMain& StartWithExample() {
         archive_ = WriteExampleArchive(Scratch() / L"example.lgp");
         return Start(archive_.wstring());
     }
+    // Eight entries listed, the browser answering the new folder out_.
+    ui::FrmMain& StartWithEightEntries() {
+        archive_ = WriteEightEntries(Scratch() / L"eight.lgp");
+        ui::FrmMain& form = Start(archive_.wstring());
+        out_ = Folder(L"out");
+        prompts_.browseAnswer = out_.wstring();
+        return form;
+    }
     std::filesystem::path archive_;
+    std::filesystem::path out_;
 };
 
 TEST_F(Extraction, TwoOfThreeRowsAreWrittenAndReported) {
@@ -223,16 +245,18 @@ TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(Scratch() / L"out"));
 }
 
-TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
+TEST_F(Extraction, RunInProgressIgnoresCommands) {
     ui::FrmMain& form = StartWithExample();
     std::filesystem::path out = Folder(L"out");
     prompts_.browseAnswer = out.wstring();
     HWND window = form.Handle();
+    bool cancelShown = false;
     Probe probe([&] {
         EXPECT_FALSE(IsWindowEnabled(form.FileList()));
         EXPECT_FALSE(ButtonEnabled(IDT_EXTRACT));
         EXPECT_TRUE(ButtonEnabled(IDT_VIEW));
         EXPECT_TRUE(MenuEnabled(IDM_EXTRACT)); // the File menu stays as it was
+        cancelShown = IsWindowVisible(form.CancelButton()) != FALSE;
     });
     bool posted = false;
     prompts_.onBrowse = [&] {
@@ -244,24 +268,134 @@ TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
         probe.Post();
         PostMessageW(window, WM_COMMAND, IDM_EXTRACT, 0);
         PostMessageW(window, WM_COMMAND, IDM_VIEW, 0);
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        PostMessageW(window, WM_COMMAND, IDM_OPEN, 0);
     };
     SelectRows({0, 1, 2});
 
     form.ExtractCommand();
     EXPECT_EQ(probe.runs, 1);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_FALSE(IsWindowVisible(form.CancelButton()));
     EXPECT_EQ(prompts_.browseCalls.size(), 1u);
     EXPECT_TRUE(prompts_.shellOpens.empty());
     EXPECT_EQ(std::filesystem::file_size(out / L"A.TEX"), 5000u);
     EXPECT_TRUE(std::filesystem::exists(out / L"B.TEX"));
     EXPECT_TRUE(std::filesystem::exists(out / L"C.TEX"));
     EXPECT_EQ(form.StatusText().rfind(L"3 files (5,010 bytes) extracted in ", 0), 0u);
+}
 
-    // The deferred close follows once the run has ended, with the normal unload.
+// Waits on the run's worker until the window has seen the stop.
+void AwaitStop(ui::FrmMain& form) {
+    for (int i = 0; i < 3000 && !form.ExtractStopRequested(); ++i) {
+        Sleep(1);
+    }
+}
+
+TEST_F(Extraction, EscOrCancelStopsBetweenEntriesWithCompleteFiles) {
+    std::filesystem::path archive = WriteEightEntries(Scratch() / L"eight.lgp");
+    const std::function<void(ui::FrmMain&)> stops[] = {
+        [](ui::FrmMain& form) { PostMessageW(form.FileList(), WM_KEYDOWN, VK_ESCAPE, 0x00010001); },
+        [](ui::FrmMain& form) { PostMessageW(form.CancelButton(), BM_CLICK, 0, 0); },
+    };
+    for (const auto& stop : stops) {
+        ui::FrmMain& form = Start(archive.wstring());
+        std::filesystem::path out = Scratch() / L"out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        prompts_.browseAnswer = out.wstring();
+        form.SetRunObserver([&](std::size_t done) {
+            if (done == 2) {
+                stop(form);
+                AwaitStop(form);
+            }
+        });
+        form.SelectAllRows();
+        form.ExtractCommand();
+
+        EXPECT_TRUE(prompts_.messages.empty());
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            ++files;
+            std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name == "E1.BIN" || name == "E2.BIN") << name;
+            EXPECT_EQ(testkit::ReadBytes(entry.path()),
+                      testkit::Pattern(20000, static_cast<char>(name[1] - '0')));
+        }
+        EXPECT_EQ(files, 2u);
+        std::wstring status = form.StatusText();
+        EXPECT_EQ(status.rfind(L"2 of 8 files (40,000 bytes) extracted in ", 0), 0u) << status;
+        EXPECT_TRUE(status.ends_with(L"s - stopped")) << status;
+        EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
+        EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+        EXPECT_FALSE(form.ExtractRunning());
+    }
+}
+
+TEST_F(Extraction, ClosingTheWindowStopsTheRunThenClosesWithTheSave) {
+    ui::FrmMain& form = StartWithEightEntries();
+    HWND window = form.Handle();
+    form.SetRunObserver([&](std::size_t done) {
+        if (done == 1) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            AwaitStop(form);
+        }
+    });
+    form.SelectAllRows();
+    form.ExtractCommand();
+    EXPECT_EQ(testkit::ReadBytes(out_ / L"E1.BIN"), testkit::Pattern(20000, 1));
+    EXPECT_FALSE(std::filesystem::exists(out_ / L"E3.BIN"));
     Pump();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(ReadSetting(L"Recent"), archive_.wstring());
     form_.reset();
+}
+
+HWND FindAboutBox(DWORD thread, HWND main) {
+    struct Search {
+        HWND main;
+        HWND found = nullptr;
+    } search{main};
+    EnumThreadWindows(
+        thread,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::wstring(name) == L"#32770" && GetWindow(hwnd, GW_OWNER) == s->main &&
+                IsWindowVisible(hwnd)) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(Extraction, AboutBoxOpenedDuringARunDoesNotStallIt) {
+    ui::FrmMain& form = StartWithEightEntries();
+    HWND window = form.Handle();
+    const DWORD thread = GetCurrentThreadId();
+    bool aboutOpenAtTheEnd = false;
+    form.SetRunObserver([&](std::size_t done) {
+        if (done == 1) {
+            PostMessageW(window, WM_COMMAND, IDM_ABOUT, 0);
+            for (int i = 0; i < 3000 && !FindAboutBox(thread, window); ++i) {
+                Sleep(1);
+            }
+        }
+        if (done == 8) {
+            // Every entry written while the box is still up; then the user closes it.
+            HWND about = FindAboutBox(thread, window);
+            aboutOpenAtTheEnd = about != nullptr;
+            PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    });
+    form.SelectAllRows();
+    form.ExtractCommand();
+    EXPECT_TRUE(aboutOpenAtTheEnd);
+    EXPECT_EQ(form.StatusText().rfind(L"8 files (160,000 bytes) extracted in ", 0), 0u);
+    EXPECT_FALSE(FindAboutBox(thread, window));
 }
 
 class QuickView : public UiTest {};
