@@ -32,9 +32,12 @@ std::wstring ArchiveArgument(const wchar_t* commandLine);
 // path's own file name, letter case aside.
 bool PathFound(const std::wstring& path);
 
+// Sorts the rows by name and gives each row's place in that order, by its table index.
+std::vector<std::uint32_t> NameRanks(std::vector<archive::LGPEntry>& rows);
 // Orders the rows by a column of the list (0 Name, 1 Size, 2 Start, 3 End Position),
-// numbers as numbers; equal values stay in name order.
-void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending);
+// numbers as numbers; equal values stay in name order, as `nameRanks` gives it.
+void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
+              const std::vector<std::uint32_t>& nameRanks);
 
 // A name the shell would run as a program or script rather than show: the view asks first.
 bool IsProgramName(const std::wstring& name);
@@ -232,6 +235,7 @@ private:
     archive::ArchiveSession session_; // the listed archive's rows
     int sortColumn_ = 0;
     bool sortAscending_ = true;
+    std::vector<std::uint32_t> nameRanks_; // of the rows listed; empty until a sort needs it
 
     // The state that UpdateCommandStates shows.
     bool archiveCommandsEnabled_ = false; // Extract and View, menu and toolbar

@@ -81,6 +81,7 @@ void FrmMain::ShowRows() {
     // Every listing shows its rows by name, ascending.
     sortColumn_ = 0;
     sortAscending_ = true;
+    nameRanks_.clear();
     ShowSortArrow();
     ListView_SetItemCountEx(lstFiles_, static_cast<int>(Rows().size()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);

@@ -9,30 +9,48 @@
 
 namespace tesserine::ui {
 
-void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending) {
-    // Name order first, so that equal numbers stand in name order.
+std::vector<std::uint32_t> NameRanks(std::vector<archive::LGPEntry>& rows) {
     archive::SortRowsByName(rows);
-    auto key = [column](const archive::LGPEntry& row) -> std::int64_t {
-        switch (column) {
-        case 1:
-            return row.Size;
-        case 2:
-            return row.StartPosition;
-        case 3:
-            return row.EndPosition;
-        default:
-            return 0;
+    std::vector<std::uint32_t> ranks;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::uint32_t index = rows[i].TableIndex;
+        if (index >= ranks.size()) {
+            ranks.resize(std::size_t(index) + 1, 0);
         }
-    };
-    if (column <= 0 || column > 3) {
-        if (!ascending) {
-            std::reverse(rows.begin(), rows.end());
-        }
-        return;
+        ranks[index] = static_cast<std::uint32_t>(i);
     }
-    std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
-        return ascending ? key(a) < key(b) : key(b) < key(a);
+    return ranks;
+}
+
+void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
+              const std::vector<std::uint32_t>& nameRanks) {
+    // Small keys sorted, the rows moved once; the name's rank breaks ties, so equal
+    // numbers stand in name order.
+    struct Key {
+        std::int64_t value;
+        std::uint32_t rank;
+        std::uint32_t position;
+    };
+    std::vector<Key> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const archive::LGPEntry& row = rows[i];
+        const std::uint32_t rank =
+            row.TableIndex < nameRanks.size() ? nameRanks[row.TableIndex] : 0;
+        std::int64_t value = column == 1   ? row.Size
+                             : column == 2 ? row.StartPosition
+                             : column == 3 ? row.EndPosition
+                                           : rank;
+        keys[i] = {ascending ? value : -value, rank, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.value != b.value ? a.value < b.value : a.rank < b.rank;
     });
+    std::vector<archive::LGPEntry> sorted;
+    sorted.reserve(rows.size());
+    for (const Key& key : keys) {
+        sorted.push_back(std::move(rows[key.position]));
+    }
+    rows = std::move(sorted);
 }
 
 void FrmMain::SortByColumn(int column) {
@@ -61,7 +79,12 @@ void FrmMain::SortByColumn(int column) {
     }
 
     session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
-        SortRows(rows, sortColumn_, sortAscending_);
+        // The name order is worked out once per listing; each sort after it compares
+        // numbers only.
+        if (nameRanks_.empty() && !rows.empty()) {
+            nameRanks_ = NameRanks(rows);
+        }
+        SortRows(rows, sortColumn_, sortAscending_, nameRanks_);
     });
 
     ListView_SetItemState(lstFiles_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
