@@ -24,16 +24,8 @@ FrmMain::~FrmMain() {
     while (run_) {
         FinishExtraction();
     }
-    if (accelerators_) {
-        DestroyAcceleratorTable(accelerators_);
-    }
     if (Handle()) {
         DestroyWindow(Handle());
-    }
-    for (HIMAGELIST list : {imlToolbar_, imlToolbarHot_, imlLarge_, imlSmall_}) {
-        if (list) {
-            ImageList_Destroy(list);
-        }
     }
 }
 
@@ -72,7 +64,7 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
         StopExtraction();
         return true;
     }
-    return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_, &msg);
+    return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_.get(), &msg);
 }
 
 bool FrmMain::MoveFocusOnTab(const MSG& msg) {
@@ -111,6 +103,7 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateFileList();
     CreateStatusBar();
     CreateProgressBar();
+    AttachImageLists();
     cmdCancel_ =
         CreateWindowExW(0, WC_BUTTONW, L"Cancel", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, 0,
                         TwipsToPixelsX(kCancelWidth), TwipsToPixelsY(300), Handle(),
@@ -160,29 +153,52 @@ void FrmMain::CreateAccelerators() {
         }
     }
     if (!keys.empty()) {
-        accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+        accelerators_.reset(CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
     }
 }
 
+namespace {
+
+// The image size drawn for the nearest of 100, 150 and 200 %.
+int ScaledImage(int base, int dpi) {
+    return dpi <= 120 ? base : dpi <= 168 ? base * 3 / 2 : base * 2;
+}
+
+} // namespace
+
 void FrmMain::CreateImageLists() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
+    const int dpi = Dpi();
+    const int button = ScaledImage(24, dpi);
+    const int strip = button == 24 ? IDB_TOOLBAR : button == 36 ? IDB_TOOLBAR_36 : IDB_TOOLBAR_48;
+    const int hot = button == 24   ? IDB_TOOLBAR_HOT
+                    : button == 36 ? IDB_TOOLBAR_HOT_36
+                                   : IDB_TOOLBAR_HOT_48;
     // Missing images leave the lists empty; the controls work without pictures.
-    imlToolbar_ = ImageList_LoadImageW(instance, MAKEINTRESOURCEW(IDB_TOOLBAR), 24, 0,
-                                       RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    imlToolbarHot_ = ImageList_LoadImageW(instance, MAKEINTRESOURCEW(IDB_TOOLBAR_HOT), 24, 0,
-                                          RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    imlLarge_ = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 1);
-    imlSmall_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
-    for (auto [list, size] : {std::pair{imlLarge_, 32}, std::pair{imlSmall_, 16}}) {
-        HICON icon = static_cast<HICON>(
-            LoadImageW(instance, MAKEINTRESOURCEW(IDI_ENTRY), IMAGE_ICON, size, size, 0));
-        if (list && icon) {
-            ImageList_AddIcon(list, icon);
-        }
-        if (icon) {
-            DestroyIcon(icon);
+    imlToolbar_.reset(ImageList_LoadImageW(instance, MAKEINTRESOURCEW(strip), button, 0,
+                                           RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    imlToolbarHot_.reset(ImageList_LoadImageW(instance, MAKEINTRESOURCEW(hot), button, 0,
+                                              RGB(192, 192, 192), IMAGE_BITMAP,
+                                              LR_CREATEDIBSECTION));
+    for (auto [list, size] : {std::pair{&imlLarge_, ScaledImage(32, dpi)},
+                              std::pair{&imlSmall_, ScaledImage(16, dpi)}}) {
+        list->reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 1));
+        UniqueIcon icon(static_cast<HICON>(
+            LoadImageW(instance, MAKEINTRESOURCEW(IDI_ENTRY), IMAGE_ICON, size, size, 0)));
+        if (*list && icon) {
+            ImageList_AddIcon(list->get(), icon.get());
         }
     }
+}
+
+void FrmMain::AttachImageLists() {
+    const int button = ScaledImage(24, Dpi());
+    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(button, button));
+    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbar_.get()));
+    SendMessageW(toolbar_, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbarHot_.get()));
+    SendMessageW(cmbRecent_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlSmall_.get()));
+    ListView_SetImageList(lstFiles_, imlLarge_.get(), LVSIL_NORMAL);
+    ListView_SetImageList(lstFiles_, imlSmall_.get(), LVSIL_SMALL);
 }
 
 void FrmMain::CreateCoolBar() {
@@ -207,6 +223,7 @@ void FrmMain::CreateCoolBar() {
         rb.fStyle = RBBS_CHILDEDGE | RBBS_GRIPPERALWAYS;
         rb.hwndChild = band.id == 1 ? toolbar_ : cmbRecent_;
         rb.cyMinChild = TwipsToPixelsY(band.minHeight);
+        rb.cxMinChild = TwipsToPixelsX(band.minWidth);
         rb.cx = TwipsToPixelsX(band.width);
         rb.wID = band.id;
         rb.lpText = const_cast<wchar_t*>(band.caption);
@@ -224,13 +241,8 @@ void FrmMain::CreateToolbar() {
         coolBar_, reinterpret_cast<HMENU>(IDC_TOOLBAR), GetModuleHandleW(nullptr), nullptr);
     SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolbar_, TB_SETPARENT, reinterpret_cast<WPARAM>(Handle()), 0);
-    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
-    if (imlToolbar_) {
-        SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbar_));
-    }
-    if (imlToolbarHot_) {
-        SendMessageW(toolbar_, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbarHot_));
-    }
+    const int button = ScaledImage(24, Dpi());
+    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(button, button));
     std::vector<TBBUTTON> buttons;
     for (const ToolbarEntry& entry : kToolbar) {
         buttons.push_back(ToolbarButton(entry));
@@ -245,7 +257,6 @@ void FrmMain::CreateRecentBox() {
         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
         TwipsToPixelsX(3165), TwipsToPixelsY(90), TwipsToPixelsX(3450), TwipsToPixelsY(330) * 10,
         coolBar_, reinterpret_cast<HMENU>(IDC_CMBRECENT), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(cmbRecent_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlSmall_));
 }
 
 void FrmMain::CreateFileList() {
@@ -256,8 +267,6 @@ void FrmMain::CreateFileList() {
         TwipsToPixelsX(-15), TwipsToPixelsY(530), TwipsToPixelsX(6735), TwipsToPixelsY(6460),
         Handle(), reinterpret_cast<HMENU>(IDC_LSTFILES), GetModuleHandleW(nullptr), nullptr);
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    ListView_SetImageList(lstFiles_, imlLarge_, LVSIL_NORMAL);
-    ListView_SetImageList(lstFiles_, imlSmall_, LVSIL_SMALL);
     int index = 0;
     for (const ColumnEntry& column : kColumns) {
         LVCOLUMNW c{};
@@ -461,11 +470,12 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         }
         return false;
     case WM_DPICHANGED: {
-        UpdateDpi();
+        ApplyDpi(HIWORD(wParam) ? HIWORD(wParam) : 96);
         auto* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        ArrangeControls();
         result = 0;
         return true;
     }

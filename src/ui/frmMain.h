@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "ui/Handles.h"
 #include "ui/Window.h"
 
 namespace tesserine::ui {
@@ -26,6 +27,10 @@ using MarginTable = std::map<std::wstring, MarginRecord>;
 // The archive path of a command line: everything behind the program's own name, taken
 // whole, with enclosing double quotes removed.
 std::wstring ArchiveArgument(const wchar_t* commandLine);
+
+// A saved place moved onto the nearest monitor's work area when mostly off every monitor;
+// its size stays.
+RECT OnScreen(const RECT& place);
 
 // The address bar's existence test: a directory search for `path` (wildcards act as
 // wildcards, hidden and system entries do not count) whose first entry carries the
@@ -146,6 +151,7 @@ public:
     void ExitProgram();
 
     // Lengths in twips and pixels at the window's real dots per inch.
+    int Dpi() const { return dpiY_; }
     int TwipsToPixelsX(double twips) const;
     int TwipsToPixelsY(double twips) const;
     double PixelsToTwipsX(int pixels) const;
@@ -207,6 +213,10 @@ private:
                                         UINT_PTR id, DWORD_PTR self);
 
     void UpdateDpi();
+    // Everything measured in pixels again at a new dots per inch: images, bands, columns,
+    // panels, the progress bar; the layout pass follows with the window's new size.
+    void ApplyDpi(int dpi);
+    void AttachImageLists();
     void ApplyListStyle();
 
     FrmMainOptions options_;
@@ -214,7 +224,7 @@ private:
 
     HMENU menuBar_ = nullptr;
     HMENU mnuToolbars_ = nullptr;
-    HACCEL accelerators_ = nullptr;
+    UniqueAccelerators accelerators_;
     HWND coolBar_ = nullptr;
     HWND toolbar_ = nullptr;
     HWND cmbRecent_ = nullptr;
@@ -222,10 +232,10 @@ private:
     HWND statusBar_ = nullptr;
     HWND prgExtract_ = nullptr;
     HWND cmdCancel_ = nullptr; // shown while an extraction runs
-    HIMAGELIST imlToolbar_ = nullptr;
-    HIMAGELIST imlToolbarHot_ = nullptr;
-    HIMAGELIST imlLarge_ = nullptr; // imllstFiles_32x32
-    HIMAGELIST imlSmall_ = nullptr; // imllstFiles_16x16
+    UniqueImageList imlToolbar_;
+    UniqueImageList imlToolbarHot_;
+    UniqueImageList imlLarge_; // imllstFiles_32x32 at 96 dots per inch
+    UniqueImageList imlSmall_; // imllstFiles_16x16 at 96 dots per inch
 
     int dpiX_ = 96;
     int dpiY_ = 96;

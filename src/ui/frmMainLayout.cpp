@@ -61,6 +61,36 @@ void FrmMain::UpdateDpi() {
     }
 }
 
+void FrmMain::ApplyDpi(int dpi) {
+    if (dpi <= 0 || !lstFiles_) {
+        return;
+    }
+    dpiX_ = dpiY_ = dpi;
+    CreateImageLists();
+    AttachImageLists();
+    SendMessageW(toolbar_, TB_AUTOSIZE, 0, 0);
+    for (UINT band = 0; band < std::size(kBands); ++band) {
+        REBARBANDINFOW rb{};
+        rb.cbSize = sizeof(rb);
+        rb.fMask = RBBIM_CHILDSIZE | RBBIM_SIZE;
+        rb.cyMinChild = TwipsToPixelsY(kBands[band].minHeight);
+        rb.cxMinChild = TwipsToPixelsX(kBands[band].minWidth);
+        rb.cx = TwipsToPixelsX(kBands[band].width);
+        SendMessageW(coolBar_, RB_SETBANDINFOW, band, reinterpret_cast<LPARAM>(&rb));
+    }
+    // Column 1 and panel 1 follow the window in the layout pass; the others are fixed.
+    for (int column = 1; column < static_cast<int>(std::size(kColumns)); ++column) {
+        ListView_SetColumnWidth(lstFiles_, column, TwipsToPixelsX(kColumns[column].width));
+    }
+    int first = TwipsToPixelsX(kPanelWidths[0]);
+    int parts[2] = {first, first + TwipsToPixelsX(kPanelWidths[1])};
+    SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    SetWindowPos(prgExtract_, nullptr, 0, 0, TwipsToPixelsX(2345), TwipsToPixelsY(220),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(coolBar_, WM_SIZE, 0, 0);
+    SendMessageW(statusBar_, WM_SIZE, 0, 0);
+}
+
 int FrmMain::TwipsToPixelsX(double twips) const {
     return static_cast<int>(std::lround(twips * dpiX_ / 1440.0));
 }

@@ -135,10 +135,11 @@ struct BandEntry {
     const wchar_t* caption;
     double minHeight;
     double width;
+    double minWidth; // of the child: below it the band wraps onto a row of its own
 };
 inline constexpr BandEntry kBands[] = {
-    {1, nullptr, 450, 2295},
-    {2, L"Address", 330, 375},
+    {1, nullptr, 450, 2295, 2100}, // the toolbar's buttons
+    {2, L"Address", 330, 375, 1500},
 };
 
 struct ColumnEntry {
