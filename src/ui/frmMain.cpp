@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "ui/CommandIds.h"
+#include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 #include "ui/res/ImageIds.h"
 
@@ -318,10 +319,7 @@ void FrmMain::ApplyListStyle() {
 }
 
 std::wstring FrmMain::StatusText() const {
-    LRESULT info = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, 0, 0);
-    std::vector<wchar_t> buffer(std::size_t(LOWORD(info)) + 1);
-    SendMessageW(statusBar_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buffer.data()));
-    return std::wstring(buffer.data());
+    return StatusBarText(statusBar_, 0);
 }
 
 bool FrmMain::BandShown(int band) const {

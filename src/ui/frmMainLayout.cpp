@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 
 namespace tesserine::ui {
@@ -31,34 +32,10 @@ constexpr DesignControl kDesign[] = {
     {L"imllstFiles_16x16", kNone, kNone, kNone, kNone},
 };
 
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-
-GetDpiForWindowFn DpiForWindowFunction() {
-    static GetDpiForWindowFn fn = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    return fn;
-}
-
 } // namespace
 
 void FrmMain::UpdateDpi() {
-    if (GetDpiForWindowFn fn = DpiForWindowFunction(); fn && Handle()) {
-        if (UINT dpi = fn(Handle())) {
-            dpiX_ = dpiY_ = static_cast<int>(dpi);
-            return;
-        }
-    }
-    if (HDC screen = GetDC(nullptr)) {
-        dpiX_ = GetDeviceCaps(screen, LOGPIXELSX);
-        dpiY_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    if (dpiX_ <= 0) {
-        dpiX_ = 96;
-    }
-    if (dpiY_ <= 0) {
-        dpiY_ = 96;
-    }
+    dpiX_ = dpiY_ = WindowDpi(Handle());
 }
 
 void FrmMain::ApplyDpi(int dpi) {

@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "ui/WindowHelpers.h"
 
 namespace tesserine::ui {
 
 namespace {
 
 constexpr int kMaxRecent = 8;
-
-std::wstring ItemText(HWND box, int index) {
-    wchar_t buffer[4096] = {};
-    COMBOBOXEXITEMW item{};
-    item.mask = CBEIF_TEXT;
-    item.iItem = index;
-    item.pszText = buffer;
-    item.cchTextMax = static_cast<int>(std::size(buffer));
-    if (!SendMessageW(box, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
-        return {};
-    }
-    return buffer;
-}
 
 void InsertItem(HWND box, int index, const std::wstring& text) {
     COMBOBOXEXITEMW item{};
@@ -52,17 +40,7 @@ std::wstring FirstUpper(std::wstring text) {
 }
 
 std::wstring EditText(HWND box) {
-    HWND edit = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0));
-    if (!edit) {
-        return {};
-    }
-    int length = GetWindowTextLengthW(edit);
-    if (length <= 0) {
-        return {};
-    }
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
-    int got = GetWindowTextW(edit, buffer.data(), length + 1);
-    return std::wstring(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+    return WindowText(reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0)));
 }
 
 } // namespace
@@ -96,7 +74,7 @@ std::vector<std::wstring> FrmMain::RecentTexts() const {
     std::vector<std::wstring> texts;
     int count = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        texts.push_back(ItemText(cmbRecent_, i));
+        texts.push_back(ComboExItemText(cmbRecent_, i));
     }
     return texts;
 }
@@ -112,7 +90,7 @@ void FrmMain::FillRecent(const std::vector<std::wstring>& pieces) {
 void FrmMain::AddRecentArchive() {
     int count = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (ItemText(cmbRecent_, i) == currentLGP_) {
+        if (ComboExItemText(cmbRecent_, i) == currentLGP_) {
             SendMessageW(cmbRecent_, CBEM_DELETEITEM, i, 0);
             break;
         }
@@ -132,7 +110,7 @@ void FrmMain::OpenSelectedRecent() {
     if (selected < 0) {
         return;
     }
-    std::wstring text = ItemText(cmbRecent_, selected);
+    std::wstring text = ComboExItemText(cmbRecent_, selected);
     // The archive listed now is not read again, however often the box reports its entry;
     // its entry carries the first letter upper-cased.
     if (text.empty() || text == currentLGP_ || text == FirstUpper(currentLGP_) ||

@@ -70,15 +70,22 @@ inline const wchar_t* MenuCaptionOf(UINT id) {
     return nullptr;
 }
 
+// One row per toolbar position; a click is dispatched by the tip text, so that a button
+// the user moved in the customize dialog still reaches its own command.
 struct ToolbarEntry {
     WORD id;            // 0 for a separator
     int image;          // index into imlToolbar
     const wchar_t* tip; // the tool tip text, by which a click is dispatched
+    UINT command;       // the menu command the tip names
 };
 
 inline constexpr ToolbarEntry kToolbar[] = {
-    {IDT_OPEN, 0, L"Open"}, {0, -1, nullptr}, {IDT_EXTRACT, 1, L"Extract"},
-    {IDT_VIEW, 2, L"View"}, {0, -1, nullptr}, {IDT_EXIT, 3, L"Exit"},
+    {IDT_OPEN, 0, L"Open", IDM_OPEN},
+    {0, -1, nullptr, 0},
+    {IDT_EXTRACT, 1, L"Extract", IDM_EXTRACT},
+    {IDT_VIEW, 2, L"View", IDM_VIEW},
+    {0, -1, nullptr, 0},
+    {IDT_EXIT, 3, L"Exit", IDM_EXIT},
 };
 
 // The toolbar's own record of a position: image-only buttons, enabled at first.
@@ -105,24 +112,13 @@ inline const wchar_t* ToolTipOf(WORD buttonId) {
     return nullptr;
 }
 
-// The tool tip texts that name commands, compared exactly and in this order.
-struct TipCommand {
-    const wchar_t* tip;
-    UINT command;
-};
-inline constexpr TipCommand kTipCommands[] = {
-    {L"Open", IDM_OPEN},
-    {L"Extract", IDM_EXTRACT},
-    {L"View", IDM_VIEW},
-    {L"Exit", IDM_EXIT},
-};
-
+// The command of a tip text, compared exactly (letter case counts); 0 for none.
 inline UINT CommandOfTip(const wchar_t* tip) {
     if (!tip) {
         return 0;
     }
-    for (const TipCommand& entry : kTipCommands) {
-        if (std::wcscmp(entry.tip, tip) == 0) {
+    for (const ToolbarEntry& entry : kToolbar) {
+        if (entry.tip && std::wcscmp(entry.tip, tip) == 0) {
             return entry.command;
         }
     }
