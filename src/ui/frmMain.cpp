@@ -105,10 +105,10 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateStatusBar();
     CreateProgressBar();
     AttachImageLists();
+    // Placed by the layout pass; shown only while a run works.
     cmdCancel_ =
-        CreateWindowExW(0, WC_BUTTONW, L"Cancel", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, 0,
-                        TwipsToPixelsX(kCancelWidth), TwipsToPixelsY(300), Handle(),
-                        reinterpret_cast<HMENU>(IDC_CMDCANCEL), GetModuleHandleW(nullptr), nullptr);
+        CreateChild(Handle(), WC_BUTTONW, L"Cancel", WS_CLIPSIBLINGS | BS_PUSHBUTTON,
+                    RECT{0, 0, TwipsToPixelsX(kCancelWidth), TwipsToPixelsY(300)}, IDC_CMDCANCEL);
     SendMessageW(cmdCancel_, WM_SETFONT,
                  static_cast<WPARAM>(SendMessageW(statusBar_, WM_GETFONT, 0, 0)), FALSE);
     InstallGestureHooks();
@@ -203,12 +203,10 @@ void FrmMain::AttachImageLists() {
 }
 
 void FrmMain::CreateCoolBar() {
-    coolBar_ =
-        CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
-                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
-                            RBS_BANDBORDERS | CCS_NODIVIDER | CCS_TOP,
-                        0, 0, TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(510), Handle(),
-                        reinterpret_cast<HMENU>(IDC_COOLBAR), GetModuleHandleW(nullptr), nullptr);
+    coolBar_ = CreateChild(Handle(), REBARCLASSNAMEW, nullptr,
+                           WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
+                               RBS_BANDBORDERS | CCS_NODIVIDER | CCS_TOP,
+                           DesignPlace(L"CoolBar"), IDC_COOLBAR, WS_EX_TOOLWINDOW);
     REBARINFO info{};
     info.cbSize = sizeof(info);
     SendMessageW(coolBar_, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -234,12 +232,11 @@ void FrmMain::CreateCoolBar() {
 }
 
 void FrmMain::CreateToolbar() {
-    toolbar_ = CreateWindowExW(
-        0, TOOLBARCLASSNAMEW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
-            TBSTYLE_TRANSPARENT | CCS_NORESIZE | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_ADJUSTABLE,
-        TwipsToPixelsX(165), TwipsToPixelsY(30), TwipsToPixelsX(2100), TwipsToPixelsY(450),
-        coolBar_, reinterpret_cast<HMENU>(IDC_TOOLBAR), GetModuleHandleW(nullptr), nullptr);
+    toolbar_ = CreateChild(coolBar_, TOOLBARCLASSNAMEW, nullptr,
+                           WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
+                               TBSTYLE_TRANSPARENT | CCS_NORESIZE | CCS_NODIVIDER |
+                               CCS_NOPARENTALIGN | CCS_ADJUSTABLE,
+                           DesignPlace(L"Toolbar"), IDC_TOOLBAR);
     SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolbar_, TB_SETPARENT, reinterpret_cast<WPARAM>(Handle()), 0);
     const int button = ScaledImage(24, Dpi());
@@ -253,20 +250,20 @@ void FrmMain::CreateToolbar() {
 }
 
 void FrmMain::CreateRecentBox() {
-    cmbRecent_ = CreateWindowExW(
-        0, WC_COMBOBOXEXW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-        TwipsToPixelsX(3165), TwipsToPixelsY(90), TwipsToPixelsX(3450), TwipsToPixelsY(330) * 10,
-        coolBar_, reinterpret_cast<HMENU>(IDC_CMBRECENT), GetModuleHandleW(nullptr), nullptr);
+    // The height of a combo box is that of its open list: ten lines.
+    RECT place = DesignPlace(L"cmbRecent");
+    place.bottom = place.top + (place.bottom - place.top) * 10;
+    cmbRecent_ =
+        CreateChild(coolBar_, WC_COMBOBOXEXW, nullptr,
+                    WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                    place, IDC_CMBRECENT);
 }
 
 void FrmMain::CreateFileList() {
-    lstFiles_ = CreateWindowExW(
-        WS_EX_CLIENTEDGE, WC_LISTVIEWW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-            LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
-        TwipsToPixelsX(-15), TwipsToPixelsY(530), TwipsToPixelsX(6735), TwipsToPixelsY(6460),
-        Handle(), reinterpret_cast<HMENU>(IDC_LSTFILES), GetModuleHandleW(nullptr), nullptr);
+    lstFiles_ = CreateChild(Handle(), WC_LISTVIEWW, nullptr,
+                            WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+                            DesignPlace(L"lstFiles"), IDC_LSTFILES, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     int index = 0;
     for (const ColumnEntry& column : kColumns) {
@@ -283,20 +280,17 @@ void FrmMain::CreateFileList() {
 }
 
 void FrmMain::CreateStatusBar() {
-    statusBar_ = CreateWindowExW(
-        0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0,
-        TwipsToPixelsY(6960), TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(300), Handle(),
-        reinterpret_cast<HMENU>(IDC_STATUSBAR), GetModuleHandleW(nullptr), nullptr);
+    statusBar_ = CreateChild(Handle(), STATUSCLASSNAMEW, nullptr,
+                             WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP,
+                             DesignPlace(L"StatusBar"), IDC_STATUSBAR);
     int first = TwipsToPixelsX(kPanelWidths[0]);
     int parts[2] = {first, first + TwipsToPixelsX(kPanelWidths[1])};
     SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
 }
 
 void FrmMain::CreateProgressBar() {
-    prgExtract_ = CreateWindowExW(
-        0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, TwipsToPixelsX(4105),
-        TwipsToPixelsY(7010), TwipsToPixelsX(2345), TwipsToPixelsY(220), Handle(),
-        reinterpret_cast<HMENU>(IDC_PRGEXTRACT), GetModuleHandleW(nullptr), nullptr);
+    prgExtract_ = CreateChild(Handle(), PROGRESS_CLASSW, nullptr, WS_VISIBLE | WS_CLIPSIBLINGS,
+                              DesignPlace(L"prgExtract"), IDC_PRGEXTRACT);
     SendMessageW(prgExtract_, PBM_SETRANGE32, 0, 100);
     // In front of the status bar and the list.
     SetWindowPos(prgExtract_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -152,6 +152,8 @@ public:
 
     // Lengths in twips and pixels at the window's real dots per inch.
     int Dpi() const { return dpiY_; }
+    // A control's design place in pixels (frmMainLayout.cpp).
+    RECT DesignPlace(const wchar_t* name) const;
     int TwipsToPixelsX(double twips) const;
     int TwipsToPixelsY(double twips) const;
     double PixelsToTwipsX(int pixels) const;

@@ -4,35 +4,13 @@
 #include <commctrl.h>
 
 #include <cmath>
+#include <cwchar>
 #include <optional>
 
 #include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 
 namespace tesserine::ui {
-
-namespace {
-
-// The window's design layout in twips; NaN marks a measure the control lacks.
-struct DesignControl {
-    const wchar_t* name;
-    double left, top, width, height;
-};
-constexpr double kNone = NAN;
-constexpr DesignControl kDesign[] = {
-    {L"CoolBar", 0, 0, 6705, 510},
-    {L"Toolbar", 165, 30, 2100, 450},
-    {L"cmbRecent", 3165, 90, 3450, 330},
-    {L"lstFiles", -15, 530, 6735, 6460},
-    {L"StatusBar", 0, 6960, 6705, 300},
-    {L"prgExtract", 4105, 7010, 2345, 220},
-    {L"imlToolbar", kNone, kNone, kNone, kNone},
-    {L"imlToolbarHot", kNone, kNone, kNone, kNone},
-    {L"imllstFiles_32x32", kNone, kNone, kNone, kNone},
-    {L"imllstFiles_16x16", kNone, kNone, kNone, kNone},
-};
-
-} // namespace
 
 void FrmMain::UpdateDpi() {
     dpiX_ = dpiY_ = WindowDpi(Handle());
@@ -62,10 +40,19 @@ void FrmMain::ApplyDpi(int dpi) {
     int first = TwipsToPixelsX(kPanelWidths[0]);
     int parts[2] = {first, first + TwipsToPixelsX(kPanelWidths[1])};
     SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
-    SetWindowPos(prgExtract_, nullptr, 0, 0, TwipsToPixelsX(2345), TwipsToPixelsY(220),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT progress = DesignPlace(L"prgExtract");
+    SetWindowPos(prgExtract_, nullptr, 0, 0, progress.right - progress.left,
+                 progress.bottom - progress.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(coolBar_, WM_SIZE, 0, 0);
     SendMessageW(statusBar_, WM_SIZE, 0, 0);
+}
+
+RECT FrmMain::DesignPlace(const wchar_t* name) const {
+    const DesignControl& design = DesignOf(name);
+    const int left = TwipsToPixelsX(design.left);
+    const int top = TwipsToPixelsY(design.top);
+    return RECT{left, top, left + TwipsToPixelsX(design.width),
+                top + TwipsToPixelsY(design.height)};
 }
 
 int FrmMain::TwipsToPixelsX(double twips) const {

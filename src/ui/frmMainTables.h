@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "ui/CommandIds.h"
 
@@ -16,6 +17,36 @@ namespace tesserine::ui {
 // are measured from it.
 inline constexpr double kDesignClientWidth = 6705;
 inline constexpr double kDesignClientHeight = 7260;
+
+// The window's design layout in twips, the one record of where each control stands: the
+// controls are created at it and the layout margins are measured from it. NaN marks a
+// measure the control lacks; the toolbar and the address box stand in the rebar.
+struct DesignControl {
+    const wchar_t* name;
+    double left, top, width, height;
+};
+inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+inline constexpr DesignControl kDesign[] = {
+    {L"CoolBar", 0, 0, 6705, 510},
+    {L"Toolbar", 165, 30, 2100, 450},
+    {L"cmbRecent", 3165, 90, 3450, 330},
+    {L"lstFiles", -15, 530, 6735, 6460},
+    {L"StatusBar", 0, 6960, 6705, 300},
+    {L"prgExtract", 4105, 7010, 2345, 220},
+    {L"imlToolbar", kNone, kNone, kNone, kNone},
+    {L"imlToolbarHot", kNone, kNone, kNone, kNone},
+    {L"imllstFiles_32x32", kNone, kNone, kNone, kNone},
+    {L"imllstFiles_16x16", kNone, kNone, kNone, kNone},
+};
+
+inline const DesignControl& DesignOf(const wchar_t* name) {
+    for (const DesignControl& control : kDesign) {
+        if (std::wcscmp(control.name, name) == 0) {
+            return control;
+        }
+    }
+    return kDesign[0];
+}
 
 struct MenuEntry {
     int depth; // 0 a menu of the bar, 1 its entries, 2 entries of a submenu

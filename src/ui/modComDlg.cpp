@@ -38,22 +38,7 @@ private:
 };
 
 // A shell item list, returned to the task allocator when it goes.
-class ItemList {
-public:
-    ItemList() = default;
-    explicit ItemList(PIDLIST_ABSOLUTE list) : list_(list) {}
-    ItemList(ItemList&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
-    ItemList& operator=(ItemList&& other) noexcept {
-        std::swap(list_, other.list_);
-        return *this;
-    }
-    ~ItemList() { CoTaskMemFree(list_); }
-    PIDLIST_ABSOLUTE get() const { return list_; }
-    explicit operator bool() const { return list_ != nullptr; }
-
-private:
-    PIDLIST_ABSOLUTE list_ = nullptr;
-};
+using ItemList = Unique<PIDLIST_ABSOLUTE, &CoTaskMemFree>;
 
 // True when the folder (or, for a root such as C:\, something inside it) is there. A drive
 // that is not ready fails quietly instead of asking the user.
