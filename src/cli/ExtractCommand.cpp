@@ -94,10 +94,20 @@ bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
            (!row.Folder.empty() && keys.count(MatchKey(archive::ShownName(row))) != 0);
 }
 
+// "NAME is corrupt (entry 12) - skipped": the Name, the reason and the table index.
+std::string SkippedLine(const LGPEntry& row, Status status) {
+    const std::string name = ShowName(archive::ShownName(row));
+    std::string line = archive::StatusLine(status, name);
+    if (line.find(name) == std::string::npos) {
+        line = name + ": " + line;
+    }
+    return line + " (entry " + std::to_string(row.TableIndex) + ") - skipped";
+}
+
 } // namespace
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names) {
+                   const std::vector<Argument>& names, bool keepGoing) {
     const std::string shownArchive = ShowPath(archivePath.path);
     std::error_code ec;
     if (!std::filesystem::is_directory(folder.path, ec)) {
@@ -151,6 +161,13 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     callbacks.beforeEntry = [&](std::size_t index, const std::string& status) {
         progress.Show(index, status);
     };
+    if (keepGoing) {
+        callbacks.skip = [&](std::size_t index, Status status) {
+            progress.Clear();
+            Fail(shownArchive + ": " + SkippedLine(plan.rows[index], status));
+            return true;
+        };
+    }
     const auto result = session.Run(plan, output, callbacks);
     progress.Clear();
 
@@ -163,7 +180,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     }
     Output out;
     out.Write(archive::RunClosingText(result, result.seconds) + "\n");
-    return kExitOk;
+    return result.skipped == 0 ? kExitOk : kExitFailed;
 }
 
 } // namespace tesserine::cli

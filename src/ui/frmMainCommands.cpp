@@ -44,6 +44,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_ABOUT, &FrmMain::ShowAboutBox, false},
         {IDM_SELECT_ALL, &FrmMain::SelectAllRows, true},
         {IDM_COPY_NAMES, &FrmMain::CopySelectedNames, false},
+        {IDM_VERIFY, &FrmMain::VerifyCommand, true},
     };
     for (const Command& command : kCommands) {
         if (command.id == id) {
