@@ -141,6 +141,16 @@ int main(int argc, char** argv) {
         }
     }
 
+    Times ordering; // the rows' reordering alone, without the list control
+    std::vector<tesserine::archive::LGPEntry> copy = form->Rows();
+    const auto ranks = tesserine::ui::NameRanks(copy);
+    for (int run = 0; run < runs; ++run) {
+        for (int column : {1, 2, 3, 0}) {
+            ordering.ms.push_back(
+                Milliseconds([&] { tesserine::ui::SortRows(copy, column, run % 2 == 0, ranks); }));
+        }
+    }
+
     // Extraction: the window and the CLI alternate on the same archive and folder.
     const fs::path small = scratch / L"three thousand.lgp";
     tesserine::testkit::WriteSyntheticArchive(small, 3000, 3000 * 8192, 11);
@@ -164,7 +174,8 @@ int main(int argc, char** argv) {
     fs::remove_all(scratch, ignored);
 
     std::printf("listed %d entries into the window: median %.1f ms\n", rows, listing.Median());
-    std::printf("sorted %d rows by a column: median %.1f ms\n", rows, sorting.Median());
+    std::printf("sorted %d rows by a column: median %.1f ms (the rows alone %.1f ms)\n", rows,
+                sorting.Median(), ordering.Median());
     const double w = window.Median(), c = cli.Median();
     std::printf("extracted 3000 entries: window %.1f ms, tesserine-cli.exe %.1f ms (%s), "
                 "window/cli %.2f\n",

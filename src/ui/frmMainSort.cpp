@@ -60,13 +60,14 @@ void FrmMain::SortByColumn(int column) {
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
     sortColumn_ = column;
 
-    // The selection lives in the list by position: carry it over by table index.
+    // The selection lives in the list by position: carry it over by table index. Only
+    // the rows concerned are touched; clearing every row costs a walk over all of them.
+    std::vector<int> positions;
     std::vector<char> selected;
-    std::uint32_t focused = UINT32_MAX;
-    int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
     for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
         if (static_cast<std::size_t>(i) < Rows().size()) {
+            positions.push_back(i);
             std::uint32_t index = Rows()[static_cast<std::size_t>(i)].TableIndex;
             if (index >= selected.size()) {
                 selected.resize(std::size_t(index) + 1, 0);
@@ -74,8 +75,17 @@ void FrmMain::SortByColumn(int column) {
             selected[index] = 1;
         }
     }
+    const bool allSelected = positions.size() == Rows().size();
+    std::uint32_t focused = UINT32_MAX;
+    const int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
     if (focus >= 0 && static_cast<std::size_t>(focus) < Rows().size()) {
         focused = Rows()[static_cast<std::size_t>(focus)].TableIndex;
+        ListView_SetItemState(lstFiles_, focus, 0, LVIS_FOCUSED);
+    }
+    if (!allSelected) {
+        for (int i : positions) {
+            ListView_SetItemState(lstFiles_, i, 0, LVIS_SELECTED);
+        }
     }
 
     session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
@@ -87,11 +97,11 @@ void FrmMain::SortByColumn(int column) {
         SortRows(rows, sortColumn_, sortAscending_, nameRanks_);
     });
 
-    ListView_SetItemState(lstFiles_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     for (std::size_t i = 0; i < Rows().size(); ++i) {
-        std::uint32_t index = Rows()[i].TableIndex;
-        UINT state = (index < selected.size() && selected[index] ? LVIS_SELECTED : 0) |
-                     (index == focused ? LVIS_FOCUSED : 0);
+        const std::uint32_t index = Rows()[i].TableIndex;
+        const UINT state =
+            (!allSelected && index < selected.size() && selected[index] ? LVIS_SELECTED : 0) |
+            (index == focused ? LVIS_FOCUSED : 0);
         if (state) {
             ListView_SetItemState(lstFiles_, static_cast<int>(i), state, state);
             if (state & LVIS_FOCUSED) {

@@ -104,6 +104,10 @@ TEST_F(ListCommandsTest, HeaderClicksSortNumbersAsNumbersAndShowTheArrow) {
         ASSERT_EQ(selected.size(), 1u);
         EXPECT_EQ(CellText(selected[0], 0), L"Y.TEX");
     }
+    // Every row selected stays so, whatever the order.
+    SelectRows({0, 1, 2});
+    ClickHeader(list, 2);
+    EXPECT_EQ(SelectedRows(), (std::vector<int>{0, 1, 2}));
     // A new listing starts by name, ascending.
     ClickHeader(list, 1);
     form_->ListLGP(archive.wstring());
