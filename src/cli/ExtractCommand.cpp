@@ -3,9 +3,9 @@
 
 #include "archive/ArchiveSession.h"
 #include "cli/Console.h"
+#include "cli/Progress.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <system_error>
 
@@ -14,50 +14,6 @@ namespace {
 
 using archive::LGPEntry;
 using archive::Status;
-
-// A single updating line on a terminal, redrawn at most ten times a second.
-class Progress {
-public:
-    Progress(std::size_t total, bool enabled) : total_(total), enabled_(enabled) {}
-    ~Progress() { Clear(); }
-
-    void Show(std::size_t index, const std::string& status) {
-        if (!enabled_) {
-            return;
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(100)) {
-            return;
-        }
-        last_ = now;
-        // Appended piece by piece: GCC 12 gives a false -Wrestrict for "\r" + std::string.
-        std::string text = "\r[";
-        text += std::to_string(index + 1) + "/" + std::to_string(total_) + "] " + ShowName(status);
-        std::size_t width = text.size() - 1;
-        if (width < width_) {
-            text.append(width_ - width, ' ');
-        }
-        width_ = width;
-        WriteError(text);
-        shown_ = true;
-    }
-
-    void Clear() {
-        if (shown_) {
-            std::string blank(width_ + 2, ' ');
-            blank.front() = blank.back() = '\r';
-            WriteError(blank);
-            shown_ = false;
-        }
-    }
-
-private:
-    std::size_t total_;
-    bool enabled_;
-    bool shown_ = false;
-    std::size_t width_ = 0;
-    std::chrono::steady_clock::time_point last_;
-};
 
 // The entry names a NAME argument can stand for: its 1252 text, and on POSIX systems also
 // its bytes as given when they are no UTF-8 of 1252 characters.
@@ -159,7 +115,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     Progress progress(plan.rows.size(), ErrorIsTerminal());
     archive::ExtractCallbacks callbacks;
     callbacks.beforeEntry = [&](std::size_t index, const std::string& status) {
-        progress.Show(index, status);
+        progress.Show(index, ShowName(status));
     };
     if (keepGoing) {
         callbacks.skip = [&](std::size_t index, Status status) {

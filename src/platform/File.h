@@ -111,6 +111,9 @@ public:
     bool Commit();
     // The system's reason for the last failure, as UTF-8 ("No space left on device").
     const std::string& ErrorText() const { return error_; }
+    // The temporary file the bytes go to until Commit(), for a check that reads it back
+    // first; empty when none is open.
+    std::filesystem::path TemporaryPath() const;
     // True when OutputFolder::Create refused it because a folder on the way is a link.
     bool ThroughLink() const { return throughLink_; }
 
@@ -141,7 +144,9 @@ private:
 
 // The folder that one run writes into, taken once at the start of the run. Files go in
 // through Create(), which makes the subfolders a relative path needs and never goes
-// through a link. Move-only.
+// through a link. Under Wine the folder is listed here once, and files go in through its
+// host form with the names Windows would use, letter case matched as Windows matches it.
+// Move-only.
 class OutputFolder {
 public:
     explicit OutputFolder(std::filesystem::path folder);
