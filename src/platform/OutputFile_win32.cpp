@@ -45,8 +45,9 @@ std::wstring FullPath(const std::wstring& path) {
     return full;
 }
 
-// True when `full` finds a file of another name through its short (8.3) name, which the
-// move would replace: "LONGER~1.TEX" may be "longername.tex" written just before.
+// True when `full` finds a file or folder of another name through its short (8.3) name,
+// which the move would replace or write into: "LONGER~1.TEX" may be "longername.tex"
+// written just before.
 bool IsShortNameOfAnother(const std::wstring& full) {
     const std::size_t slash = full.find_last_of(L'\\');
     const std::wstring name = full.substr(slash + 1);
@@ -243,6 +244,10 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             file.throughLink_ = true;
             file.error_ = detail::kLinkOnTheWay;
+            return file;
+        }
+        if (IsShortNameOfAnother(at)) {
+            file.error_ = "the short name of another folder";
             return file;
         }
         at += L'\\';
