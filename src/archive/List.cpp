@@ -1,11 +1,11 @@
 // Listing: the table of contents, the folders of the paths section, one length per entry.
 #include "archive/Archive.h"
 #include "archive/Layout.h"
+#include "archive/Paths.h"
 #include "archive/Sort.h"
 #include "platform/GuardedView.h"
 
 #include <algorithm>
-#include <cstring>
 #include <numeric>
 
 namespace tesserine::archive {
@@ -24,18 +24,16 @@ struct Table {
     std::vector<std::int32_t> start, size;
     std::vector<std::uint8_t> known;
     std::vector<std::uint16_t> group;
-    std::vector<std::uint32_t> folderOf; // index into folders; empty when none has one
-    std::vector<std::string> folders;
-
-    static constexpr std::uint32_t kNoFolder = UINT32_MAX;
+    PathsSection paths;
+    std::vector<std::uint32_t> folderOf; // FolderRecords of the paths section
 
     std::string_view Name(std::size_t k) const {
         return EntryNameView(bytes.data() + kEntrySize * k);
     }
     std::string_view Folder(std::size_t k) const {
-        return folderOf.empty() || folderOf[k] == kNoFolder
+        return folderOf.empty() || folderOf[k] == kNoRecord
                    ? std::string_view()
-                   : std::string_view(folders[folderOf[k]]);
+                   : std::string_view(paths.records[folderOf[k]].folder);
     }
     void Fill(std::size_t k, LGPEntry& row) const {
         row.Name = Name(k);
@@ -159,8 +157,7 @@ std::size_t ReadLengths(const ArchiveReader& archive, Table& t) {
 }
 
 // The folders of the paths section, which lies behind the lookup table and must end at or
-// before the first data block; anything else is no paths section, and a record that does
-// not fit its entry is passed over.
+// before the first data block.
 void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) {
     std::int64_t end = archive.Length();
     for (std::size_t k = 0; k < t.count; ++k) {
@@ -168,52 +165,8 @@ void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) 
             end = std::min<std::int64_t>(end, t.start[k]);
         }
     }
-    std::int64_t at = tableEnd + kLookupTableSize;
-    unsigned char count[2];
-    if (at + 2 > end || archive.ReadAt(at, count, 2) != 2) {
-        return;
-    }
-    at += 2;
-    struct Record {
-        std::uint16_t group, index;
-        std::string folder;
-    };
-    std::vector<Record> records;
-    std::vector<unsigned char> bytes;
-    const unsigned groupCount = UInt16At(count);
-    for (unsigned g = 1; g <= groupCount; ++g) {
-        if (at + 2 > end || archive.ReadAt(at, count, 2) != 2) {
-            return;
-        }
-        at += 2;
-        const std::int64_t size = std::int64_t(UInt16At(count)) * kPathRecordSize;
-        if (at + size > end) {
-            return;
-        }
-        bytes.resize(static_cast<std::size_t>(size));
-        if (archive.ReadAt(at, bytes.data(), bytes.size()) != bytes.size()) {
-            return;
-        }
-        at += size;
-        for (std::int64_t r = 0; r < size; r += kPathRecordSize) {
-            const unsigned char* record = bytes.data() + r;
-            const void* nul = std::memchr(record, 0, kFolderSize);
-            const std::size_t n =
-                nul ? static_cast<const unsigned char*>(nul) - record : kFolderSize;
-            records.push_back({static_cast<std::uint16_t>(g), UInt16At(record + kFolderSize),
-                               std::string(reinterpret_cast<const char*>(record), n)});
-        }
-    }
-    for (auto& record : records) {
-        if (record.index < t.count && t.group[record.index] == record.group &&
-            !record.folder.empty()) {
-            if (t.folderOf.empty()) {
-                t.folderOf.assign(t.count, Table::kNoFolder);
-            }
-            t.folderOf[record.index] = static_cast<std::uint32_t>(t.folders.size());
-            t.folders.push_back(std::move(record.folder));
-        }
-    }
+    t.paths = ReadPathsSection(archive, tableEnd + kLookupTableSize, end);
+    t.folderOf = FolderRecords(t.paths, t.group);
 }
 
 // The table pass and everything the listing reads of it.

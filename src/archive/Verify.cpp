@@ -58,7 +58,7 @@ std::string Claimed(std::size_t from, std::size_t to) {
 class Verifier {
 public:
     explicit Verifier(const ArchiveReader& archive)
-        : length_(archive.Length()), window_(archive), report_(items_) {}
+        : archive_(archive), length_(archive.Length()), window_(archive), report_(items_) {}
 
     VerifyResult Run() {
         VerifyResult result;
@@ -156,7 +156,7 @@ private:
         std::array<unsigned char, L::kLookupTableSize> slots;
         std::memcpy(slots.data(), lookup, slots.size());
         std::int64_t pathsEnd = lookupEnd;
-        CheckPaths(window_, lookupEnd, std::min(minD, length_), items_, report_, pathsEnd);
+        CheckPaths(archive_, lookupEnd, std::min(minD, length_), items_, report_, pathsEnd);
         CheckLookup(slots.data());
         return pathsEnd;
     }
@@ -344,6 +344,7 @@ private:
         }
     }
 
+    const ArchiveReader& archive_;
     const std::int64_t length_;
     Window window_;
     std::vector<Item> items_;

@@ -12,7 +12,7 @@ namespace tesserine::archive::verify {
 
 struct Item {
     std::string name;   // the table's name
-    std::string folder; // from the paths section; empty without one
+    std::string folder; // the listing's folder of the entry; empty without one
     std::int32_t D = 0;
     std::int32_t L = 0;
     std::uint16_t group = 0;
@@ -64,10 +64,11 @@ private:
 // AddCommas, with 0 as "0".
 std::string Number(std::int64_t n);
 
-// The paths section from `start`: a group count and per group its records. `limit` is where
-// the data begins (the smallest D): a section that does not end by then is not used.
-void CheckPaths(Window& window, std::int64_t start, std::int64_t limit, std::vector<Item>& items,
-                Report& report, std::int64_t& end);
+// The paths section from `start`, read as the listing reads it, which also gives the items
+// their folders. `limit` is where the data begins (the smallest D): a section that does not
+// end by then is not used.
+void CheckPaths(const ArchiveReader& archive, std::int64_t start, std::int64_t limit,
+                std::vector<Item>& items, Report& report, std::int64_t& end);
 // Same names, case twins and unsafe names and folders.
 void CheckNames(const std::vector<Item>& items, Report& report);
 

@@ -23,7 +23,8 @@ void CheckNames(const std::vector<Item>& items, Report& report) {
         }
         if (!items[i].folder.empty() && !IsSafeFolder(items[i].folder)) {
             report.Entry(Severity::Warning, i,
-                         "its folder \"" + items[i].folder + "\" is not a safe folder");
+                         "its folder \"" + items[i].folder +
+                             "\" is not a safe folder: extraction refuses the entry");
         }
     }
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {

@@ -134,6 +134,11 @@ TEST(PathsSection, HostileFoldersAreUnsafeNamesAndNothingLeavesTheFolder) {
         EXPECT_EQ(run.written, 1u);
         EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"a.lgp", "out"}));
         EXPECT_EQ(TreeOf(dir / "out"), std::set<std::string>{kMagic + "aero/wind_1.p"});
+        // The view takes no folder, so its copy stays where it is asked to go.
+        fs::remove_all(dir / "out");
+        fs::create_directory(dir / "out");
+        EXPECT_EQ(ViewEntry(dir / "a.lgp", listed.entries[1], dir / "out", {}), Status::Ok);
+        EXPECT_EQ(TreeOf(dir / "out"), std::set<std::string>{"wind_1.p"});
     }
     for (const char* folder : {"aero", "summon/ifrit", "ff7/data/battle/magic/tornado", ".x",
                                "a..b", "console", "com10", "caf\xE9"}) {

@@ -191,6 +191,44 @@ TEST_F(VerifyTest, EachDamageGivesItsFinding) {
     }
 }
 
+// Whatever records the paths section holds, a finding names its entry as the listing does.
+TEST_F(VerifyTest, FindingsNameEntriesAsTheListingShowsThem) {
+    const std::string magic = "ff7/data/battle/magic/";
+    const std::vector<LgpWriter::PathRecord> others = {{"bio", 1}, {"x", 2}, {"y", 4}};
+    auto group = [&](std::vector<LgpWriter::PathRecord> records) {
+        records.insert(records.end(), others.begin(), others.end());
+        return std::vector<std::vector<LgpWriter::PathRecord>>{records};
+    };
+    const struct {
+        const char* name;
+        std::vector<std::vector<LgpWriter::PathRecord>> groups;
+        const char* shown;   // entry 0 as listed
+        const char* finding; // on entry 0
+    } cases[] = {
+        {"an empty record behind the folder",
+         group({{magic + "aero", 0}, {"summon/ifrit", 0}, {"", 0}}), "summon/ifrit/wind_1.p",
+         "record 3 of group 1 points at it with an empty folder text"},
+        {"a hostile folder", group({{"..", 0}, {"C:", 0}, {"", 0}}), "C:/wind_1.p",
+         "its folder \"C:\" is not a safe folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Verify(MagicLikeArchive(c.groups));
+        const auto listed = ListArchive(dir_ / "a.lgp");
+        ASSERT_EQ(listed.status, Status::Ok);
+        EXPECT_EQ(ShownName(listed.entries[0]), c.shown);
+        for (const auto& f : r.findings) {
+            if (f.index >= 0) {
+                EXPECT_EQ(f.entry, ShownName(listed.entries.at(std::size_t(f.index)))) << f.text;
+            }
+        }
+        EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(), [&](const Finding& f) {
+            return f.severity == Severity::Warning && f.index == 0 &&
+                   f.text.find(c.finding) != std::string::npos;
+        })) << Describe(r);
+    }
+}
+
 TEST_F(VerifyTest, FindingsNameEntriesByFolderAndComeErrorsFirst) {
     auto a = Base();
     a.writer.Bytes(a.offsets[3], "other");                  // warning on entry 3
