@@ -18,8 +18,8 @@ const char* const kFooter = "Options end at \"--\".\n"
                             "Exit status: 0 on success, 1 when an archive or an entry fails,\n"
                             "2 on bad usage.";
 
-std::string Quoted(const std::string& text) {
-    return "'" + ShowName(text) + "'";
+std::string Quoted(const std::string& utf8) {
+    return "'" + ShowText(utf8) + "'";
 }
 
 // The command's usage line and where to read more, after a usage error.
@@ -55,7 +55,7 @@ std::vector<std::string> ArgumentTexts::ParserTexts() {
         if (!operands && i > 0 && text == "--") {
             operands = true;
         } else if (operands && !text.empty() && text[0] == '-') {
-            std::string standIn = "operand" + std::to_string(i);
+            std::string standIn = "operand" + std::to_string(i) + "#";
             while (index_.count(standIn) != 0) {
                 standIn.insert(0, "_");
             }
@@ -66,6 +66,18 @@ std::vector<std::string> ArgumentTexts::ParserTexts() {
         }
     }
     return out;
+}
+
+std::string ArgumentTexts::Restored(std::string message) const {
+    for (const auto& [text, i] : index_) {
+        if (text != texts_[i]) {
+            for (auto at = message.find(text); at != std::string::npos;
+                 at = message.find(text, at + texts_[i].size())) {
+                message.replace(at, text.size(), texts_[i]);
+            }
+        }
+    }
+    return message;
 }
 
 // Equal texts come from equal arguments, so the first of them stands for all.
@@ -160,7 +172,7 @@ int Run(const std::vector<Argument>& args) {
         out.Write(app.help());
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        return Usage(line, ChosenCommand(app), e.what());
+        return Usage(line, ChosenCommand(app), ShowText(texts.Restored(e.what())));
     }
     for (const auto& [command, action] : line.actions) {
         if (command->parsed()) {

@@ -5,12 +5,18 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tesserine::cli {
 
 // An archive name (8-bit, ANSI code page) as printable UTF-8; control bytes become \xHH so
 // that a name cannot move the cursor or drive the terminal.
 std::string ShowName(std::string_view ansi);
+// A UTF-8 text (a command-line argument) as printable UTF-8, with the same escaping.
+std::string ShowText(std::string_view utf8);
+// The system's reason for an error, as UTF-8 ("Permission denied", "Disk full"): strerror
+// for errno values, FormatMessageW for Windows error codes.
+std::string SystemReason(const std::error_code& error);
 // A path as UTF-8, unescaped (as the command line gave it).
 std::string Utf8Path(const std::filesystem::path& path);
 // A path as printable UTF-8, with the same escaping.

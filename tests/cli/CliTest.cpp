@@ -198,6 +198,10 @@ TEST(CliUsage, OperandsAfterTheEndOfOptionsMayLookLikeOptions) {
     r = RunCli({"list", "--", "--tsv"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "tesserine-cli: --tsv: cannot open\n");
+    r = RunCli({"list", work.Archive(), "--", "-b"}); // one operand too many, named as given
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, testing::StartsWith("tesserine-cli: The following argument was not "
+                                           "expected: -b\n"));
 }
 
 TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
