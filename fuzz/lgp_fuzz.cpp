@@ -43,7 +43,9 @@ struct Scratch {
     std::abort();
 }
 
-void CheckFolders(const Scratch& s, const std::vector<LGPEntry>& rows) {
+// Everything in the output folder is a file the plan named or a folder on the way to one,
+// or the view's copy of the first row.
+void CheckFolders(const Scratch& s, const ExtractPlan& plan, const std::vector<LGPEntry>& rows) {
     std::set<fs::path> beside;
     for (const auto& e : fs::directory_iterator(s.base)) {
         beside.insert(e.path().filename());
@@ -51,13 +53,29 @@ void CheckFolders(const Scratch& s, const std::vector<LGPEntry>& rows) {
     if (beside != std::set<fs::path>{"in.lgp", "out"}) {
         Stop("something was written beside the output folder");
     }
-    std::set<fs::path> names;
-    for (const auto& row : rows) {
-        names.insert(tesserine::PathFromAnsi(row.Name));
+    std::set<fs::path> files, folders;
+    for (const auto& output : plan.outputs) {
+        if (output.empty()) {
+            continue;
+        }
+        const fs::path relative = PathFromCp1252(output);
+        files.insert(relative);
+        for (fs::path p = relative.parent_path(); !p.empty(); p = p.parent_path()) {
+            folders.insert(p);
+        }
     }
-    for (const auto& e : fs::directory_iterator(s.out)) {
-        if (!e.is_regular_file() || e.is_symlink() || names.count(e.path().filename()) == 0) {
-            Stop("unexpected item in the output folder: " + e.path().string());
+    if (!rows.empty()) {
+        files.insert(PathFromCp1252(rows.front().Name));
+    }
+    for (auto it = fs::recursive_directory_iterator(s.out);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path relative = fs::relative(it->path(), s.out);
+        const bool known = it->is_symlink() ? false
+                           : it->is_directory()
+                               ? folders.count(relative) != 0
+                               : it->is_regular_file() && files.count(relative) != 0;
+        if (!known) {
+            Stop("unexpected item in the output folder: " + it->path().string());
         }
     }
 }
@@ -73,11 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ListResult listed = ListArchive(scratch.input);
     SortRowsByName(listed.entries);
     // A failed listing still leaves the rows it read, and those can be extracted too.
-    ExtractRun(scratch.input, listed.entries, scratch.out);
+    tesserine::OutputFolder out(scratch.out);
+    const ExtractPlan plan = PlanExtraction(listed.entries, UsesWindowsRules(out));
+    RunPlan(scratch.input, plan, out);
     if (!listed.entries.empty()) {
         ViewEntry(scratch.input, listed.entries.front(), scratch.out, [](const fs::path&) {});
     }
-    CheckFolders(scratch, listed.entries);
+    CheckFolders(scratch, plan, listed.entries);
 
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(scratch.out)) {

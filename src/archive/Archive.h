@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/ArchiveReader.h"
+#include "archive/Names.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,18 +16,31 @@ namespace tesserine::archive {
 
 using Path = std::filesystem::path;
 
-// What went wrong; the window maps these onto its message boxes, the CLI onto its errors.
+// What went wrong; MessageFor() says how each front end reports it.
 enum class Status {
     Ok,
     OpenFailed,     // archive could not be opened for reading
     ReadFailed,     // a read failed or ran past the end of the archive
+    ArchiveChanged, // the archive shrank, grew or went away while it was read
     Corrupt,        // D > A or E > A, or the entry's data runs past the end of the archive
-    UnsafeName,     // entry name would leave the output folder
+    UnsafeName,     // entry name or folder would leave the output folder, or goes through a link
     NegativeLength, // L < 0
-    NumberTooLarge, // a row number or the run's total does not fit in 32 bits
+    NumberTooLarge, // a row's End Position does not fit in 32 bits
+    TotalTooLarge,  // the selection's sizes add up to more than 2,147,483,647
     WriteFailed,    // output file could not be created or written
+    Cancelled,      // the run was asked to stop
 };
 
+// The one table from status to message: which box the window shows, and the line the CLI
+// prints ("%s" is where the entry's name goes, when the line names one).
+enum class MessageBox { None, GenericError, CorruptEntry };
+struct StatusMessage {
+    MessageBox box;
+    const char* text;
+};
+const StatusMessage& MessageFor(Status s);
+// MessageFor(s).text with the name put in.
+std::string StatusLine(Status s, std::string_view name = {});
 const char* StatusText(Status s);
 
 // One row of the file list. Numbers are kept as numbers; the texts the list shows are
@@ -54,12 +68,9 @@ struct ListResult {
 };
 ListResult ListArchive(const Path& archive);
 
-// Stable sort by name, ascending: ASCII letters compare without case (folded to lower
-// case), every other byte as an unsigned number.
+// Stable sort by ShownName, ascending: ASCII letters compare without case (folded to
+// lower case), every other byte as an unsigned number.
 void SortRowsByName(std::vector<LGPEntry>& rows);
-
-// A name that names a file directly inside a folder: no "\", "/" or ":", not "." or "..".
-bool IsSafeEntryName(std::string_view name);
 
 // Checks one entry against the archive's length A and writes its L bytes to `output`.
 // Corrupt (nothing written) when D > A or E > A, or when the data block would run past the
@@ -67,29 +78,64 @@ bool IsSafeEntryName(std::string_view name);
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output);
 
+// What a run will write, made before anything is written: the rows in the order asked
+// for, and per row its output path inside the folder (1252, "/" between parts), renamed
+// as "name (2).ext" where an earlier row in table order takes the same file.
+struct ExtractPlan {
+    Status status = Status::Ok;  // TotalTooLarge when the run must not start
+    std::size_t failedIndex = 0; // the row at which the total overflowed
+    std::vector<LGPEntry> rows;
+    std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
+    std::vector<bool> renamed;
+    std::int64_t total = 0; // sum of the sizes, as far as it fits in 32 bits
+};
+// `windowsRules`: names compare as Windows compares them (letter case ignored, trailing
+// dots and spaces dropped); otherwise byte for byte.
+ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules);
+// The rules of the folder: Windows' on Windows and where the folder ignores case.
+bool UsesWindowsRules(const OutputFolder& folder);
+
+// Callbacks of a run; they are called on the thread that runs it.
 struct ExtractCallbacks {
-    // Before entry j (0-based): the status text "Extracting " + name + "..".
+    // Before entry j (0-based): the status text "Extracting " + shown name + "..".
     std::function<void(std::size_t index, const std::string& statusText)> beforeEntry;
     // After entry j is written: the number of entries done so far.
     std::function<void(std::size_t done)> afterEntry;
+    // Asked before each entry; true ends the run with Status::Cancelled.
+    std::function<bool()> cancelled;
 };
 
 struct ExtractRunResult {
     Status status = Status::Ok;
-    std::size_t count = 0;       // n: rows asked for
-    std::int64_t total = 0;      // sum of their sizes
-    double seconds = 0;          // elapsed
-    std::size_t failedIndex = 0; // the row that failed, when status != Ok
+    std::size_t count = 0;         // M: rows asked for
+    std::int64_t total = 0;        // sum of their sizes
+    std::size_t written = 0;       // N: files written
+    std::int64_t writtenBytes = 0; // their bytes
+    double seconds = 0;            // elapsed
+    std::size_t failedIndex = 0;   // the row that failed, when status != Ok
+    std::string failedName;        // its shown name (1252)
 };
+ExtractRunResult RunPlan(const Path& archive, const ExtractPlan& plan, OutputFolder& folder,
+                         const ExtractCallbacks& callbacks = {});
+// Plans `rows` for `folder` and runs the plan.
 ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& rows,
                             const Path& folder, const ExtractCallbacks& callbacks = {});
 
 // n + " files (" + AddCommas(total) + " bytes) extracted in " + seconds + "s".
 std::string ExtractClosingText(std::size_t count, std::int64_t total, double seconds);
+// The closing line of a run: the line above when it is complete, else
+// "N of M files (X bytes) extracted in Ts - failed at NAME".
+std::string RunClosingText(const ExtractRunResult& run, double seconds);
+// One line per row of the plan's first `written` rows that was renamed:
+// "NAME written as OUTPUT." (1252).
+std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written);
+// At most `most` of the lines, one to a line, then "and N more" for the rest.
+std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most = 20);
 // Seconds rounded half to even to two places, shortest form, "." separator.
 std::string FormatElapsed(double seconds);
 
-// Writes one entry into `folder` and hands the written path to `launch`.
+// Writes one entry into `folder` under its own file name (without its folder) and hands
+// the written path to `launch`.
 Status ViewEntry(const Path& archive, const LGPEntry& row, const Path& folder,
                  const std::function<void(const Path&)>& launch);
 

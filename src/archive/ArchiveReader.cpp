@@ -22,28 +22,4 @@ std::size_t ArchiveReader::ReadAt(std::int64_t offset, void* buffer, std::size_t
     return file_.ReadAt(offset, buffer, size);
 }
 
-void ArchiveReader::Map() {
-    if (IsOpen() && !view_.IsValid()) {
-        view_ = MappedView::Map(file_, length_);
-    }
-}
-
-const unsigned char* ArchiveReader::Bytes(std::int64_t offset, std::size_t size,
-                                          std::vector<unsigned char>& scratch) const {
-    if (offset < 0 || offset > length_ || size > static_cast<std::uint64_t>(length_ - offset)) {
-        return nullptr;
-    }
-    if (view_.IsValid() && offset + size <= view_.Size()) {
-        return view_.Data() + offset;
-    }
-    scratch.resize(size);
-    return ReadAt(offset, scratch.data(), size) == size ? scratch.data() : nullptr;
-}
-
-void ArchiveReader::ReleaseMapped(std::int64_t from, std::int64_t to) const {
-    if (view_.IsValid() && from >= 0 && to > from) {
-        view_.ReleaseResident(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-    }
-}
-
 } // namespace tesserine::archive

@@ -1,12 +1,11 @@
-// An archive opened for reading: positioned reads, and an optional mapped view of the whole
-// file for the many small reads of a listing.
+// An archive opened for reading: positioned reads only. No mapping: a mapped archive that
+// another program cuts short would kill the process on the next touch of a lost page.
 #pragma once
 
 #include "platform/File.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
 
 namespace tesserine::archive {
 
@@ -18,23 +17,15 @@ public:
     bool IsOpen() const { return file_.IsOpen(); }
     // The archive's length A in bytes, taken when it was opened (-1 when unknown).
     std::int64_t Length() const { return length_; }
+    // True when the file's length is no longer the one taken at the open.
+    bool Changed() const { return file_.Size() != length_; }
 
     // Reads up to `size` bytes at `offset`, returns how many it got. Never past Length().
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
-
-    // Maps the whole archive; later Bytes() calls then copy nothing. Without a mapping
-    // (or when it fails) Bytes() falls back to positioned reads.
-    void Map();
-    // A pointer to `size` bytes at `offset`, or null when they are not all in the archive.
-    // `scratch` holds them when the archive is not mapped.
-    const unsigned char* Bytes(std::int64_t offset, std::size_t size,
-                               std::vector<unsigned char>& scratch) const;
-    // Lets go of the mapped pages of [from, to) that a pass has read and will not need again.
-    void ReleaseMapped(std::int64_t from, std::int64_t to) const;
+    const ReadOnlyFile& File() const { return file_; }
 
 private:
     ReadOnlyFile file_;
-    MappedView view_;
     std::int64_t length_ = -1;
 };
 
@@ -42,6 +33,9 @@ private:
 inline std::int32_t Int32At(const unsigned char* p) {
     return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
                                      std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+}
+inline std::uint16_t UInt16At(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
 } // namespace tesserine::archive

@@ -2,36 +2,34 @@
 #include "archive/Archive.h"
 
 #include <chrono>
+#include <cstdio>
 #include <limits>
-#include <memory>
-#include <new>
 
 namespace tesserine::archive {
 namespace {
 
-constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr StatusMessage kMessages[] = {
+    {MessageBox::None, "ok"},
+    {MessageBox::GenericError, "cannot open"},
+    {MessageBox::GenericError, "a read failed or ran past the end of the archive"},
+    {MessageBox::GenericError, "the archive changed while it was read"},
+    {MessageBox::CorruptEntry, "%s is corrupt"},
+    {MessageBox::GenericError, "%s: name would leave the folder"},
+    {MessageBox::GenericError, "%s: has a negative length"},
+    {MessageBox::GenericError, "%s: its End Position does not fit in 32 bits"},
+    {MessageBox::GenericError, "the entries hold more than 2,147,483,647 bytes"},
+    {MessageBox::GenericError, "%s: cannot be written into the folder"},
+    {MessageBox::GenericError, "cancelled"},
+};
+static_assert(std::size(kMessages) == std::size_t(Status::Cancelled) + 1);
 
 bool FitsInt32(std::int64_t n) {
-    return n >= kInt32Min && n <= kInt32Max;
+    return n >= std::numeric_limits<std::int32_t>::min() &&
+           n <= std::numeric_limits<std::int32_t>::max();
 }
 
-// One entry's bytes; a run keeps it from entry to entry, grown to its largest entry.
-struct EntryBuffer {
-    std::unique_ptr<char[]> bytes;
-    std::size_t capacity = 0;
-    char* Reserve(std::size_t size) {
-        if (size > capacity || !bytes) {
-            bytes.reset();
-            bytes.reset(new char[size > 0 ? size : 1]);
-            capacity = size;
-        }
-        return bytes.get();
-    }
-};
-
-Status CopyEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L, std::int32_t D,
-                 std::int32_t E, const Path& output, EntryBuffer& buffer) {
+// The checks of one entry against the archive's length A, made before anything is written.
+Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, std::int32_t E) {
     if (D > archiveLength || E > archiveLength) {
         return Status::Corrupt;
     }
@@ -43,107 +41,122 @@ Status CopyEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_
     }
     // The End Position test lets a block end up to 24 bytes past the archive; such an
     // entry is as corrupt as one that starts beyond it, and gets no padded file.
-    const std::int64_t dataOffset = std::int64_t(D) + 24;
-    if (L > 0 && dataOffset + L > archiveLength) {
+    if (L > 0 && std::int64_t(D) + 24 + L > archiveLength) {
         return Status::Corrupt;
     }
-    char* bytes = nullptr;
-    try {
-        bytes = buffer.Reserve(std::size_t(L));
-    } catch (const std::bad_alloc&) {
-        return Status::ReadFailed;
-    }
-    if (archive.ReadAt(dataOffset, bytes, std::size_t(L)) != std::size_t(L)) {
-        // The block lies within A, so coming up short is a failed read.
-        return Status::ReadFailed;
-    }
-    return WriteWholeFile(output, bytes, std::size_t(L)) ? Status::Ok : Status::WriteFailed;
+    return Status::Ok;
 }
 
-// The row's checks and copy, shared by the run and the view.
-Status ExtractRow(ArchiveReader& archive, const LGPEntry& row, const Path& folder, Path& output,
-                  EntryBuffer& buffer) {
+// The L bytes at D + 24 into `file`, committed when all of them are there.
+Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file) {
+    if (!file.IsOpen()) {
+        return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
+    }
+    switch (file.CopyFrom(archive.File(), std::int64_t(D) + 24, std::size_t(L))) {
+    case OutputFile::CopyResult::Ok:
+        break;
+    case OutputFile::CopyResult::ReadShort:
+        // The block lies within A, so coming up short is a failed read.
+        return Status::ReadFailed;
+    case OutputFile::CopyResult::WriteFailed:
+        return Status::WriteFailed;
+    }
+    return file.Commit() ? Status::Ok : Status::WriteFailed;
+}
+
+// A row's own checks, before its file is started.
+Status CheckRow(const LGPEntry& row) {
+    if (!row.LengthKnown) {
+        return Status::ReadFailed; // a row the listing never gave a length holds no bytes
+    }
     if (!FitsInt32(row.EndPosition)) {
         return Status::NumberTooLarge;
     }
-    if (!IsSafeEntryName(row.Name)) {
+    return Status::Ok;
+}
+
+Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
+                  const std::string& output) {
+    Status status = CheckRow(row);
+    if (status != Status::Ok) {
+        return status;
+    }
+    if (output.empty()) {
         return Status::UnsafeName;
     }
-    output = folder / PathFromAnsi(row.Name);
-    return CopyEntry(archive, archive.Length(), row.Size, row.StartPosition,
-                     static_cast<std::int32_t>(row.EndPosition), output, buffer);
+    status = CheckBlock(archive.Length(), row.Size, row.StartPosition,
+                        static_cast<std::int32_t>(row.EndPosition));
+    if (status != Status::Ok) {
+        return status;
+    }
+    return CopyBlock(archive, row.Size, row.StartPosition, folder.Create(PathFromCp1252(output)));
 }
 
 } // namespace
 
-const char* StatusText(Status s) {
-    switch (s) {
-    case Status::Ok:
-        return "ok";
-    case Status::OpenFailed:
-        return "the archive cannot be opened for reading";
-    case Status::ReadFailed:
-        return "a read failed or ran past the end of the archive";
-    case Status::Corrupt:
-        return "the archive is corrupt: an entry lies beyond its end";
-    case Status::UnsafeName:
-        return "an entry name does not name a file inside the folder";
-    case Status::NegativeLength:
-        return "an entry has a negative length";
-    case Status::NumberTooLarge:
-        return "a number does not fit in 32 bits";
-    case Status::WriteFailed:
-        return "an output file cannot be created or written";
-    }
-    return "unknown failure";
+const StatusMessage& MessageFor(Status s) {
+    return kMessages[static_cast<std::size_t>(s)];
 }
 
-bool IsSafeEntryName(std::string_view name) {
-    return name.find_first_of("\\/:") == name.npos && name != "." && name != "..";
+std::string StatusLine(Status s, std::string_view name) {
+    std::string_view text = MessageFor(s).text;
+    const std::size_t at = text.find("%s");
+    if (at == text.npos) {
+        return std::string(text);
+    }
+    return std::string(text.substr(0, at)) + std::string(name) + std::string(text.substr(at + 2));
+}
+
+const char* StatusText(Status s) {
+    return MessageFor(s).text;
 }
 
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output) {
-    EntryBuffer buffer;
-    return CopyEntry(archive, archiveLength, L, D, E, output, buffer);
+    Status status = CheckBlock(archiveLength, L, D, E);
+    return status != Status::Ok ? status : CopyBlock(archive, L, D, OutputFile::Create(output));
 }
 
-ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>& rows,
-                            const Path& folder, const ExtractCallbacks& callbacks) {
+ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
+                         const ExtractCallbacks& callbacks) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     ExtractRunResult result;
-    result.count = rows.size();
+    result.count = plan.rows.size();
+    result.total = plan.total;
     auto finish = [&](Status status, std::size_t index) {
         result.status = status;
-        result.failedIndex = index;
+        if (status != Status::Ok) {
+            result.failedIndex = index;
+            if (index < plan.rows.size()) {
+                result.failedName = ShownName(plan.rows[index]);
+            }
+        }
         result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return result;
     };
-
-    // The total is known before anything is copied; it must fit in 32 bits.
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        std::int64_t sum = result.total + rows[j].Size;
-        if (!FitsInt32(sum)) {
-            return finish(Status::NumberTooLarge, j);
-        }
-        result.total = sum;
+    if (plan.status != Status::Ok) {
+        return finish(plan.status, plan.failedIndex);
     }
 
     ArchiveReader archive(archivePath);
     if (!archive.IsOpen()) {
         return finish(Status::OpenFailed, 0);
     }
-    EntryBuffer buffer;
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        if (callbacks.beforeEntry) {
-            callbacks.beforeEntry(j, "Extracting " + rows[j].Name + "..");
+    for (std::size_t j = 0; j < plan.rows.size(); ++j) {
+        if (callbacks.cancelled && callbacks.cancelled()) {
+            return finish(Status::Cancelled, j);
         }
-        Path output;
-        Status status = ExtractRow(archive, rows[j], folder, output, buffer);
+        const LGPEntry& row = plan.rows[j];
+        if (callbacks.beforeEntry) {
+            callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+        }
+        Status status = ExtractRow(archive, row, folder, plan.outputs[j]);
         if (status != Status::Ok) {
             return finish(status, j);
         }
+        ++result.written;
+        result.writtenBytes += row.Size;
         if (callbacks.afterEntry) {
             callbacks.afterEntry(j + 1);
         }
@@ -151,7 +164,44 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
     return finish(Status::Ok, 0);
 }
 
-Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folder,
+ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>& rows,
+                            const Path& folderPath, const ExtractCallbacks& callbacks) {
+    OutputFolder folder(folderPath);
+    ExtractPlan plan = PlanExtraction(rows, UsesWindowsRules(folder));
+    return RunPlan(archivePath, plan, folder, callbacks);
+}
+
+std::string RunClosingText(const ExtractRunResult& run, double seconds) {
+    if (run.status == Status::Ok) {
+        return ExtractClosingText(run.count, run.total, seconds);
+    }
+    return std::to_string(run.written) + " of " + std::to_string(run.count) + " files (" +
+           AddCommas(static_cast<double>(run.writtenBytes)) + " bytes) extracted in " +
+           FormatElapsed(seconds) + "s - failed at " + run.failedName;
+}
+
+std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {
+    std::vector<std::string> lines;
+    for (std::size_t j = 0; j < written && j < plan.rows.size(); ++j) {
+        if (plan.renamed[j]) {
+            lines.push_back(ShownName(plan.rows[j]) + " written as " + plan.outputs[j] + ".");
+        }
+    }
+    return lines;
+}
+
+std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < most; ++i) {
+        text += (i ? "\n" : "") + lines[i];
+    }
+    if (lines.size() > most) {
+        text += "\nand " + std::to_string(lines.size() - most) + " more";
+    }
+    return text;
+}
+
+Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folderPath,
                  const std::function<void(const Path&)>& launch) {
     Path output;
     {
@@ -159,11 +209,15 @@ Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folde
         if (!archive.IsOpen()) {
             return Status::OpenFailed;
         }
-        EntryBuffer buffer;
-        Status status = ExtractRow(archive, row, folder, output, buffer);
+        if (!IsSafeEntryName(row.Name)) {
+            return Status::UnsafeName;
+        }
+        OutputFolder folder(folderPath);
+        Status status = ExtractRow(archive, row, folder, row.Name);
         if (status != Status::Ok) {
             return status;
         }
+        output = folderPath / PathFromCp1252(row.Name);
     } // the archive is closed before the shell sees the copy
     if (launch) {
         launch(output);

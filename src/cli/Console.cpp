@@ -1,5 +1,6 @@
 #include "cli/Console.h"
 
+#include "archive/Names.h"
 #include "platform/File.h"
 
 #include <cstdio>
@@ -96,14 +97,23 @@ void WriteStdout(std::string_view text) {
 
 } // namespace
 
-std::string ShowName(std::string_view ansi) {
-    std::string escaped;
-    AppendEscaped(escaped, ansi);
-#ifdef _WIN32
-    return Utf8FromWide(WideFromAnsi(escaped));
-#else
-    return escaped;
-#endif
+std::string ShowName(std::string_view name) {
+    // Code page 1252 on every platform; its five unassigned bytes are C1 controls.
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const char32_t code = archive::Cp1252CodePoint(u);
+        if (u < 0x20 || u == 0x7F || (code >= 0x80 && code < 0xA0)) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        } else {
+            archive::AppendUtf8(out, code);
+        }
+    }
+    return out;
 }
 
 std::string ShowText(std::string_view utf8) {

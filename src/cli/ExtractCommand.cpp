@@ -1,11 +1,11 @@
 // "extract": every entry or the named ones into an existing folder.
 #include "cli/Cli.h"
 
-#include "archive/Archive.h"
+#include "archive/ArchiveSession.h"
 #include "cli/Console.h"
 
+#include <algorithm>
 #include <chrono>
-#include <limits>
 #include <set>
 #include <system_error>
 
@@ -59,23 +59,39 @@ private:
     std::chrono::steady_clock::time_point last_;
 };
 
-std::string EntryFailure(Status status, const std::string& name) {
-    switch (status) {
-    case Status::Corrupt:
-        return name + " is corrupt";
-    case Status::UnsafeName:
-        return name + ": name would leave the folder";
-    case Status::WriteFailed:
-        return name + ": cannot be written into the folder";
-    case Status::NegativeLength:
-        return name + ": has a negative length";
-    case Status::NumberTooLarge:
-        return name + ": its End Position does not fit in 32 bits";
-    case Status::OpenFailed:
-        return "cannot open";
-    default:
-        return name + ": " + archive::StatusText(status);
+// The entry names a NAME argument can stand for: its 1252 text, and on POSIX systems also
+// its bytes as given when they are no UTF-8 of 1252 characters.
+std::vector<std::string> Wanted(const Argument& argument) {
+    std::vector<std::string> texts;
+    std::string text;
+#ifdef _WIN32
+    if (archive::Cp1252FromWide(argument.path.native(), text)) {
+        texts.push_back(text);
     }
+#else
+    if (archive::Cp1252FromUtf8(argument.ansi, text)) {
+        texts.push_back(text);
+    }
+    if (text != argument.ansi) {
+        texts.push_back(argument.ansi);
+    }
+#endif
+    return texts;
+}
+
+// Names compare as the platform compares file names: letter case aside on Windows.
+std::u32string MatchKey(std::string_view text) {
+#ifdef _WIN32
+    return archive::WindowsNameKey(text);
+#else
+    return std::u32string(text.begin(), text.end());
+#endif
+}
+
+// The rows a NAME matches, by the row's Name with or without its folder.
+bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
+    return keys.count(MatchKey(row.Name)) != 0 ||
+           (!row.Folder.empty() && keys.count(MatchKey(archive::ShownName(row))) != 0);
 }
 
 } // namespace
@@ -89,69 +105,64 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         return kExitFailed;
     }
 
-    auto listed = archive::ListArchive(archivePath.path);
-    if (listed.status != Status::Ok) {
-        Fail(shownArchive + ": " +
-             (listed.status == Status::OpenFailed ? std::string("cannot open")
-                                                  : std::string(StatusText(listed.status))));
+    archive::ArchiveSession session;
+    const Status opened = session.Open(archivePath.path);
+    if (opened != Status::Ok) {
+        Fail(shownArchive + ": " + archive::StatusLine(opened));
         return kExitFailed;
     }
-    archive::SortRowsByName(listed.entries);
+    const auto& rows = session.Rows();
 
-    // The named entries in list order, as a selection in the window; every name must exist.
-    std::vector<LGPEntry> rows;
+    // The named entries in list order, as a selection in the window; every name must match.
+    std::vector<std::size_t> selected;
     if (names.empty()) {
-        rows = std::move(listed.entries);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            selected.push_back(i);
+        }
     } else {
-        std::set<std::string> wanted, found;
-        for (const auto& n : names) {
-            wanted.insert(n.ansi);
-        }
-        for (auto& row : listed.entries) {
-            if (wanted.count(row.Name) != 0) {
-                found.insert(row.Name);
-                rows.push_back(std::move(row));
-            }
-        }
+        std::set<std::u32string> keys;
         bool missing = false;
-        for (const auto& n : wanted) {
-            if (found.count(n) == 0) {
-                Fail(shownArchive + ": " + ShowName(n) + ": no such entry");
+        for (const auto& name : names) {
+            std::set<std::u32string> own;
+            for (const auto& text : Wanted(name)) {
+                own.insert(MatchKey(text));
+            }
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&own](const LGPEntry& row) { return Matches(row, own); })) {
+                Fail(shownArchive + ": " + ShowPath(name.path) + ": no such entry");
                 missing = true;
             }
+            keys.insert(own.begin(), own.end());
         }
         if (missing) {
             return kExitFailed;
         }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (Matches(rows[i], keys)) {
+                selected.push_back(i);
+            }
+        }
     }
 
-    std::int64_t total = 0;
-    for (const auto& row : rows) {
-        total += row.Size;
-    }
-    if (total > std::numeric_limits<std::int32_t>::max()) {
-        Fail(shownArchive + ": the entries hold " + archive::AddCommas(double(total)) +
-             " bytes, more than 2,147,483,647");
-        return kExitFailed;
-    }
-
-    Progress progress(rows.size(), ErrorIsTerminal());
+    OutputFolder output(folder.path);
+    const archive::ExtractPlan plan = session.Plan(selected, output);
+    Progress progress(plan.rows.size(), ErrorIsTerminal());
     archive::ExtractCallbacks callbacks;
     callbacks.beforeEntry = [&](std::size_t index, const std::string& status) {
         progress.Show(index, status);
     };
-    auto result = archive::ExtractRun(archivePath.path, rows, folder.path, callbacks);
+    const auto result = session.Run(plan, output, callbacks);
     progress.Clear();
 
+    for (const auto& line : archive::RenamedLines(plan, result.written)) {
+        ErrorLine(ShowName(line));
+    }
     if (result.status != Status::Ok) {
-        std::string name = result.failedIndex < rows.size()
-                               ? ShowName(rows[result.failedIndex].Name)
-                               : std::string();
-        Fail(shownArchive + ": " + EntryFailure(result.status, name));
+        Fail(shownArchive + ": " + archive::StatusLine(result.status, ShowName(result.failedName)));
         return kExitFailed;
     }
     Output out;
-    out.Write(archive::ExtractClosingText(result.count, result.total, result.seconds) + "\n");
+    out.Write(archive::RunClosingText(result, result.seconds) + "\n");
     return kExitOk;
 }
 

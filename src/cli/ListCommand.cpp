@@ -1,19 +1,19 @@
 // "list": the rows as the window shows them, or tab-separated plain numbers.
 #include "cli/Cli.h"
 
-#include "archive/Archive.h"
+#include "archive/ArchiveSession.h"
 #include "cli/Console.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 namespace tesserine::cli {
 namespace {
 
 using archive::LGPEntry;
 
-constexpr std::array<std::string_view, 4> kHeaders = {"Name", "Size (bytes)", "Start Position",
-                                                      "End Position"};
+constexpr auto& kHeaders = archive::kColumnHeaders;
 
 // Width on a terminal: UTF-8 continuation bytes take no column.
 std::size_t Columns(std::string_view text) {
@@ -44,7 +44,7 @@ void WriteTable(const std::vector<LGPEntry>& rows, Output& out) {
         width[c] = kHeaders[c].size();
     }
     for (const auto& row : rows) {
-        names.push_back(ShowName(row.Name));
+        names.push_back(ShowName(archive::ShownName(row)));
         width[0] = std::max(width[0], Columns(names.back()));
         width[1] = std::max(width[1], CommasWidth(row.Size));
         width[2] = std::max(width[2], CommasWidth(row.StartPosition));
@@ -72,35 +72,44 @@ void WriteTable(const std::vector<LGPEntry>& rows, Output& out) {
     }
 }
 
+void AppendNumber(std::string& out, std::int64_t n) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
 void WriteTsv(const std::vector<LGPEntry>& rows, Output& out) {
-    out.Write("Name\tSize (bytes)\tStart Position\tEnd Position\n");
+    std::string text = "Name\tSize (bytes)\tStart Position\tEnd Position\n";
+    text.reserve(rows.size() * 40);
     for (const auto& row : rows) {
-        out.Write(ShowName(row.Name) + '\t' + std::to_string(row.Size) + '\t' +
-                  std::to_string(row.StartPosition) + '\t' + std::to_string(row.EndPosition) +
-                  '\n');
+        text += ShowName(archive::ShownName(row));
+        text += '\t';
+        AppendNumber(text, row.Size);
+        text += '\t';
+        AppendNumber(text, row.StartPosition);
+        text += '\t';
+        AppendNumber(text, row.EndPosition);
+        text += '\n';
     }
+    out.Write(text);
 }
 
 } // namespace
 
 int ListCommand(const Argument& archivePath, bool tsv) {
-    auto listed = archive::ListArchive(archivePath.path);
-    if (listed.status != archive::Status::Ok) {
-        Fail(ShowPath(archivePath.path) + ": " +
-             (listed.status == archive::Status::OpenFailed
-                  ? std::string("cannot open")
-                  : std::string(archive::StatusText(listed.status))));
+    archive::ArchiveSession session;
+    const archive::Status status = session.Open(archivePath.path);
+    if (status != archive::Status::Ok) {
+        Fail(ShowPath(archivePath.path) + ": " + archive::StatusLine(status));
         return kExitFailed;
     }
-    archive::SortRowsByName(listed.entries);
-
     Output out;
     if (tsv) {
-        WriteTsv(listed.entries, out);
+        WriteTsv(session.Rows(), out);
         return kExitOk;
     }
-    WriteTable(listed.entries, out);
-    out.Write(std::to_string(listed.entries.size()) + " files are contained in " +
+    WriteTable(session.Rows(), out);
+    out.Write(archive::ContainedText(session.Rows().size()) +
               ShowPath(archivePath.path.filename()) + "\n");
     return kExitOk;
 }

@@ -105,6 +105,8 @@ public:
     bool Commit();
     // The system's reason for the last failure, as UTF-8 ("No space left on device").
     const std::string& ErrorText() const { return error_; }
+    // True when OutputFolder::Create refused it because a folder on the way is a link.
+    bool ThroughLink() const { return throughLink_; }
 
 private:
     friend class OutputFolder;
@@ -112,6 +114,7 @@ private:
     std::string pending_; // placeholder until the platform halves write for real
     std::string error_;
     bool open_ = false;
+    bool throughLink_ = false;
 };
 
 // The folder that one run writes into, taken once at the start of the run. Files go in

@@ -9,7 +9,8 @@ OutputFile::~OutputFile() = default;
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : target_(std::move(other.target_)), pending_(std::move(other.pending_)),
-      error_(std::move(other.error_)), open_(std::exchange(other.open_, false)) {}
+      error_(std::move(other.error_)), open_(std::exchange(other.open_, false)),
+      throughLink_(other.throughLink_) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -17,6 +18,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         pending_ = std::move(other.pending_);
         error_ = std::move(other.error_);
         open_ = std::exchange(other.open_, false);
+        throughLink_ = other.throughLink_;
     }
     return *this;
 }
@@ -72,6 +74,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         if (std::filesystem::is_symlink(status)) {
             OutputFile refused;
             refused.error_ = "a folder on the way is a link";
+            refused.throughLink_ = true;
             return refused;
         }
         if (!std::filesystem::exists(status) && !std::filesystem::create_directory(at, ec)) {

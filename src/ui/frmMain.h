@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Archive.h"
+#include "archive/ArchiveSession.h"
 #include "ui/Window.h"
 
 namespace tesserine::ui {
@@ -87,7 +87,7 @@ public:
 
     const std::wstring& CurrentLGP() const { return currentLGP_; }
     void SetCurrentLGP(std::wstring path) { currentLGP_ = std::move(path); }
-    const std::vector<archive::LGPEntry>& Rows() const { return rows_; }
+    const std::vector<archive::LGPEntry>& Rows() const { return session_.Rows(); }
     int ViewMode() const { return viewMode_; }
     void SetViewMode(int mode);
     std::wstring StatusText() const;
@@ -154,6 +154,8 @@ private:
     void PumpPendingMessages();
     void ShowGenericError();
     void ShowCorruptEntry();
+    // The box of the status table for a failed command.
+    void ShowFailure(archive::Status status);
 
     // Handlers of the later commands and gestures (frmMainCommands.cpp).
     bool OnCommandNotify(NMHDR* header, LRESULT& result);
@@ -190,7 +192,7 @@ private:
     MarginTable margins_;
 
     std::wstring currentLGP_;
-    std::vector<archive::LGPEntry> rows_;
+    archive::ArchiveSession session_; // the listed archive's rows
 
     // The state that UpdateCommandStates shows.
     bool archiveCommandsEnabled_ = false; // Extract and View, menu and toolbar

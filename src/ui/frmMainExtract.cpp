@@ -4,8 +4,6 @@
 #include <commctrl.h>
 
 #include <chrono>
-#include <cstdint>
-#include <limits>
 
 #include "platform/File.h"
 #include "platform/Prompts.h"
@@ -60,6 +58,19 @@ void FrmMain::ShowCorruptEntry() {
                                  L"Error", MB_OK | MB_ICONSTOP);
 }
 
+void FrmMain::ShowFailure(archive::Status status) {
+    switch (archive::MessageFor(status).box) {
+    case archive::MessageBox::CorruptEntry:
+        ShowCorruptEntry();
+        break;
+    case archive::MessageBox::GenericError:
+        ShowGenericError();
+        break;
+    case archive::MessageBox::None:
+        break;
+    }
+}
+
 void FrmMain::PumpPendingMessages() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -93,58 +104,48 @@ void FrmMain::ExtractCommand() {
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
 
-    // The selection and its total come first; a total beyond 32 bits ends the run before
-    // the progress bar or the archive is touched, with the count and total gathered so far.
-    std::vector<archive::LGPEntry> selected;
-    std::int64_t total = 0;
-    bool totalFits = true;
-    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0 && totalFits;
+    // The plan comes first; a total beyond 32 bits ends the run before the progress bar
+    // or the archive is touched.
+    std::vector<std::size_t> selected;
+    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
-        if (static_cast<std::size_t>(i) < rows_.size()) {
-            const archive::LGPEntry& row = rows_[static_cast<std::size_t>(i)];
-            selected.push_back(row);
-            const std::int64_t sum = total + row.Size;
-            totalFits = sum >= std::numeric_limits<std::int32_t>::min() &&
-                        sum <= std::numeric_limits<std::int32_t>::max();
-            if (totalFits) {
-                total = sum;
-            }
-        }
+        selected.push_back(static_cast<std::size_t>(i));
     }
-    archive::ExtractRunResult run;
-    run.status = archive::Status::NumberTooLarge;
-    run.count = selected.size();
-    run.total = total;
-    if (totalFits) {
-        SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(selected.size()));
+    OutputFolder output{std::filesystem::path(folder)};
+    const archive::ExtractPlan plan = session_.Plan(selected, output);
+    if (plan.status == archive::Status::Ok) {
+        SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(plan.rows.size()));
         SendMessageW(prgExtract_, PBM_SETPOS, 0, 0);
-
-        archive::ExtractCallbacks callbacks;
-        callbacks.beforeEntry = [this](std::size_t, const std::string& statusText) {
-            PumpPendingMessages();
-            std::wstring text = WideFromAnsi(statusText);
-            SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-        };
-        callbacks.afterEntry = [this](std::size_t done) {
-            SendMessageW(prgExtract_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-        };
-        run = archive::ExtractRun(std::filesystem::path(currentLGP_), selected,
-                                  std::filesystem::path(folder), callbacks);
     }
+    archive::ExtractCallbacks callbacks;
+    callbacks.beforeEntry = [this](std::size_t, const std::string& statusText) {
+        PumpPendingMessages();
+        std::wstring text = archive::WideFromCp1252(statusText);
+        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    };
+    callbacks.afterEntry = [this](std::size_t done) {
+        SendMessageW(prgExtract_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+    };
+    const archive::ExtractRunResult run = session_.Run(plan, output, callbacks);
 
-    if (run.status == archive::Status::Corrupt) {
-        ShowCorruptEntry();
-    } else {
-        if (run.status != archive::Status::Ok) {
-            ShowGenericError();
-        }
+    if (run.status != archive::Status::Ok) {
+        ShowFailure(run.status);
+    }
+    if (archive::MessageFor(run.status).box != archive::MessageBox::CorruptEntry) {
         settings::WriteSetting(settings::names::ExtractDir, folder);
         // The time runs until the closing steps, after any error box has been answered.
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::wstring closing =
-            WideFromAnsi(archive::ExtractClosingText(run.count, run.total, seconds));
+        std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(run, seconds));
         SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing.c_str()));
+    }
+    const auto renamed = archive::RenamedLines(plan, run.written);
+    if (!renamed.empty()) {
+        CurrentPrompts().ShowMessage(
+            Handle(),
+            L"These entries share their file name with another entry and were written as:\n\n" +
+                archive::WideFromCp1252(archive::RenamedSummary(renamed)),
+            L"Tesserine", MB_OK | MB_ICONINFORMATION);
     }
     if (lstFiles_) {
         EnableWindow(lstFiles_, TRUE);
@@ -163,20 +164,18 @@ void FrmMain::ViewCommand() {
         return;
     }
     int current = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
-    if (current < 0 || static_cast<std::size_t>(current) >= rows_.size()) {
+    if (current < 0 || static_cast<std::size_t>(current) >= Rows().size()) {
         ShowGenericError();
         return;
     }
     HWND owner = Handle();
     archive::Status status = archive::ViewEntry(
-        std::filesystem::path(currentLGP_), rows_[static_cast<std::size_t>(current)],
+        std::filesystem::path(currentLGP_), Rows()[static_cast<std::size_t>(current)],
         std::filesystem::path(ViewFolder()), [owner](const std::filesystem::path& written) {
             CurrentPrompts().ShellOpen(owner, written.wstring());
         });
-    if (status == archive::Status::Corrupt) {
-        ShowCorruptEntry();
-    } else if (status != archive::Status::Ok) {
-        ShowGenericError();
+    if (status != archive::Status::Ok) {
+        ShowFailure(status);
     }
 }
 

@@ -25,13 +25,13 @@ void CopyText(const std::wstring& text, wchar_t* buffer, int capacity) {
 std::wstring CellText(const archive::LGPEntry& row, int column) {
     switch (column) {
     case 0:
-        return WideFromAnsi(row.Name);
+        return archive::WideFromCp1252(archive::ShownName(row));
     case 1:
-        return WideFromAnsi(archive::AddCommas(row.Size));
+        return archive::WideFromCp1252(archive::AddCommas(row.Size));
     case 2:
-        return WideFromAnsi(archive::AddCommas(row.StartPosition));
+        return archive::WideFromCp1252(archive::AddCommas(row.StartPosition));
     case 3:
-        return WideFromAnsi(archive::AddCommas(static_cast<double>(row.EndPosition)));
+        return archive::WideFromCp1252(archive::AddCommas(static_cast<double>(row.EndPosition)));
     default:
         return {};
     }
@@ -47,27 +47,23 @@ void FrmMain::ListLGP(const std::wstring& path) {
     archiveCommandsEnabled_ = true;
     UpdateCommandStates();
 
-    rows_.clear();
+    session_.Clear();
     ShowRows();
 
     try {
-        archive::ListResult result = archive::ListArchive(std::filesystem::path(path));
-        rows_ = std::move(result.entries);
-        if (result.status != archive::Status::Ok) {
+        const archive::Status status = session_.Open(std::filesystem::path(path));
+        ShowRows();
+        if (status != archive::Status::Ok) {
             // The rows read so far stay, in table order.
-            ShowRows();
             ShowGenericError();
             return;
         }
-        archive::SortRowsByName(rows_);
-        ShowRows();
-        if (!rows_.empty()) {
+        if (!Rows().empty()) {
             SelectOnlyRow(0);
         }
-        std::wstring fileName = archive::GrabFilename(path);
-        std::wstring status =
-            std::to_wstring(rows_.size()) + L" files are contained in " + fileName;
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
+        std::wstring text = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
+                            archive::GrabFilename(path);
+        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
         ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {
@@ -82,7 +78,7 @@ void FrmMain::ShowArchiveCaption() {
 }
 
 void FrmMain::ShowRows() {
-    ListView_SetItemCountEx(lstFiles_, static_cast<int>(rows_.size()), 0);
+    ListView_SetItemCountEx(lstFiles_, static_cast<int>(Rows().size()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);
 }
 
@@ -99,10 +95,10 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         LVITEMW& item = info->item;
-        if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= rows_.size()) {
+        if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= Rows().size()) {
             return true;
         }
-        const archive::LGPEntry& row = rows_[static_cast<std::size_t>(item.iItem)];
+        const archive::LGPEntry& row = Rows()[static_cast<std::size_t>(item.iItem)];
         if (item.mask & LVIF_TEXT) {
             CopyText(CellText(row, item.iSubItem), item.pszText, item.cchTextMax);
         }
@@ -117,18 +113,18 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
         auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
         result = -1;
         if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz ||
-            rows_.empty()) {
+            Rows().empty()) {
             return true;
         }
         std::wstring wanted = find->lvfi.psz;
-        std::size_t count = rows_.size();
+        std::size_t count = Rows().size();
         std::size_t start = find->iStart >= 0 ? static_cast<std::size_t>(find->iStart) : 0;
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t index = (start + k) % count;
             if (index < start && !(find->lvfi.flags & LVFI_WRAP)) {
                 break;
             }
-            std::wstring name = WideFromAnsi(rows_[index].Name);
+            std::wstring name = archive::WideFromCp1252(archive::ShownName(Rows()[index]));
             if (name.size() >= wanted.size() &&
                 CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(),
                                static_cast<int>(wanted.size()), wanted.c_str(),

@@ -175,7 +175,7 @@ TEST_F(ExtractRunTest, NumbersBeyond32BitsFailBeforeWriting) {
     auto rows = rows_;
     rows[1].Size = INT32_MAX - 10; // the total overflows; nothing may be written
     auto r = Run(rows);
-    EXPECT_EQ(r.status, Status::NumberTooLarge);
+    EXPECT_EQ(r.status, Status::TotalTooLarge);
     EXPECT_TRUE(before_.empty());
     EXPECT_TRUE(FilesIn(out_).empty());
 

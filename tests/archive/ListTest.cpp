@@ -224,7 +224,10 @@ TEST_F(ListArchiveTest, MissingPathOrFolderFailsToOpen) {
 TEST(SortRowsByName, FoldsAsciiLettersAndKeepsEqualNamesInOrder) {
     std::vector<LGPEntry> rows;
     for (const char* name : {"b.tex", "_x", "B.TEX", "a", "\xE9t\xE9", "A", "Z", "ab", "[", ""}) {
-        rows.push_back({name, static_cast<std::int32_t>(rows.size()), 0, 0, {}, 0, false});
+        LGPEntry row;
+        row.Name = name;
+        row.Size = static_cast<std::int32_t>(rows.size());
+        rows.push_back(row);
     }
     SortRowsByName(rows);
     std::vector<std::string> names;
@@ -241,8 +244,10 @@ TEST(SortRowsByName, FoldsAsciiLettersAndKeepsEqualNamesInOrder) {
     const std::string stem(24, 'q');
     std::vector<LGPEntry> longRows;
     for (const char* tail : {"b", "B", "", "a", "_"}) {
-        longRows.push_back(
-            {stem + tail, static_cast<std::int32_t>(longRows.size()), 0, 0, {}, 0, false});
+        LGPEntry row;
+        row.Name = stem + tail;
+        row.Size = static_cast<std::int32_t>(longRows.size());
+        longRows.push_back(row);
     }
     SortRowsByName(longRows);
     order.clear();

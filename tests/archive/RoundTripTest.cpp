@@ -69,8 +69,8 @@ void ExpectRoundTrip(const fs::path& folder, const fs::path& archivePath,
     auto rows = listed.entries;
     SortRowsByName(rows);
     std::size_t last = 0;
-    auto result =
-        ExtractRun(archivePath, rows, folder, {nullptr, [&](std::size_t done) { last = done; }});
+    auto result = ExtractRun(archivePath, rows, folder,
+                             {nullptr, [&](std::size_t done) { last = done; }, nullptr});
     ASSERT_EQ(result.status, Status::Ok);
     EXPECT_EQ(last, rows.size());
     std::int64_t total = 0;
@@ -114,7 +114,8 @@ TEST(RoundTrip, EntryNamesOutsideAsciiBecomeFileNames) {
     auto listed = ListArchive(dir / "a.lgp");
     ASSERT_EQ(listed.status, Status::Ok);
     ASSERT_EQ(ExtractRun(dir / "a.lgp", listed.entries, dir.Path()).status, Status::Ok);
-    EXPECT_EQ(ReadBytes(dir / tesserine::PathFromAnsi(name)), "bytes of the entry");
+    // 1252 on every platform: the file is named in the system's own encoding of it.
+    EXPECT_EQ(ReadBytes(dir / fs::path(u8"caf\u00e9.tex")), "bytes of the entry");
 }
 
 } // namespace

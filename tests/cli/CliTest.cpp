@@ -228,11 +228,21 @@ TEST(CliExtract, NamedEntriesOnly) {
     // A name not in the archive fails the whole command before anything is written.
     fs::remove_all(work.out);
     fs::create_directory(work.out);
-    r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX", "a.tex"});
+    r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX", "Z.TEX"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": a.tex: no such entry\n");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": Z.TEX: no such entry\n");
     EXPECT_TRUE(FilesIn(work.out).empty());
+
+    // Names match as the system compares file names: letter case aside on Windows only.
+    r = RunCli({"extract", work.Archive(), work.Out(), "a.tex"});
+#ifdef _WIN32
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
+#else
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": a.tex: no such entry\n");
+#endif
 }
 
 TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
@@ -276,6 +286,77 @@ TEST(CliExtract, PathsOutsideAsciiWork) {
     EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
     r = RunCli({"list", U8(work.dir / "missing.lgp")});
     EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") + ": cannot open\n");
+}
+
+TEST(CliFolders, RowsShowTheirFolderAndNamesMatchWithOrWithoutIt) {
+    Work work(tesserine::testkit::MagicLikeArchive());
+    const std::string magic = "ff7/data/battle/magic/";
+    CliResult r = RunCli({"list", "--tsv", work.Archive()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, testing::HasSubstr("\nbio/wind_1.p\t12\t"));
+    EXPECT_THAT(r.out, testing::HasSubstr("\n" + magic + "summon/ifrit/wind_1.p\t11\t"));
+    EXPECT_THAT(r.out, testing::HasSubstr("\nfire.p\t13\t"));
+
+    r = RunCli({"extract", work.Archive(), work.Out(), "wind_1.p"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(IsClosingLine(r.out, "4 files (47 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(ReadBytes(work.out / "bio" / "wind_1.p"), Pattern(12, 'c'));
+    EXPECT_EQ(ReadBytes(work.out / (magic + "tornado") / "wind_1.p"), Pattern(14, 'e'));
+    EXPECT_FALSE(fs::exists(work.out / "fire.p"));
+
+    fs::remove_all(work.out);
+    fs::create_directory(work.out);
+    r = RunCli({"extract", work.Archive(), work.Out(), "bio/wind_1.p"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"bio"});
+    EXPECT_EQ(FilesIn(work.out / "bio"), std::set<std::string>{"wind_1.p"});
+}
+
+TEST(CliFolders, NamesAreCodePage1252AndSameRunTwinsAreRenamedOnStderr) {
+    LgpWriter w;
+    w.Header(3).Entry(1, "caf\xE9.tex", 100).Entry(2, "x.p", 200).Entry(3, "x.p", 300);
+    w.Block(100, "", "cafe").Block(200, "", "one").Block(300, "", "two");
+    Work work(w);
+    CliResult r = RunCli({"list", "--tsv", work.Archive()});
+    EXPECT_THAT(r.out, testing::HasSubstr("\ncaf\u00e9.tex\t4\t100\t104\n"));
+    r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "x.p written as x (2).p.\n");
+    EXPECT_TRUE(IsClosingLine(r.out, "3 files (10 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(ReadBytes(work.out / fs::path(u8"caf\u00e9.tex")), "cafe");
+    EXPECT_EQ(ReadBytes(work.out / "x.p"), "one");
+    EXPECT_EQ(ReadBytes(work.out / "x (2).p"), "two");
+
+    fs::remove_all(work.out);
+    fs::create_directory(work.out);
+    r = RunCli({"extract", work.Archive(), work.Out(), "caf\u00e9.tex"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"caf\u00e9.tex"});
+
+    // The case twins of battle.lgp: two files here, a rename where Windows' rules hold.
+    Work battle(tesserine::testkit::BattleLikeArchive());
+    r = RunCli({"extract", battle.Archive(), battle.Out()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+#ifdef _WIN32
+    EXPECT_EQ(r.err, "RTAA written as RTAA (2).\nrtaa written as rtaa (3).\n");
+#else
+    EXPECT_EQ(r.err, "rtaa written as rtaa (2).\n");
+#endif
+    EXPECT_EQ(FilesIn(battle.out).size(), 3u);
+}
+
+TEST(CliExtract, ATotalBeyond32BitsIsNamedAsSuch) {
+    LgpWriter w; // both End Positions fit in 32 bits; their sizes together do not
+    w.Header(2).Entry(1, "A.TEX", 100).Entry(2, "B.TEX", 200);
+    w.Block(100, "", 1500000000, "a").Block(200, "", 1000000000, "b");
+    Work work(w);
+    CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() +
+                         ": the entries hold more than 2,147,483,647 bytes\n");
+    EXPECT_TRUE(FilesIn(work.out).empty());
 }
 
 TEST(CliExtract, TheFolderMustExist) {

@@ -70,6 +70,26 @@ LgpWriter& LgpWriter::Block(std::int64_t dataOffset, std::string_view name, std:
     return Block(dataOffset, name, static_cast<std::int32_t>(data.size()), data);
 }
 
+LgpWriter& LgpWriter::Paths(std::int64_t offset, const std::vector<std::vector<PathRecord>>& groups,
+                            std::int64_t* end) {
+    std::int64_t at = offset;
+    Int16(at, static_cast<std::int16_t>(groups.size()));
+    at += 2;
+    for (const auto& group : groups) {
+        Int16(at, static_cast<std::int16_t>(group.size()));
+        at += 2;
+        for (const auto& record : group) {
+            Bytes(at, Field(record.folder, 128));
+            Int16(at + 128, static_cast<std::int16_t>(record.index));
+            at += 130;
+        }
+    }
+    if (end) {
+        *end = at;
+    }
+    return *this;
+}
+
 LgpWriter& LgpWriter::Resize(std::int64_t size) {
     bytes_.resize(static_cast<std::size_t>(size), '\0');
     return *this;
@@ -126,6 +146,37 @@ LgpWriter ExampleArchive(std::string_view b, std::string_view a) {
 
 LgpWriter ExampleArchive() {
     return ExampleArchive("0123456789", std::string(5000, 'a'));
+}
+
+const std::vector<std::vector<LgpWriter::PathRecord>> kMagicGroups = {
+    {{"ff7/data/battle/magic/aero", 0},
+     {"ff7/data/battle/magic/summon/ifrit", 1},
+     {"bio", 2},
+     {"ff7/data/battle/magic/tornado", 4}}};
+
+LgpWriter MagicLikeArchive(const std::vector<std::vector<LgpWriter::PathRecord>>& groups,
+                           std::int64_t* dataAt) {
+    LgpWriter w;
+    w.Header(6);
+    const char* names[] = {"wind_1.p", "wind_1.p", "wind_1.p", "fire.p", "wind_1.p", "x.tex"};
+    const std::int16_t group[] = {1, 1, 1, 0, 1, 0};
+    std::int64_t at = 0;
+    w.Paths(LgpWriter::PathsOffset(6), groups, &at);
+    for (int k = 0; k < 6; ++k) {
+        w.Entry(k + 1, names[k], static_cast<std::int32_t>(at + 100 * k), 0x0E, group[k]);
+        w.Block(at + 100 * k, names[k], Pattern(10 + k, static_cast<char>('a' + k)));
+    }
+    if (dataAt) {
+        *dataAt = at;
+    }
+    return w;
+}
+
+LgpWriter BattleLikeArchive() {
+    LgpWriter w;
+    w.Header(3).Entry(1, "rtaa", 100).Entry(2, "RTAA", 200).Entry(3, "rtaa", 300);
+    w.Block(100, "RTAA", "first").Block(200, "rtaa", "second").Block(300, "Rtaa", "third");
+    return w;
 }
 
 } // namespace tesserine::testkit

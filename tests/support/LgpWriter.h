@@ -35,6 +35,18 @@ public:
     // A data block whose L is data.size().
     LgpWriter& Block(std::int64_t dataOffset, std::string_view name, std::string_view data);
 
+    // The paths section at `offset`: the group count, then per group its record count and
+    // records (a 128-byte NUL-padded folder text, a 0-based table index). Returns the
+    // offset just past it through `end` when given.
+    struct PathRecord {
+        std::string folder;
+        std::uint16_t index;
+    };
+    LgpWriter& Paths(std::int64_t offset, const std::vector<std::vector<PathRecord>>& groups,
+                     std::int64_t* end = nullptr);
+    // Offset of the paths section of an archive of `count` entries: behind the lookup table.
+    static std::int64_t PathsOffset(int count) { return EntryOffset(count + 1) + 3600; }
+
     LgpWriter& Bytes(std::int64_t offset, std::string_view bytes);
     LgpWriter& Int16(std::int64_t offset, std::int16_t value);
     LgpWriter& Int32(std::int64_t offset, std::int32_t value);
@@ -64,8 +76,21 @@ LgpWriter ExampleArchive(std::string_view b, std::string_view a);
 // The same holding "0123456789" and 5000 times 'a'.
 LgpWriter ExampleArchive();
 
+// magic.lgp in small: table order wind_1.p, wind_1.p, wind_1.p, fire.p, wind_1.p, x.tex,
+// the wind_1.p entries in group 1 of the paths section `groups`, which lies behind the
+// lookup table; the blocks follow it (at `dataAt`, 100 bytes apart), entry k holding
+// Pattern(10 + k, 'a' + k).
+extern const std::vector<std::vector<LgpWriter::PathRecord>> kMagicGroups;
+LgpWriter
+MagicLikeArchive(const std::vector<std::vector<LgpWriter::PathRecord>>& groups = kMagicGroups,
+                 std::int64_t* dataAt = nullptr);
+// battle.lgp's case twins: table order rtaa, RTAA, rtaa holding "first", "second" and
+// "third", their blocks named in other letter cases.
+LgpWriter BattleLikeArchive();
+
 struct SyntheticEntry {
     std::string name;
+    std::string folder;      // "" for none
     std::int32_t offset = 0; // D
     std::int32_t length = 0; // L
 };
@@ -83,6 +108,11 @@ struct SyntheticArchive {
 // std::length_error when the archive would not fit 32-bit offsets.
 SyntheticArchive WriteSyntheticArchive(const Path& path, std::size_t count,
                                        std::uint64_t totalBytes, std::uint64_t seed = 1);
+// An archive shaped like the game's magic.lgp: `count` entries, of which `pairs` names are
+// held twice in two folders and wind_1.p four times (aero, tornado, bio, summon/ifrit),
+// every folder a whole path below ff7/data/battle/magic; a paths section keeps them apart.
+SyntheticArchive WriteMagicLikeArchive(const Path& path, std::size_t count, std::size_t pairs,
+                                       std::uint64_t seed = 1);
 // The same with every entry exactly `entrySize` bytes long.
 SyntheticArchive WriteUniformSyntheticArchive(const Path& path, std::size_t count,
                                               std::uint32_t entrySize, std::uint64_t seed = 1);

@@ -2,7 +2,11 @@
 // and the closing text, as the game's own files are laid out.
 #include "LgpWriter.h"
 
+#include "archive/Layout.h"
+
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -11,7 +15,6 @@ namespace tesserine::testkit {
 namespace {
 
 constexpr std::int64_t kLookupTableSize = 3600;
-constexpr std::int64_t kPathsCountSize = 2;
 constexpr char kClosing[] = "FINAL FANTASY7";
 
 struct SplitMix {
@@ -56,28 +59,64 @@ void PutInt32(char* at, std::int32_t value) {
     }
 }
 
-SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::uint64_t seed) {
-    const std::size_t count = sizes.size();
-    SplitMix rng{seed};
-    std::vector<std::uint64_t> codes(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        codes[i] = i;
+struct Spec {
+    std::string name;
+    std::string folder;
+    std::uint32_t size;
+};
+
+// The paths section of the specs: one group per name that entries with a folder share.
+std::string PathsSection(const std::vector<Spec>& specs, std::vector<std::uint16_t>& group) {
+    std::map<std::string, std::vector<std::size_t>> byName;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (!specs[i].folder.empty()) {
+            byName[specs[i].name].push_back(i);
+        }
     }
-    for (std::size_t i = count; i > 1; --i) {
-        std::swap(codes[i - 1], codes[rng.Below(i)]);
+    std::string section(2, '\0');
+    std::uint16_t groups = 0;
+    group.assign(specs.size(), 0);
+    for (const auto& [name, members] : byName) {
+        ++groups;
+        const auto n = static_cast<std::uint16_t>(members.size());
+        section += static_cast<char>(n & 0xFF);
+        section += static_cast<char>(n >> 8);
+        for (std::size_t i : members) {
+            std::string record(130, '\0');
+            std::memcpy(record.data(), specs[i].folder.data(),
+                        std::min<std::size_t>(128, specs[i].folder.size()));
+            record[128] = static_cast<char>(i & 0xFF);
+            record[129] = static_cast<char>(i >> 8);
+            section += record;
+            group[i] = groups;
+        }
     }
+    section[0] = static_cast<char>(groups & 0xFF);
+    section[1] = static_cast<char>(groups >> 8);
+    return section;
+}
+
+int Slot(const std::string& name) {
+    return archive::layout::LookupSlot(name);
+}
+
+SyntheticArchive WriteSpecs(const Path& path, const std::vector<Spec>& specs, std::uint64_t seed) {
+    const std::size_t count = specs.size();
+    std::vector<std::uint16_t> group;
+    const std::string paths = PathsSection(specs, group);
 
     SyntheticArchive archive;
     archive.seed = seed;
     archive.entries.resize(count);
     std::int64_t cursor = LgpWriter::kHeaderSize + LgpWriter::kEntrySize * std::int64_t(count) +
-                          kLookupTableSize + kPathsCountSize;
+                          kLookupTableSize + std::int64_t(paths.size());
     for (std::size_t i = 0; i < count; ++i) {
         auto& e = archive.entries[i];
-        e.name = NameFor(codes[i], rng);
-        e.length = static_cast<std::int32_t>(sizes[i]);
+        e.name = specs[i].name;
+        e.folder = specs[i].folder;
+        e.length = static_cast<std::int32_t>(specs[i].size);
         e.offset = static_cast<std::int32_t>(cursor);
-        cursor += 24 + std::int64_t(sizes[i]);
+        cursor += 24 + std::int64_t(specs[i].size);
         if (cursor > INT32_MAX) {
             throw std::length_error("synthetic archive too large for 32-bit offsets");
         }
@@ -91,16 +130,34 @@ SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::
     if (!out) {
         throw std::runtime_error("cannot create " + path.string());
     }
-    std::string head(16 + 27 * count + kLookupTableSize + kPathsCountSize, '\0');
+    std::string head(16 + 27 * count + kLookupTableSize, '\0');
     std::memcpy(head.data() + 2, "SQUARESOFT", 10);
     PutInt32(head.data() + 12, static_cast<std::int32_t>(count));
+    char* lookup = head.data() + 16 + 27 * count;
     for (std::size_t i = 0; i < count; ++i) {
         char* at = head.data() + 16 + 27 * i;
         std::memcpy(at, archive.entries[i].name.data(), archive.entries[i].name.size());
         PutInt32(at + 20, archive.entries[i].offset);
         at[24] = 0x0E;
+        at[25] = static_cast<char>(group[i] & 0xFF);
+        at[26] = static_cast<char>(group[i] >> 8);
+        // The lookup slot: the 1-based index of its first entry and their count.
+        const int slot = Slot(archive.entries[i].name);
+        if (slot >= 0 && i < 0xFFFF) {
+            char* entry = lookup + 4 * slot;
+            if (entry[0] == 0 && entry[1] == 0) {
+                entry[0] = static_cast<char>((i + 1) & 0xFF);
+                entry[1] = static_cast<char>((i + 1) >> 8);
+            }
+            const auto n = static_cast<std::uint16_t>(
+                (static_cast<unsigned char>(entry[2]) | static_cast<unsigned char>(entry[3]) << 8) +
+                1);
+            entry[2] = static_cast<char>(n & 0xFF);
+            entry[3] = static_cast<char>(n >> 8);
+        }
     }
     out.write(head.data(), static_cast<std::streamsize>(head.size()));
+    out.write(paths.data(), static_cast<std::streamsize>(paths.size()));
 
     std::string block;
     for (std::size_t i = 0; i < count; ++i) {
@@ -117,6 +174,23 @@ SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::
         throw std::runtime_error("cannot write " + path.string());
     }
     return archive;
+}
+
+SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::uint64_t seed) {
+    const std::size_t count = sizes.size();
+    SplitMix rng{seed};
+    std::vector<std::uint64_t> codes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        codes[i] = i;
+    }
+    for (std::size_t i = count; i > 1; --i) {
+        std::swap(codes[i - 1], codes[rng.Below(i)]);
+    }
+    std::vector<Spec> specs(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        specs[i] = {NameFor(codes[i], rng), "", sizes[i]};
+    }
+    return WriteSpecs(path, specs, seed);
 }
 
 } // namespace
@@ -165,6 +239,42 @@ SyntheticArchive WriteSyntheticArchive(const Path& path, std::size_t count,
 SyntheticArchive WriteUniformSyntheticArchive(const Path& path, std::size_t count,
                                               std::uint32_t entrySize, std::uint64_t seed) {
     return Write(path, std::vector<std::uint32_t>(count, entrySize), seed);
+}
+
+} // namespace tesserine::testkit
+
+namespace tesserine::testkit {
+
+SyntheticArchive WriteMagicLikeArchive(const Path& path, std::size_t count, std::size_t pairs,
+                                       std::uint64_t seed) {
+    static const char* const kFolders[] = {"aero", "tornado", "bio",   "summon/ifrit", "fire",
+                                           "ice",  "bolt",    "quake", "summon/shiva", "cure"};
+    const std::string base = "ff7/data/battle/magic/";
+    if (count < 4 + 2 * pairs) {
+        throw std::invalid_argument("magic-like archive: too few entries for its pairs");
+    }
+    SplitMix rng{seed};
+    std::vector<Spec> specs;
+    auto size = [&rng] { return static_cast<std::uint32_t>(rng.Below(2048)); };
+    for (int i = 0; i < 4; ++i) {
+        specs.push_back({"wind_1.p", base + kFolders[i], size()});
+    }
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const std::string name = NameFor(i, rng);
+        const std::size_t f = rng.Below(std::size(kFolders));
+        specs.push_back({name, base + kFolders[f], size()});
+        specs.push_back(
+            {name,
+             base + kFolders[(f + 1 + rng.Below(std::size(kFolders) - 1)) % std::size(kFolders)],
+             size()});
+    }
+    for (std::size_t i = pairs; specs.size() < count; ++i) {
+        specs.push_back({NameFor(i, rng), "", size()});
+    }
+    // The game's tables run in lookup order.
+    std::stable_sort(specs.begin(), specs.end(),
+                     [](const Spec& a, const Spec& b) { return Slot(a.name) < Slot(b.name); });
+    return WriteSpecs(path, specs, seed);
 }
 
 } // namespace tesserine::testkit

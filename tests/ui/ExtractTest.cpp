@@ -133,7 +133,10 @@ TEST_F(Extraction, FailureToWriteShowsTheErrorAndStillCloses) {
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
     EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
-    EXPECT_EQ(form.StatusText().rfind(L"1 files (10 bytes) extracted in ", 0), 0u);
+    // The closing line says what was written and that the run failed.
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"0 of 1 files ( bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L"s - failed at B.TEX")) << status;
     EXPECT_TRUE(IsWindowEnabled(form.FileList()));
 }
 
@@ -159,10 +162,11 @@ TEST_F(Extraction, TotalBeyond32BitsEndsTheRunBeforeAnythingIsCopied) {
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
     EXPECT_TRUE(std::filesystem::is_empty(out));
-    // The closing steps still run, with the rows and the total gathered up to B.TEX.
+    // The closing steps still run: nothing of the three was written.
     EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
     std::wstring status = form.StatusText();
-    EXPECT_EQ(status.rfind(L"2 files (1,500,000,000 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_EQ(status.rfind(L"0 of 3 files ( bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L"s - failed at B.TEX")) << status;
     PBRANGE range{};
     SendMessageW(form.ProgressBar(), PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
     EXPECT_EQ(range.iHigh, 100);
@@ -191,7 +195,7 @@ TEST_F(Extraction, ClosingTimeCountsUntilTheErrorBoxIsAnswered) {
 
     ASSERT_EQ(slow.messages.size(), 1u);
     std::wstring status = form.StatusText();
-    const std::wstring lead = L"1 files (10 bytes) extracted in ";
+    const std::wstring lead = L"0 of 1 files ( bytes) extracted in ";
     ASSERT_EQ(status.rfind(lead, 0), 0u) << status;
     EXPECT_GE(std::stod(status.substr(lead.size())), 0.35) << status;
 }

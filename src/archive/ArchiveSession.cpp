@@ -1,0 +1,49 @@
+#include "archive/ArchiveSession.h"
+
+namespace tesserine::archive {
+
+std::string ContainedText(std::size_t count) {
+    return std::to_string(count) + " files are contained in ";
+}
+
+Status ArchiveSession::Open(const Path& archive) {
+    path_ = archive;
+    ListResult listed = ListArchive(archive);
+    rows_ = std::move(listed.entries);
+    if (listed.status == Status::Ok) {
+        SortRowsByName(rows_);
+    }
+    return listed.status;
+}
+
+void ArchiveSession::Clear() {
+    path_.clear();
+    rows_.clear();
+}
+
+ExtractPlan ArchiveSession::Plan(const std::vector<std::size_t>& selected,
+                                 const OutputFolder& folder) const {
+    std::vector<LGPEntry> rows;
+    rows.reserve(selected.size());
+    for (std::size_t index : selected) {
+        if (index < rows_.size()) {
+            rows.push_back(rows_[index]);
+        }
+    }
+    return PlanExtraction(std::move(rows), UsesWindowsRules(folder));
+}
+
+ExtractRunResult ArchiveSession::Run(const ExtractPlan& plan, OutputFolder& folder,
+                                     const ExtractCallbacks& callbacks) const {
+    return RunPlan(path_, plan, folder, callbacks);
+}
+
+Status ArchiveSession::View(std::size_t index, const Path& folder,
+                            const std::function<void(const Path&)>& launch) const {
+    if (index >= rows_.size()) {
+        return Status::ReadFailed;
+    }
+    return ViewEntry(path_, rows_[index], folder, launch);
+}
+
+} // namespace tesserine::archive

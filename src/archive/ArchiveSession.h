@@ -1,0 +1,45 @@
+// The open archive as both front ends see it: its path and sorted rows, the plan of an
+// extraction and its run. The window and the CLI only turn events into these calls.
+#pragma once
+
+#include "archive/Archive.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesserine::archive {
+
+// Texts shared by every front end.
+inline constexpr std::array<std::string_view, 4> kColumnHeaders = {
+    "Name", "Size (bytes)", "Start Position", "End Position"};
+// n + " files are contained in " (the front end adds the archive's file name).
+std::string ContainedText(std::size_t count);
+
+class ArchiveSession {
+public:
+    // Lists the archive and sorts its rows by shown name. On failure the rows read so far
+    // stay, in table order, and the status says why.
+    Status Open(const Path& archive);
+    void Clear();
+
+    const Path& ArchivePath() const { return path_; }
+    const std::vector<LGPEntry>& Rows() const { return rows_; }
+
+    // The plan for the rows at `selected` (positions in Rows(), in the order given).
+    ExtractPlan Plan(const std::vector<std::size_t>& selected, const OutputFolder& folder) const;
+    // Runs a plan of this archive. Safe to call on a worker thread while nothing changes
+    // the session; the callbacks are called on that thread.
+    ExtractRunResult Run(const ExtractPlan& plan, OutputFolder& folder,
+                         const ExtractCallbacks& callbacks = {}) const;
+    // The copy of row `index` in `folder`, handed to `launch`.
+    Status View(std::size_t index, const Path& folder,
+                const std::function<void(const Path&)>& launch) const;
+
+private:
+    Path path_;
+    std::vector<LGPEntry> rows_;
+};
+
+} // namespace tesserine::archive
