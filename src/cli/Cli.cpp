@@ -18,10 +18,6 @@ const char* const kFooter = "Options end at \"--\".\n"
                             "Exit status: 0 on success, 1 when an archive or an entry fails,\n"
                             "2 on bad usage.";
 
-std::string Quoted(const std::string& utf8) {
-    return "'" + ShowText(utf8) + "'";
-}
-
 // The command's usage line and where to read more, after a usage error.
 int Usage(const CommandLine& line, const CLI::App* command, const std::string& problem) {
     Fail(problem);
@@ -157,7 +153,7 @@ int Run(const std::vector<Argument>& args) {
             known = known || words[0] == entry.name;
         }
         if (!known) {
-            return Usage(line, nullptr, "unknown command " + Quoted(words[0]));
+            return Usage(line, nullptr, "unknown command " + Quoted(ShowText(words[0])));
         }
     }
 

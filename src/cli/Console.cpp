@@ -116,6 +116,13 @@ std::string ShowName(std::string_view name) {
     return out;
 }
 
+std::string Quoted(std::string_view shown) {
+    std::string out = "'";
+    out += shown;
+    out += '\'';
+    return out;
+}
+
 std::string ShowText(std::string_view utf8) {
     std::string out;
     AppendEscaped(out, utf8);

@@ -1,11 +1,12 @@
-// "extract": every entry or the named ones into an existing folder.
+// "extract": every entry or the named ones into a folder, made when missing.
 #include "cli/Cli.h"
 
 #include "archive/ArchiveSession.h"
 #include "cli/Console.h"
+#include "cli/Folder.h"
+#include "cli/Progress.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <system_error>
 
@@ -14,50 +15,6 @@ namespace {
 
 using archive::LGPEntry;
 using archive::Status;
-
-// A single updating line on a terminal, redrawn at most ten times a second.
-class Progress {
-public:
-    Progress(std::size_t total, bool enabled) : total_(total), enabled_(enabled) {}
-    ~Progress() { Clear(); }
-
-    void Show(std::size_t index, const std::string& status) {
-        if (!enabled_) {
-            return;
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (shown_ && now - last_ < std::chrono::milliseconds(100)) {
-            return;
-        }
-        last_ = now;
-        // Appended piece by piece: GCC 12 gives a false -Wrestrict for "\r" + std::string.
-        std::string text = "\r[";
-        text += std::to_string(index + 1) + "/" + std::to_string(total_) + "] " + ShowName(status);
-        std::size_t width = text.size() - 1;
-        if (width < width_) {
-            text.append(width_ - width, ' ');
-        }
-        width_ = width;
-        WriteError(text);
-        shown_ = true;
-    }
-
-    void Clear() {
-        if (shown_) {
-            std::string blank(width_ + 2, ' ');
-            blank.front() = blank.back() = '\r';
-            WriteError(blank);
-            shown_ = false;
-        }
-    }
-
-private:
-    std::size_t total_;
-    bool enabled_;
-    bool shown_ = false;
-    std::size_t width_ = 0;
-    std::chrono::steady_clock::time_point last_;
-};
 
 // The entry names a NAME argument can stand for: its 1252 text, and on POSIX systems also
 // its bytes as given when they are no UTF-8 of 1252 characters.
@@ -99,11 +56,6 @@ bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
                    const std::vector<Argument>& names) {
     const std::string shownArchive = ShowPath(archivePath.path);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder.path, ec)) {
-        Fail(ShowPath(folder.path) + ": no such folder");
-        return kExitFailed;
-    }
 
     archive::ArchiveSession session;
     const Status opened = session.Open(archivePath.path);
@@ -129,7 +81,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
             }
             if (std::none_of(rows.begin(), rows.end(),
                              [&own](const LGPEntry& row) { return Matches(row, own); })) {
-                Fail(shownArchive + ": " + ShowPath(name.path) + ": no such entry");
+                Fail(shownArchive + ": " + Quoted(ShowPath(name.path)) + ": no such entry");
                 missing = true;
             }
             keys.insert(own.begin(), own.end());
@@ -144,13 +96,23 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         }
     }
 
+    // Made only now, so that a run refused before it starts leaves no folder behind.
+    if (const std::string problem = PrepareFolder(folder.path); !problem.empty()) {
+        Fail(problem);
+        return kExitFailed;
+    }
     OutputFolder output(folder.path);
     const archive::ExtractPlan plan = session.Plan(selected, output);
-    Progress progress(plan.rows.size(), ErrorIsTerminal());
+    const bool terminal = ErrorIsTerminal();
+    ProgressLine progress(plan.rows.size(), terminal);
+    std::int64_t bytesDone = 0;
     archive::ExtractCallbacks callbacks;
-    callbacks.beforeEntry = [&](std::size_t index, const std::string& status) {
-        progress.Show(index, status);
+    callbacks.beforeEntry = [&](std::size_t index, const std::string&) {
+        if (terminal) {
+            progress.Show(index, bytesDone, ShowName(archive::ShownName(plan.rows[index])));
+        }
     };
+    callbacks.afterEntry = [&](std::size_t done) { bytesDone += plan.rows[done - 1].Size; };
     const auto result = session.Run(plan, output, callbacks);
     progress.Clear();
 
@@ -158,7 +120,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         ErrorLine(ShowName(line));
     }
     if (result.status != Status::Ok) {
-        Fail(shownArchive + ": " + archive::StatusLine(result.status, ShowName(result.failedName)));
+        Fail(shownArchive + ": " +
+             archive::StatusLine(result.status, Quoted(ShowName(result.failedName))));
         return kExitFailed;
     }
     Output out;

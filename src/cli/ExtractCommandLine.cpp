@@ -13,7 +13,9 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
-    AddOperand(command, "FOLDER", v->folder, "the folder to write into; it must exist")->required();
+    AddOperand(command, "FOLDER", v->folder,
+               "the folder to write into, made with its parents when missing")
+        ->required();
     AddOperand(command, "NAME", v->names,
                "an entry to extract (all when none is named); every name must be in the archive");
     return [v, &args] {
