@@ -4,6 +4,7 @@
 #include "archive/ArchiveSession.h"
 #include "cli/Console.h"
 #include "cli/Folder.h"
+#include "cli/Messages.h"
 #include "cli/Progress.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     archive::ArchiveSession session;
     const Status opened = session.Open(archivePath.path);
     if (opened != Status::Ok) {
-        Fail(shownArchive + ": " + archive::StatusLine(opened));
+        Fail(ArchiveFailure(archivePath.path, opened));
         return kExitFailed;
     }
     const auto& rows = session.Rows();

@@ -100,8 +100,8 @@ TEST(CliList, AnArchiveThatCannotBeReadFailsWithExitOne) {
     w.Header(5).Entry(1, "A.TEX", 16).Resize(41);
     w.Save(truncated);
     for (const auto& [path, message] : std::vector<std::pair<fs::path, std::string>>{
-             {missing, U8(missing) + ": cannot open\n"},
-             {dir.Path(), U8(dir.Path()) + ": cannot open\n"},
+             {missing, U8(missing) + ": cannot open: No such file or directory\n"},
+             {dir.Path(), U8(dir.Path()) + ": cannot open: Is a directory\n"},
              {truncated, U8(truncated) + ": "}}) {
         SCOPED_TRACE(U8(path));
         for (const char* command : {"list", "extract"}) {
@@ -197,7 +197,7 @@ TEST(CliUsage, OperandsAfterTheEndOfOptionsMayLookLikeOptions) {
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"--help", "-X"}));
     r = RunCli({"list", "--", "--tsv"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tesserine-cli: --tsv: cannot open\n");
+    EXPECT_EQ(r.err, "tesserine-cli: --tsv: cannot open: No such file or directory\n");
     r = RunCli({"list", work.Archive(), "--", "-b"}); // one operand too many, named as given
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_THAT(r.err, testing::StartsWith("tesserine-cli: The following argument was not "
@@ -285,7 +285,8 @@ TEST(CliExtract, PathsOutsideAsciiWork) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
     r = RunCli({"list", U8(work.dir / "missing.lgp")});
-    EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") + ": cannot open\n");
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") +
+                         ": cannot open: No such file or directory\n");
 }
 
 TEST(CliFolders, RowsShowTheirFolderAndNamesMatchWithOrWithoutIt) {
