@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -80,9 +81,14 @@ private:
 #endif
 };
 
+namespace detail {
+struct OutputFolderState; // the platform's record of one run's folder
+}
+
 // A file being written: the bytes go to a new temporary file beside the target, which
 // takes the target's name only on Commit(). Until then the target stays as it was; a file
-// that is never committed is removed. Move-only.
+// that is never committed is removed. A link of the target's name is replaced, never
+// followed; a folder, device or FIFO of that name is refused. Move-only.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -110,11 +116,27 @@ public:
 
 private:
     friend class OutputFolder;
-    std::filesystem::path target_;
-    std::string pending_; // placeholder until the platform halves write for real
+    void Begin(); // starts the temporary file for target_ once its folder is known
+    CopyResult CopyThroughBuffer(const ReadOnlyFile& source, std::int64_t offset, std::size_t size);
+    void Fail(std::string reason);
+    void Discard();
+    std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
-    bool open_ = false;
-    bool throughLink_ = false;
+    bool throughLink_ = false; // refused: a folder on the way is a link
+    // What the platform holds of the temporary file; empty when not open.
+    struct Native {
+#ifdef _WIN32
+        void* handle = nullptr; // HANDLE of the temporary file
+        std::wstring temp;      // full paths (under Wine in the \\?\unix\ form)
+        std::wstring target;
+        std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
+#else
+        int fd = -1;    // the temporary file
+        int dirFd = -1; // the folder of both names
+        std::string temp;
+        std::string target;
+#endif
+    } native_;
 };
 
 // The folder that one run writes into, taken once at the start of the run. Files go in
@@ -139,10 +161,11 @@ public:
 private:
     std::filesystem::path folder_;
     bool ignoresCase_ = false;
+    std::shared_ptr<detail::OutputFolderState> state_;
 };
 
-// Creates `path` or replaces the file there, writes `size` bytes in one write and closes
-// it. Returns false when the file cannot be created or the write comes up short.
+// Creates `path` or replaces the file there through an OutputFile, with `size` bytes in
+// one write. Returns false when the file cannot be created or written.
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size);
 
 // 8-bit texts in the system's ANSI code page to paths and back; the bytes unchanged on

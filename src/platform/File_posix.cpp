@@ -137,45 +137,6 @@ void MappedView::Reset() {
     valid_ = false;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
-    // A link of that name is replaced like a file, never written through to its target.
-    // O_NONBLOCK keeps a FIFO of that name from holding the open; only a regular file takes
-    // the bytes, so a FIFO or a device cannot swallow them.
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int fd = ::open(path.c_str(), kFlags | O_TRUNC, 0666);
-    if (fd < 0 && errno == ELOOP && ::unlink(path.c_str()) == 0) {
-        fd = ::open(path.c_str(), kFlags | O_EXCL, 0666);
-    }
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return false;
-    }
-    // One write call; the loop only resumes what the kernel split or an interruption cut.
-    const auto* in = static_cast<const char*>(data);
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < size) {
-        ssize_t n = ::write(fd, in + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        ok = false;
-    }
-    return ok;
-}
-
 std::filesystem::path PathFromAnsi(std::string_view text) {
     return std::filesystem::path(std::string(text));
 }

@@ -144,44 +144,6 @@ void MappedView::Reset() {
     valid_ = false;
 }
 
-bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
-    // A link of that name is replaced like a file, never written through to its target.
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY) && !::DeleteFileW(path.c_str())) {
-        return false;
-    }
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    // Names such as NUL or AUX.TEX open a device, which would swallow the bytes and report
-    // them written; only a file on disk holds them.
-    if (::GetFileType(h) != FILE_TYPE_DISK) {
-        ::CloseHandle(h);
-        return false;
-    }
-    const auto* in = static_cast<const char*>(data);
-    std::size_t done = 0;
-    bool ok = true;
-    // One WriteFile for anything below 4 GiB.
-    while (done < size) {
-        std::size_t want = size - done;
-        DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
-        DWORD n = 0;
-        if (!::WriteFile(h, in + done, ask, &n, nullptr) || n == 0) {
-            ok = false;
-            break;
-        }
-        done += n;
-    }
-    if (!::CloseHandle(h)) {
-        ok = false;
-    }
-    return ok;
-}
-
 std::wstring WideFromAnsi(std::string_view text) {
     if (text.empty()) {
         return {};

@@ -1,106 +1,111 @@
-// Placeholder of the safe output file: gathers the bytes and writes them whole on Commit.
-#include "platform/File.h"
+// The parts of output files that every platform shares.
+#include "platform/OutputFileNames.h"
 
+#include <algorithm>
+#include <atomic>
+#include <random>
 #include <utility>
+#include <vector>
 
 namespace tesserine {
 
-OutputFile::~OutputFile() = default;
+namespace detail {
+
+std::string TemporaryName() {
+    // Seeded once per process; the counter keeps names of one process apart, the seed those
+    // of processes writing the same folder. An exclusive create catches what is left.
+    static std::atomic<std::uint64_t> counter = [] {
+        std::random_device entropy;
+        return (std::uint64_t(entropy()) << 32) ^ entropy();
+    }();
+    static const std::uint64_t seed = [] {
+        std::random_device entropy;
+        return (std::uint64_t(entropy()) << 32) ^ entropy();
+    }();
+    auto mix = [](std::uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+    static constexpr char kHex[] = "0123456789abcdef";
+    // 37 characters: longer than any name an entry (at most 20 characters, renamed
+    // "name (N).ext" at most) can be written under, so no output ever takes it.
+    std::string name = ".";
+    for (std::uint64_t part : {mix(n ^ seed), mix(n + seed)}) {
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            name += kHex[(part >> shift) & 15];
+        }
+    }
+    return name + ".tmp";
+}
+
+bool IsPlainComponent(const std::filesystem::path& part) {
+    return !part.empty() && part != "." && part != ".." && !part.has_root_name() &&
+           !part.has_root_directory();
+}
+
+bool IsInsideName(const std::filesystem::path& relative) {
+    if (relative.empty() || relative.has_root_name() || relative.has_root_directory()) {
+        return false;
+    }
+    for (const auto& part : relative) {
+        if (!IsPlainComponent(part)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace detail
+
+OutputFile::~OutputFile() {
+    Discard();
+}
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : target_(std::move(other.target_)), pending_(std::move(other.pending_)),
-      error_(std::move(other.error_)), open_(std::exchange(other.open_, false)),
-      throughLink_(other.throughLink_) {}
+    : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
+      throughLink_(other.throughLink_), native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
-        target_ = std::move(other.target_);
-        pending_ = std::move(other.pending_);
+        Discard();
+        folder_ = std::move(other.folder_);
         error_ = std::move(other.error_);
-        open_ = std::exchange(other.open_, false);
         throughLink_ = other.throughLink_;
+        native_ = std::exchange(other.native_, {});
     }
     return *this;
 }
 
-OutputFile OutputFile::Create(const std::filesystem::path& target) {
-    OutputFile file;
-    file.target_ = target;
-    file.open_ = true;
-    return file;
-}
-
-bool OutputFile::IsOpen() const {
-    return open_;
-}
-
-bool OutputFile::Write(const void* data, std::size_t size) {
-    if (!open_) {
-        return false;
+void OutputFile::Fail(std::string reason) {
+    if (error_.empty()) {
+        error_ = std::move(reason);
     }
-    pending_.append(static_cast<const char*>(data), size);
-    return true;
+    Discard();
 }
 
-OutputFile::CopyResult OutputFile::CopyFrom(const ReadOnlyFile& source, std::int64_t offset,
-                                            std::size_t size) {
-    if (!open_) {
-        return CopyResult::WriteFailed;
-    }
-    const std::size_t at = pending_.size();
-    pending_.resize(at + size);
-    if (source.ReadAt(offset, pending_.data() + at, size) != size) {
-        pending_.resize(at);
-        return CopyResult::ReadShort;
+OutputFile::CopyResult OutputFile::CopyThroughBuffer(const ReadOnlyFile& source,
+                                                     std::int64_t offset, std::size_t size) {
+    std::vector<char> buffer(std::min<std::size_t>(size, std::size_t(1) << 18));
+    while (size > 0) {
+        const std::size_t want = std::min(size, buffer.size());
+        if (source.ReadAt(offset, buffer.data(), want) != want) {
+            Fail("the source ended early or could not be read");
+            return CopyResult::ReadShort;
+        }
+        if (!Write(buffer.data(), want)) {
+            return CopyResult::WriteFailed;
+        }
+        offset += static_cast<std::int64_t>(want);
+        size -= want;
     }
     return CopyResult::Ok;
 }
 
-OutputFolder::OutputFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
-#ifdef _WIN32
-    ignoresCase_ = true;
-#endif
-}
-
-OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
-    std::error_code ec;
-    std::filesystem::path at = folder_;
-    for (auto it = relative.begin(); it != relative.end(); ++it) {
-        if (std::next(it) == relative.end()) {
-            break;
-        }
-        at /= *it;
-        auto status = std::filesystem::symlink_status(at, ec);
-        if (std::filesystem::is_symlink(status)) {
-            OutputFile refused;
-            refused.error_ = "a folder on the way is a link";
-            refused.throughLink_ = true;
-            return refused;
-        }
-        if (!std::filesystem::exists(status) && !std::filesystem::create_directory(at, ec)) {
-            OutputFile refused;
-            refused.error_ = "the folder cannot be created";
-            return refused;
-        }
-        if (!std::filesystem::is_directory(at, ec)) {
-            OutputFile refused;
-            refused.error_ = "not a folder";
-            return refused;
-        }
-    }
-    return OutputFile::Create(folder_ / relative);
-}
-
-bool OutputFile::Commit() {
-    if (!open_) {
-        return false;
-    }
-    open_ = false;
-    if (!WriteWholeFile(target_, pending_.data(), pending_.size())) {
-        error_ = "cannot be written";
-        return false;
-    }
-    return true;
+bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size) {
+    OutputFile file = OutputFile::Create(path);
+    return file.IsOpen() && file.Write(data, size) && file.Commit();
 }
 
 } // namespace tesserine

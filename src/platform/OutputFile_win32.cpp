@@ -1,0 +1,227 @@
+// Output files on Windows: a temporary file made beside the target with CREATE_NEW, moved
+// over it with MOVEFILE_REPLACE_EXISTING once written and closed. The move replaces a
+// link of the name (symbolic link, junction, host link under Wine) instead of following it.
+#include "platform/OutputFileNames.h"
+#include "platform/WineFolder.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <utility>
+
+namespace tesserine {
+
+namespace detail {
+struct OutputFolderState {
+    std::wstring base;                // full path of the folder, ending with a backslash
+    std::unique_ptr<WineFolder> wine; // under Wine: the \\?\unix\ route
+};
+} // namespace detail
+
+namespace {
+
+std::string SystemText(DWORD error) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring wide = n > 0 ? std::wstring(text, n) : L"system error " + std::to_wstring(error);
+    if (text != nullptr) {
+        ::LocalFree(text);
+    }
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
+                             wide.back() == L'.')) {
+        wide.pop_back();
+    }
+    const std::u8string utf8 = std::filesystem::path(wide).u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(n, L'\0');
+    n = n > 0 ? ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr) : 0;
+    full.resize(n < full.size() ? n : 0);
+    return full;
+}
+
+} // namespace
+
+void OutputFile::Discard() {
+    if (native_.handle != nullptr) {
+        ::CloseHandle(native_.handle);
+        native_.handle = nullptr;
+    }
+    if (!native_.temp.empty()) {
+        ::DeleteFileW(native_.temp.c_str());
+        native_.temp.clear();
+    }
+}
+
+void OutputFile::Begin() {
+    std::wstring folder = native_.target.substr(0, native_.target.find_last_of(L'\\') + 1);
+    // Under Wine a new name in the ordinary form costs a read of the whole folder; the host
+    // form of the folder does not.
+    if (detail::RunsUnderWine() && folder.rfind(L"\\\\?\\unix\\", 0) != 0) {
+        if (std::wstring host = detail::WineFolder::HostForm(folder); !host.empty()) {
+            folder = std::move(host);
+        }
+    }
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 8 && error == ERROR_FILE_EXISTS; ++attempt) {
+        const std::string name = detail::TemporaryName();
+        std::wstring temp = folder + std::wstring(name.begin(), name.end());
+        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = ::GetLastError();
+            continue;
+        }
+        native_.handle = h;
+        native_.temp = std::move(temp);
+        // Only a file on disk holds the bytes; anything else would swallow them.
+        if (::GetFileType(h) != FILE_TYPE_DISK) {
+            Fail("not a file on disk");
+        }
+        return;
+    }
+    Fail(SystemText(error));
+}
+
+OutputFile OutputFile::Create(const std::filesystem::path& target) {
+    OutputFile file;
+    if (!detail::IsPlainComponent(target.filename())) {
+        file.error_ = "not a file name";
+        return file;
+    }
+    file.native_.target = FullPath(target.native());
+    // Names such as NUL or AUX.TEX name a device, which no file replaces.
+    if (file.native_.target.empty() || file.native_.target.rfind(L"\\\\.\\", 0) == 0) {
+        file.error_ = "a device name";
+        return file;
+    }
+    // The move refuses a folder anyway; asking first saves writing the file for nothing,
+    // but under Wine costs a read of the whole folder.
+    const DWORD attributes = detail::RunsUnderWine()
+                                 ? INVALID_FILE_ATTRIBUTES
+                                 : ::GetFileAttributesW(file.native_.target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        file.error_ = "a folder has that name";
+        return file;
+    }
+    file.Begin();
+    return file;
+}
+
+bool OutputFile::IsOpen() const {
+    return native_.handle != nullptr;
+}
+
+bool OutputFile::Write(const void* data, std::size_t size) {
+    if (native_.handle == nullptr) {
+        return false;
+    }
+    const auto* in = static_cast<const char*>(data);
+    std::size_t done = 0;
+    // One WriteFile for anything below 4 GiB.
+    while (done < size) {
+        const std::size_t want = size - done;
+        const DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
+        DWORD n = 0;
+        if (!::WriteFile(native_.handle, in + done, ask, &n, nullptr) || n == 0) {
+            Fail(SystemText(::GetLastError()));
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+OutputFile::CopyResult OutputFile::CopyFrom(const ReadOnlyFile& source, std::int64_t offset,
+                                            std::size_t size) {
+    if (native_.handle == nullptr) {
+        return CopyResult::WriteFailed;
+    }
+    return CopyThroughBuffer(source, offset, size);
+}
+
+bool OutputFile::Commit() {
+    if (native_.handle == nullptr) {
+        return false;
+    }
+    if (!::CloseHandle(std::exchange(native_.handle, nullptr))) {
+        Fail(SystemText(::GetLastError()));
+        return false;
+    }
+    if (!::MoveFileExW(native_.temp.c_str(), native_.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        Fail(SystemText(::GetLastError()));
+        return false;
+    }
+    native_.temp.clear();
+    if (folder_ && folder_->wine) {
+        folder_->wine->Added({native_.target, native_.names, FILE_ATTRIBUTE_ARCHIVE});
+    }
+    return true;
+}
+
+OutputFolder::OutputFolder(std::filesystem::path folder)
+    : folder_(std::move(folder)), ignoresCase_(true),
+      state_(std::make_shared<detail::OutputFolderState>()) {
+    state_->base = FullPath(folder_.native());
+    if (!state_->base.empty() && state_->base.back() != L'\\') {
+        state_->base += L'\\';
+    }
+    if (detail::RunsUnderWine() && !state_->base.empty()) {
+        state_->wine = detail::WineFolder::Open(state_->base);
+    }
+}
+
+OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+    OutputFile file;
+    if (!detail::IsInsideName(relative) || state_->base.empty()) {
+        file.error_ = "not a name inside the folder";
+        return file;
+    }
+    if (state_->wine) {
+        detail::WineFolder::Place place;
+        if (!state_->wine->Resolve(relative, place, file.error_)) {
+            file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
+            return file;
+        }
+        if (place.attributes != INVALID_FILE_ATTRIBUTES &&
+            (place.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.error_ = "a folder has that name";
+            return file;
+        }
+        file.folder_ = state_;
+        file.native_.target = std::move(place.path);
+        file.native_.names = place.folder;
+        file.Begin();
+        return file;
+    }
+    std::wstring at = state_->base;
+    const auto last = std::prev(relative.end());
+    for (auto part = relative.begin(); part != last; ++part) {
+        at += part->native();
+        if (!::CreateDirectoryW(at.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            file.error_ = SystemText(::GetLastError());
+            return file;
+        }
+        const DWORD attributes = ::GetFileAttributesW(at.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.error_ = "a part of the path is not a folder";
+            return file;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            file.throughLink_ = true;
+            file.error_ = detail::kLinkOnTheWay;
+            return file;
+        }
+        at += L'\\';
+    }
+    file = OutputFile::Create(at + last->native());
+    file.folder_ = state_;
+    return file;
+}
+
+} // namespace tesserine

@@ -1,0 +1,318 @@
+// Output files: the previous file stays whole until the new one is complete, links of the
+// name are replaced rather than written through, and nothing is left behind on failure.
+#include "platform/File.h"
+
+#include "LgpWriter.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+using namespace tesserine;
+using testkit::FilesIn;
+using testkit::ReadBytes;
+using testkit::TempFolder;
+using testkit::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::set<std::string>;
+
+#ifdef _WIN32
+bool UnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Under Wine a link made by the host's own tool, as a user's set-up would have it; the
+// Windows call for links is not implemented there.
+std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    if (!UnderWine()) {
+        fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
+                                 : fs::create_symlink(target, link, error);
+        return error;
+    }
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    auto hostName = [unixName](const fs::path& path) {
+        char* name = unixName(path.c_str());
+        wchar_t wide[MAX_PATH * 4] = {};
+        ::MultiByteToWideChar(65010, 0, name, -1, wide, MAX_PATH * 4); // Wine's host code page
+        ::HeapFree(::GetProcessHeap(), 0, name);
+        return L'"' + std::wstring(wide) + L'"';
+    };
+    std::wstring command = L"ln -s " + hostName(target) + L" " + hostName(link);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process)) {
+        return std::error_code(int(::GetLastError()), std::system_category());
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    // Wine cannot wait for a host process; the link shows once it has run.
+    for (int i = 0; i < 500 && !fs::exists(link, error); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(link, error) ? std::error_code() : std::make_error_code(std::errc::timed_out);
+}
+#else
+std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
+                             : fs::create_symlink(target, link, error);
+    return error;
+}
+#endif
+
+class OutputFileTest : public ::testing::TestWithParam<const char8_t*> {
+protected:
+    TempFolder dir_{GetParam()};
+    TempFolder outside_;
+};
+
+TEST_P(OutputFileTest, LinksOfTheNameAreReplacedNotWrittenThrough) {
+    const fs::path victim = outside_ / "victim.bin";
+    for (bool symbolic : {true, false}) {
+        for (bool throughFolder : {false, true}) {
+            SCOPED_TRACE(std::string(symbolic ? "symbolic" : "hard") +
+                         (throughFolder ? " link, output folder" : " link, whole-file write"));
+            WriteBytes(victim, "keep");
+            const fs::path link = dir_ / "B.TEX";
+            fs::remove(link);
+            std::error_code error = symbolic ? MakeSymlink(victim, link)
+                                             : (fs::create_hard_link(victim, link, error), error);
+            if (error) {
+                GTEST_SKIP() << "no links here: " << error.message();
+            }
+            if (throughFolder) {
+                OutputFolder folder(dir_.Path());
+                OutputFile file = folder.Create("B.TEX");
+                ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+                ASSERT_TRUE(file.Write("new", 3));
+                ASSERT_TRUE(file.Commit()) << file.ErrorText();
+            } else {
+                ASSERT_TRUE(WriteWholeFile(link, "new", 3));
+            }
+            EXPECT_EQ(ReadBytes(victim), "keep");
+            EXPECT_FALSE(fs::is_symlink(link));
+            EXPECT_EQ(ReadBytes(link), "new");
+            EXPECT_EQ(FilesIn(dir_.Path()), Names{"B.TEX"});
+        }
+    }
+}
+
+TEST_P(OutputFileTest, NothingIsLeftOfAFileNeverCommitted) {
+    WriteBytes(dir_ / "A.TEX", "previous");
+    OutputFolder folder(dir_.Path());
+    {
+        OutputFile file = folder.Create("A.TEX");
+        ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+        ASSERT_TRUE(file.Write("half", 4));
+        OutputFile moved = std::move(file);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_FALSE(file.Commit());
+        OutputFile fresh = folder.Create("C.TEX");
+        ASSERT_TRUE(fresh.IsOpen());
+        fresh = std::move(moved); // the file it held goes
+    }
+    EXPECT_EQ(FilesIn(dir_.Path()), Names{"A.TEX"});
+    EXPECT_EQ(ReadBytes(dir_ / "A.TEX"), "previous");
+}
+
+TEST_P(OutputFileTest, CopiesRangesExactlyAndFailsShortReads) {
+    std::string bytes(3 << 19, '\0'); // larger than one buffer of the copy
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 131 + i / 977);
+    }
+    WriteBytes(outside_ / "source.bin", bytes);
+    auto source = ReadOnlyFile::Open(outside_ / "source.bin");
+    ASSERT_TRUE(source.IsOpen());
+    WriteBytes(dir_ / "out.bin", "previous");
+    OutputFolder folder(dir_.Path());
+
+    OutputFile file = folder.Create("out.bin");
+    ASSERT_EQ(file.CopyFrom(source, 5, bytes.size() - 9), OutputFile::CopyResult::Ok);
+    ASSERT_EQ(file.CopyFrom(source, 0, 4), OutputFile::CopyResult::Ok);
+    ASSERT_TRUE(file.Write("!", 1));
+    ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    EXPECT_EQ(ReadBytes(dir_ / "out.bin"),
+              bytes.substr(5, bytes.size() - 9) + bytes.substr(0, 4) + "!");
+
+    for (std::int64_t offset : {std::int64_t(bytes.size()) - 3, std::int64_t(bytes.size()) + 10}) {
+        OutputFile shortFile = folder.Create("out.bin");
+        EXPECT_EQ(shortFile.CopyFrom(source, offset, 4), OutputFile::CopyResult::ReadShort);
+        EXPECT_FALSE(shortFile.Commit());
+        EXPECT_FALSE(shortFile.ErrorText().empty());
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "out.bin").size(), bytes.size() - 4);
+    EXPECT_EQ(FilesIn(dir_.Path()), Names{"out.bin"});
+}
+
+TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
+    OutputFolder folder(dir_.Path());
+    OutputFile file = folder.Create("ff7/data/battle/wind_1.p");
+    ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+    ASSERT_TRUE(file.Write("wind", 4));
+    ASSERT_TRUE(file.Commit());
+    EXPECT_EQ(ReadBytes(dir_ / "ff7" / "data" / "battle" / "wind_1.p"), "wind");
+    ASSERT_TRUE(folder.Create("ff7/data/x.p").Commit()); // along folders that exist
+
+    WriteBytes(dir_ / "plain", "file");
+    EXPECT_FALSE(folder.Create("plain/x.p").IsOpen());
+    EXPECT_FALSE(folder.Create("ff7/data").IsOpen()) << "a folder of the name stays";
+    for (const char* bad : {"../x.p", "a/../../x.p", "./x.p", ""}) {
+        SCOPED_TRACE(bad);
+        OutputFile refused = folder.Create(fs::u8path(bad));
+        EXPECT_FALSE(refused.IsOpen());
+        EXPECT_FALSE(refused.ErrorText().empty());
+    }
+
+    const std::error_code error = MakeSymlink(outside_.Path(), dir_ / "linked");
+    if (!error) {
+        OutputFile through = folder.Create("linked/x.p");
+        EXPECT_FALSE(through.IsOpen());
+        EXPECT_FALSE(through.ErrorText().empty());
+        EXPECT_TRUE(FilesIn(outside_.Path()).empty());
+    }
+    EXPECT_EQ(FilesIn(dir_.Path()),
+              (error ? Names{"ff7", "plain"} : Names{"ff7", "linked", "plain"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, OutputFileTest,
+                         ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
+
+#ifdef _WIN32
+TEST(OutputFolder, CaseRuleOfTheFolder) {
+    TempFolder dir;
+    EXPECT_TRUE(OutputFolder(dir.Path()).IgnoresCase());
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+#endif
+
+#ifdef _WIN32
+TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
+    TempFolder dir;
+    WriteBytes(dir / "a.tex", "old a");
+    WriteBytes(dir / u8"caf\u00e9.tex", "old caf\u00e9");
+    OutputFolder folder(dir.Path());
+    struct Case {
+        const char8_t* entry;
+        const char8_t* existing;
+    };
+    for (const Case& c :
+         {Case{u8"A.TEX", u8"a.tex"}, Case{u8"CAF\u00c9.TEX", u8"caf\u00e9.tex"},
+          Case{u8"new.tex. .", u8"new.tex"}, Case{u8"\u65e5\u672c.p", u8"\u65e5\u672c.p"}}) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(c.entry));
+        OutputFile file = folder.Create(fs::path(c.entry));
+        ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit()) << file.ErrorText();
+        EXPECT_EQ(ReadBytes(dir / c.existing), "new");
+    }
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 4u);
+    for (const char* device : {"NUL", "aux.tex", "COM1 .p"}) {
+        SCOPED_TRACE(device);
+        OutputFile file = folder.Create(device);
+        if (file.IsOpen()) { // a system where the name is a file again
+            ASSERT_TRUE(file.Write("x", 1));
+            ASSERT_TRUE(file.Commit());
+            EXPECT_EQ(ReadBytes(dir / device), "x");
+        }
+    }
+    EXPECT_FALSE(folder.Create("a?b.tex").IsOpen());
+    EXPECT_FALSE(folder.Create("a\x01.tex").IsOpen());
+}
+#else
+// A file system mounted for the test, where the test may mount one.
+class MountedFolder {
+public:
+    MountedFolder(const char* type, const char* options) {
+        mounted_ = ::mount(type, dir_.Path().c_str(), type, 0, options) == 0;
+        reason_ = mounted_ ? "" : std::generic_category().message(errno);
+    }
+    ~MountedFolder() {
+        if (mounted_) {
+            ::umount2(dir_.Path().c_str(), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return mounted_; }
+    const std::string& Reason() const { return reason_; }
+    const fs::path& Path() const { return dir_.Path(); }
+
+private:
+    TempFolder dir_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
+    MountedFolder disk("tmpfs", "size=1m");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "cannot mount a small disk: " << disk.Reason();
+    }
+    TempFolder sourceDir;
+    const std::string big(2 << 20, 'b');
+    WriteBytes(sourceDir / "big.bin", big);
+    auto source = ReadOnlyFile::Open(sourceDir / "big.bin");
+    WriteBytes(disk.Path() / "BIG.BIN", "previous");
+
+    EXPECT_FALSE(WriteWholeFile(disk.Path() / "BIG.BIN", big.data(), big.size()));
+    EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
+    EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
+
+    OutputFolder folder(disk.Path());
+    OutputFile file = folder.Create("BIG.BIN");
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_EQ(file.CopyFrom(source, 0, big.size()), OutputFile::CopyResult::WriteFailed);
+    EXPECT_EQ(file.ErrorText(), std::generic_category().message(ENOSPC));
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
+    EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
+}
+
+TEST(OutputFolder, CaseRuleOfTheFolder) {
+    TempFolder plain;
+    EXPECT_FALSE(OutputFolder(plain.Path()).IgnoresCase());
+    // A file system the check does not know answers through a probe file, which goes again.
+    MountedFolder unknown("ramfs", "");
+    if (unknown.Mounted()) {
+        EXPECT_FALSE(OutputFolder(unknown.Path()).IgnoresCase());
+        EXPECT_TRUE(FilesIn(unknown.Path()).empty());
+    }
+    MountedFolder folding("tmpfs", "casefold");
+    if (!folding.Mounted()) {
+        GTEST_SKIP() << "no case-folding file system here: " << folding.Reason();
+    }
+    fs::create_directory(folding.Path() / "folded");
+    int fd = ::open((folding.Path() / "folded").c_str(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_GETFLAGS, &flags), 0);
+    flags |= FS_CASEFOLD_FL;
+    ASSERT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+    ::close(fd);
+    EXPECT_FALSE(OutputFolder(folding.Path()).IgnoresCase());
+    EXPECT_TRUE(OutputFolder(folding.Path() / "folded").IgnoresCase());
+}
+#endif
+
+} // namespace
