@@ -35,13 +35,12 @@ else()
     set(CPACK_GENERATOR "DEB;TGZ")
     set(CPACK_PACKAGE_NAME tesserine-cli)
     set(CPACK_PACKAGE_FILE_NAME "tesserine-cli-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
-    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-        "list and extract the .lgp archives of Final Fantasy VII PC")
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tools for the .lgp archives of Final Fantasy VII PC")
     # Debian's long description: lines under 80 columns.
     string(CONCAT CPACK_PACKAGE_DESCRIPTION
-        "tesserine-cli lists the entries of the .lgp archives of the PC edition of\n"
-        "Final Fantasy VII and extracts them into a folder, natively and quickly. It is\n"
-        "the command-line tool of Tesserine, a Windows program for the same archives.")
+        "tesserine-cli lists, extracts, checks and compares the .lgp archives of the PC\n"
+        "edition of Final Fantasy VII, natively and quickly. It is the command-line tool\n"
+        "of Tesserine, a Windows program for the same archives.")
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillsmith <${tesserine_support_mail}>")
     set(CPACK_DEBIAN_PACKAGE_SECTION games)

@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary bytes as an archive, listed, sorted and extracted into a scratch
 // folder; anything that appears beside that folder, or that is no file written for one of the
-// rows, stops the run.
+// rows, stops the run. The same bytes are verified and compared with themselves.
 #include "archive/Archive.h"
+#include "archive/Compare.h"
+#include "archive/Verify.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -89,6 +91,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ListResult listed = ListArchive(scratch.input);
+    // Whatever keeps the listing from reading the archive is an error of the report, and the
+    // report names entries as the listing shows them.
+    const VerifyResult report = VerifyArchive(scratch.input);
+    if (listed.status != Status::Ok && report.errors == 0) {
+        Stop("the listing failed and verify found no error");
+    }
+    for (const auto& f : report.findings) {
+        if (listed.status == Status::Ok && f.index >= 0 &&
+            f.entry != ShownName(listed.entries.at(static_cast<std::size_t>(f.index)))) {
+            Stop("verify names an entry otherwise than the listing: " + f.entry);
+        }
+    }
+    // Compared with itself, only data that cannot be read may differ.
+    for (const auto& d : CompareArchives(scratch.input, scratch.input).entries) {
+        if (listed.status == Status::Ok && d.change != Change::Unchanged && !d.unreadable) {
+            Stop("an archive listed whole differs from itself: " + d.newName);
+        }
+    }
     SortRowsByName(listed.entries);
     // A failed listing still leaves the rows it read, and those can be extracted too.
     tesserine::OutputFolder out(scratch.out);

@@ -103,7 +103,13 @@ struct ExtractCallbacks {
     std::function<void(std::size_t done)> afterEntry;
     // Asked before each entry; true ends the run with Status::Cancelled.
     std::function<bool()> cancelled;
+    // Asked when entry j fails for a fault of its own (IsEntryFault); true skips it and the
+    // run goes on.
+    std::function<bool(std::size_t index, Status status)> skip;
 };
+// Corrupt, unreadable or unsafe: what one entry of a damaged archive can be, while the
+// rest of the run may go on.
+bool IsEntryFault(Status s);
 
 struct ExtractRunResult {
     Status status = Status::Ok;
@@ -111,6 +117,7 @@ struct ExtractRunResult {
     std::int64_t total = 0;        // sum of their sizes
     std::size_t written = 0;       // N: files written
     std::int64_t writtenBytes = 0; // their bytes
+    std::size_t skipped = 0;       // K: entries the skip callback let go
     double seconds = 0;            // elapsed
     std::size_t failedIndex = 0;   // the row that failed, when status != Ok
     std::string failedName;        // its shown name (1252)
@@ -124,7 +131,8 @@ ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& ro
 // n + " files (" + AddCommas(total) + " bytes) extracted in " + seconds + "s".
 std::string ExtractClosingText(std::size_t count, std::int64_t total, double seconds);
 // The closing line of a run: the line above when it is complete, else
-// "N of M files (X bytes) extracted in Ts - failed at NAME".
+// "N of M files (X bytes) extracted in Ts - failed at NAME", or "... - K skipped" when it
+// went on past entries it skipped.
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
 // One line per row of the plan's first `written` rows that was renamed:
 // "NAME written as OUTPUT." (1252).

@@ -5,6 +5,8 @@
 #include "platform/File.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <filesystem>
 
 namespace tesserine::archive {
@@ -36,6 +38,19 @@ inline std::int32_t Int32At(const unsigned char* p) {
 }
 inline std::uint16_t UInt16At(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+// A fixed-width text field up to its first NUL (the whole field without one).
+inline std::string FieldText(const unsigned char* field, std::size_t width) {
+    const void* nul = std::memchr(field, 0, width);
+    const std::size_t n = nul ? static_cast<const unsigned char*>(nul) - field : width;
+    return std::string(reinterpret_cast<const char*>(field), n);
+}
+// The name rule of the table and the block headers: the 20-byte field up to its first NUL,
+// trailing spaces removed.
+inline std::string EntryNameOf(const unsigned char* field) {
+    std::string name = FieldText(field, 20);
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
 }
 
 } // namespace tesserine::archive

@@ -152,6 +152,11 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
             callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
         }
         Status status = ExtractRow(archive, row, folder, plan.outputs[j]);
+        if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
+            callbacks.skip(j, status)) {
+            ++result.skipped;
+            continue;
+        }
         if (status != Status::Ok) {
             return finish(status, j);
         }
@@ -171,13 +176,20 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
     return RunPlan(archivePath, plan, folder, callbacks);
 }
 
+bool IsEntryFault(Status s) {
+    return s == Status::Corrupt || s == Status::ReadFailed || s == Status::NegativeLength ||
+           s == Status::NumberTooLarge || s == Status::UnsafeName;
+}
+
 std::string RunClosingText(const ExtractRunResult& run, double seconds) {
-    if (run.status == Status::Ok) {
+    if (run.status == Status::Ok && run.skipped == 0) {
         return ExtractClosingText(run.count, run.total, seconds);
     }
     return std::to_string(run.written) + " of " + std::to_string(run.count) + " files (" +
            AddCommas(static_cast<double>(run.writtenBytes)) + " bytes) extracted in " +
-           FormatElapsed(seconds) + "s - failed at " + run.failedName;
+           FormatElapsed(seconds) + "s - " +
+           (run.status == Status::Ok ? std::to_string(run.skipped) + " skipped"
+                                     : "failed at " + run.failedName);
 }
 
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {

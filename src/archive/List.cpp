@@ -13,16 +13,6 @@ using namespace layout;
 // Name, data offset and the 1-byte field: what the pass needs of each entry.
 constexpr std::int64_t kEntryRead = kEntryGroupOffset;
 
-// Up to the first NUL, trailing spaces removed.
-std::string EntryName(const unsigned char* field) {
-    const void* nul = std::memchr(field, 0, kNameSize);
-    std::size_t n = nul ? static_cast<const unsigned char*>(nul) - field : kNameSize;
-    while (n > 0 && field[n - 1] == ' ') {
-        --n;
-    }
-    return std::string(reinterpret_cast<const char*>(field), n);
-}
-
 // Lengths are read in the order of their offsets, several fields to a read where they lie
 // close together, as they do when blocks follow one another.
 constexpr std::int64_t kWindow = 64 * 1024;
@@ -122,11 +112,8 @@ void ReadFolders(const ArchiveReader& archive, std::vector<LGPEntry>& rows,
         at += size;
         for (std::int64_t r = 0; r < size; r += kPathRecordSize) {
             const unsigned char* record = bytes.data() + r;
-            const void* nul = std::memchr(record, 0, kFolderSize);
-            const std::size_t n =
-                nul ? static_cast<const unsigned char*>(nul) - record : kFolderSize;
             records.push_back({static_cast<std::uint16_t>(g), UInt16At(record + kFolderSize),
-                               std::string(reinterpret_cast<const char*>(record), n)});
+                               FieldText(record, kFolderSize)});
         }
     }
     for (auto& record : records) {
@@ -240,7 +227,7 @@ ListResult ListArchive(const Path& path) {
         for (std::int64_t k = 0; k < readable; ++k) {
             const unsigned char* entry = table.data() + kEntrySize * k;
             LGPEntry& row = result.entries[static_cast<std::size_t>(k)];
-            row.Name = EntryName(entry);
+            row.Name = EntryNameOf(entry);
             row.StartPosition = Int32At(entry + kNameSize);
             row.TableIndex = static_cast<std::uint32_t>(k);
             if (kEntrySize * (k + 1) <= std::int64_t(tableSize)) {

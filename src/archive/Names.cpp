@@ -178,14 +178,18 @@ std::filesystem::path PathFromCp1252(std::string_view text) {
 }
 
 std::string ShownName(const LGPEntry& row) {
-    if (row.Folder.empty()) {
-        return row.Name;
+    return ShownName(row.Folder, row.Name);
+}
+
+std::string ShownName(std::string_view folder, std::string_view name) {
+    if (folder.empty()) {
+        return std::string(name);
     }
     std::string shown;
-    shown.reserve(row.Folder.size() + 1 + row.Name.size());
-    shown += row.Folder;
+    shown.reserve(folder.size() + 1 + name.size());
+    shown += folder;
     shown += '/';
-    shown += row.Name;
+    shown += name;
     return shown;
 }
 
@@ -214,13 +218,20 @@ bool IsSafeFolder(std::string_view folder) {
     return safe;
 }
 
+std::u32string WindowsUpperCase(std::string_view text) {
+    std::u32string upper;
+    upper.reserve(text.size());
+    for (char c : text) {
+        upper += UpperAsWindows(Cp1252CodePoint(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
 std::u32string WindowsNameKey(std::string_view text) {
     std::u32string key;
     key.reserve(text.size());
     ForEachPart(text, [&key](std::string_view part, bool more) {
-        for (char c : TrimmedPart(part)) {
-            key += UpperAsWindows(Cp1252CodePoint(static_cast<unsigned char>(c)));
-        }
+        key += WindowsUpperCase(TrimmedPart(part));
         if (more) {
             key += U'/';
         }

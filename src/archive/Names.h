@@ -24,6 +24,7 @@ std::filesystem::path PathFromCp1252(std::string_view text);
 
 // The row's Name as shown and matched: the entry name, or "folder/name".
 std::string ShownName(const LGPEntry& row);
+std::string ShownName(std::string_view folder, std::string_view name);
 
 // A name that names a file directly inside a folder: no "\", "/" or ":", not "." or "..".
 bool IsSafeEntryName(std::string_view name);
@@ -32,6 +33,8 @@ bool IsSafeEntryName(std::string_view name);
 // ":", characters Windows refuses in names, or device names such as CON or COM1.
 bool IsSafeFolder(std::string_view folder);
 
+// The text with its letters folded to upper case as Windows folds them (outside ASCII too).
+std::u32string WindowsUpperCase(std::string_view text);
 // The key under which Windows finds a 1252 text: trailing dots and spaces of each "/" part
 // dropped, letters folded to upper case as Windows folds them (outside ASCII too).
 std::u32string WindowsNameKey(std::string_view text);

@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kProgram = "tesserine-cli";
 
 const char* const kFooter = "Options end at \"--\".\n"
-                            "Exit status: 0 on success, 1 when an archive or an entry fails,\n"
-                            "2 on bad usage.";
+                            "Exit status, unless the command says otherwise: 0 on success,\n"
+                            "1 when an archive or an entry fails, 2 on bad usage.";
 
 // The command's usage line and where to read more, after a usage error.
 int Usage(const CommandLine& line, const CLI::App* command, const std::string& problem) {
@@ -110,7 +110,7 @@ std::string CommandLine::Synopsis(const CLI::App* command) const {
 
 CommandLine::CommandLine(const ArgumentTexts& args) {
     app.formatter(format);
-    app.description("List and extract the .lgp archives of Final Fantasy VII PC.");
+    app.description("Tools for the .lgp archives of Final Fantasy VII PC.");
     app.footer(kFooter);
     // Paths such as /EVIL are operands on every platform.
     app.allow_windows_style_options(false);

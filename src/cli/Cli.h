@@ -24,7 +24,10 @@ int Run(const std::vector<Argument>& args);
 
 int ListCommand(const Argument& archive, bool tsv);
 int ExtractCommand(const Argument& archive, const Argument& folder,
-                   const std::vector<Argument>& names);
+                   const std::vector<Argument>& names, bool keepGoing = false);
+int ListJsonCommand(const Argument& archive);
+int VerifyCommand(const Argument& archive, bool json);
+int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);
 
 // "Tesserine 2.5 Build 3": the program's version line.
 std::string VersionLine();

@@ -9,7 +9,9 @@ namespace tesserine::cli {
 // from what that function declares.
 #define TESSERINE_COMMANDS(X)                                                                      \
     X("list", DefineList)                                                                          \
-    X("extract", DefineExtract)
+    X("extract", DefineExtract)                                                                    \
+    X("verify", DefineVerify)                                                                      \
+    X("diff", DefineDiff)
 
 #define TESSERINE_DECLARE(name, define) CommandAction define(CLI::App&, const ArgumentTexts&);
 TESSERINE_COMMANDS(TESSERINE_DECLARE)

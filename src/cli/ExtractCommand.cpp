@@ -52,10 +52,20 @@ bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
            (!row.Folder.empty() && keys.count(MatchKey(archive::ShownName(row))) != 0);
 }
 
+// "'NAME' is corrupt (entry 12) - skipped": the Name, the reason and the table index.
+std::string SkippedLine(const LGPEntry& row, Status status) {
+    const std::string name = Quoted(ShowName(archive::ShownName(row)));
+    std::string line = archive::StatusLine(status, name);
+    if (line.find(name) == std::string::npos) {
+        line = name + ": " + line;
+    }
+    return line + " (entry " + std::to_string(row.TableIndex) + ") - skipped";
+}
+
 } // namespace
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names) {
+                   const std::vector<Argument>& names, bool keepGoing) {
     const std::string shownArchive = ShowPath(archivePath.path);
 
     archive::ArchiveSession session;
@@ -114,6 +124,13 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         }
     };
     callbacks.afterEntry = [&](std::size_t done) { bytesDone += plan.rows[done - 1].Size; };
+    if (keepGoing) {
+        callbacks.skip = [&](std::size_t index, Status status) {
+            progress.Clear();
+            Fail(shownArchive + ": " + SkippedLine(plan.rows[index], status));
+            return true;
+        };
+    }
     const auto result = session.Run(plan, output, callbacks);
     progress.Clear();
 
@@ -127,7 +144,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     }
     Output out;
     out.Write(archive::RunClosingText(result, result.seconds) + "\n");
-    return kExitOk;
+    return result.skipped == 0 ? kExitOk : kExitFailed;
 }
 
 } // namespace tesserine::cli

@@ -9,9 +9,13 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         std::string archive;
         std::string folder;
         std::vector<std::string> names;
+        bool keepGoing = false;
     };
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
+    command.add_flag("--keep-going", v->keepGoing,
+                     "skip a corrupt or unreadable entry, say so and go on; exit status 1 when "
+                     "anything was skipped");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
@@ -19,7 +23,8 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     AddOperand(command, "NAME", v->names,
                "an entry to extract (all when none is named); every name must be in the archive");
     return [v, &args] {
-        return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names));
+        return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
+                              v->keepGoing);
     };
 }
 

@@ -8,12 +8,18 @@ CommandAction DefineList(CLI::App& command, const ArgumentTexts& args) {
     struct Values {
         std::string archive;
         bool tsv = false;
+        bool json = false;
     };
     auto v = std::make_shared<Values>();
     command.description("List the entries of an archive by name, with sizes and positions.");
-    command.add_flag("--tsv", v->tsv, "tab-separated plain numbers, for scripts");
+    auto* tsv = command.add_flag("--tsv", v->tsv, "tab-separated plain numbers, for scripts");
+    command.add_flag("--json", v->json, "every row as JSON, with its folder and table index")
+        ->excludes(tsv);
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
-    return [v, &args] { return ListCommand(args.Of(v->archive), v->tsv); };
+    return [v, &args] {
+        return v->json ? ListJsonCommand(args.Of(v->archive))
+                       : ListCommand(args.Of(v->archive), v->tsv);
+    };
 }
 
 } // namespace tesserine::cli

@@ -22,6 +22,7 @@
 #define IDM_VIEW_SEP2 1111     // mnuViewSep2
 #define IDM_REFRESH 1112       // mnuRefresh
 #define IDM_ASSOCIATE 1201     // mnuAssociate
+#define IDM_VERIFY 1202        // mnuVerifyCommand
 #define IDM_TOPICS 1301        // mnuTopics
 #define IDM_HELP_SEP1 1302     // mnuHelpSep1
 #define IDM_ABOUT 1303         // mnuAbout

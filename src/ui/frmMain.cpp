@@ -302,6 +302,9 @@ void FrmMain::UpdateCommandStates() {
     EnableMenuItem(menuBar_, IDM_EXTRACT, MF_BYCOMMAND | archive);
     EnableMenuItem(menuBar_, IDM_VIEW, MF_BYCOMMAND | archive);
     EnableMenuItem(menuBar_, IDM_TOPICS, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(menuBar_, IDM_VERIFY,
+                   MF_BYCOMMAND |
+                       (archiveCommandsEnabled_ && !extracting_ ? MF_ENABLED : MF_GRAYED));
     auto check = [this](UINT id, bool on) {
         CheckMenuItem(menuBar_, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     };

@@ -74,6 +74,7 @@ public:
     void RefreshList();
     void ToggleAssociate();
     void ShowAboutBox();
+    void VerifyCommand(); // frmMainVerify.cpp
     // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
     // "&Customize..." for as long as it is open (frmMainMenus.cpp).
     void ShowToolbarsPopup(POINT screen, bool reduced);

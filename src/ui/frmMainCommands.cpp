@@ -42,6 +42,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_REFRESH, &FrmMain::RefreshList, false},
         {IDM_ASSOCIATE, &FrmMain::ToggleAssociate, false},
         {IDM_ABOUT, &FrmMain::ShowAboutBox, false},
+        {IDM_VERIFY, &FrmMain::VerifyCommand, true},
     };
     for (const Command& command : kCommands) {
         if (command.id == id) {

@@ -50,6 +50,7 @@ inline constexpr MenuEntry kMenuBar[] = {
     {1, L"mnuRefresh", IDM_REFRESH, L"&Refresh", L"F5", VK_F5},
     {0, L"mnuTools", 0, L"&Tools"},
     {1, L"mnuAssociate", IDM_ASSOCIATE, L"&Associate LGP files with Tesserine"},
+    {1, L"mnuVerifyCommand", IDM_VERIFY, L"&Verify Archive"},
     {0, L"mnuHelp", 0, L"&Help"},
     {1, L"mnuTopics", IDM_TOPICS, L"&Help Topics"},
     {1, L"mnuHelpSep1", IDM_HELP_SEP1, L"-"},

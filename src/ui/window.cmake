@@ -13,7 +13,7 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
 
 # Every frmMain*.cpp belongs to the window: lifecycle, layout, list, commands, menus...
 file(GLOB tesserine_window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/frmMain*.cpp)
-add_library(tesserine_ui STATIC ${tesserine_window_sources})
+add_library(tesserine_ui STATIC ${tesserine_window_sources} ${CMAKE_CURRENT_SOURCE_DIR}/frmVerify.cpp)
 target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
                                           tesserine_platform comctl32 shell32 ole32 user32
                                           gdi32)

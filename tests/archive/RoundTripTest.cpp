@@ -70,7 +70,7 @@ void ExpectRoundTrip(const fs::path& folder, const fs::path& archivePath,
     SortRowsByName(rows);
     std::size_t last = 0;
     auto result = ExtractRun(archivePath, rows, folder,
-                             {nullptr, [&](std::size_t done) { last = done; }, nullptr});
+                             {nullptr, [&](std::size_t done) { last = done; }, nullptr, nullptr});
     ASSERT_EQ(result.status, Status::Ok);
     EXPECT_EQ(last, rows.size());
     std::int64_t total = 0;

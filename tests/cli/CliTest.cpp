@@ -164,11 +164,12 @@ TEST(CliUsage, VersionAndHelpGoToStdoutWithExitZero) {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_THAT(r.out, testing::HasSubstr(usage));
-        EXPECT_THAT(r.out, testing::HasSubstr("Exit status: 0 on success"));
+        EXPECT_THAT(r.out, testing::HasSubstr(
+                               "Exit status, unless the command says otherwise: 0 on success"));
     }
     // The program's help names every command.
     r = RunCli({"--help"});
-    for (const char* command : {"\n  list ", "\n  extract "}) {
+    for (const char* command : {"\n  list ", "\n  extract ", "\n  verify ", "\n  diff "}) {
         EXPECT_THAT(r.out, testing::HasSubstr(command));
     }
 }

@@ -1,5 +1,5 @@
-// Realistic archives: header, table, lookup table, paths count, data blocks in table order
-// and the closing text, as the game's own files are laid out.
+// Realistic archives: header, table in lookup order, lookup table, paths section, data
+// blocks in table order and the closing text, as the game's own files are laid out.
 #include "LgpWriter.h"
 
 #include "archive/Layout.h"
@@ -100,6 +100,13 @@ int Slot(const std::string& name) {
     return archive::layout::LookupSlot(name);
 }
 
+// The game's tables run in lookup order.
+std::vector<Spec> InLookupOrder(std::vector<Spec> specs) {
+    std::stable_sort(specs.begin(), specs.end(),
+                     [](const Spec& a, const Spec& b) { return Slot(a.name) < Slot(b.name); });
+    return specs;
+}
+
 SyntheticArchive WriteSpecs(const Path& path, const std::vector<Spec>& specs, std::uint64_t seed) {
     const std::size_t count = specs.size();
     std::vector<std::uint16_t> group;
@@ -190,7 +197,7 @@ SyntheticArchive Write(const Path& path, std::vector<std::uint32_t> sizes, std::
     for (std::size_t i = 0; i < count; ++i) {
         specs[i] = {NameFor(codes[i], rng), "", sizes[i]};
     }
-    return WriteSpecs(path, specs, seed);
+    return WriteSpecs(path, InLookupOrder(std::move(specs)), seed);
 }
 
 } // namespace
@@ -271,10 +278,7 @@ SyntheticArchive WriteMagicLikeArchive(const Path& path, std::size_t count, std:
     for (std::size_t i = pairs; specs.size() < count; ++i) {
         specs.push_back({NameFor(i, rng), "", size()});
     }
-    // The game's tables run in lookup order.
-    std::stable_sort(specs.begin(), specs.end(),
-                     [](const Spec& a, const Spec& b) { return Slot(a.name) < Slot(b.name); });
-    return WriteSpecs(path, specs, seed);
+    return WriteSpecs(path, InLookupOrder(std::move(specs)), seed);
 }
 
 } // namespace tesserine::testkit

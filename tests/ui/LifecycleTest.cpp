@@ -86,7 +86,7 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
         {L"&Open", L"", L"&Extract", L"&View", L"", L"E&xit"},
         {L"&Toolbars", L"Status &Bar", L"", L"Lar&ge Icons", L"S&mall Icons", L"&List", L"&Details",
          L"", L"&Refresh\tF5"},
-        {L"&Associate LGP files with Tesserine"},
+        {L"&Associate LGP files with Tesserine", L"&Verify Archive"},
         {L"&Help Topics", L"", L"&About Tesserine..."},
     };
     for (int m = 0; m < 4; ++m) {

@@ -1,0 +1,41 @@
+// The integrity report of an archive: every check of its layout in one pass, each problem a
+// finding, none of them stopping the pass.
+#pragma once
+
+#include "archive/Archive.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesserine::archive {
+
+enum class Severity { Error, Warning, Note };
+
+// "error", "warning", "note".
+const char* SeverityText(Severity s);
+
+struct Finding {
+    Severity severity = Severity::Note;
+    std::int64_t index = -1; // 0-based table index; -1 for the archive as a whole
+    std::string entry;       // the entry's shown Name (8-bit, code page 1252); empty with -1
+    std::string text;        // one line, 8-bit like the names it quotes
+};
+
+struct VerifyResult {
+    Status status = Status::Ok;    // OpenFailed when the archive cannot be opened at all
+    std::vector<Finding> findings; // errors, then warnings, then notes; each by table index
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    std::size_t notes = 0;
+};
+
+VerifyResult VerifyArchive(const Path& archive);
+
+// "N errors, N warnings, N notes" (singular for one).
+std::string VerifyCountsText(const VerifyResult& result);
+// The counts, " in " and FILE.
+std::string VerifyClosingText(const VerifyResult& result, std::string_view fileName);
+
+} // namespace tesserine::archive

@@ -1,0 +1,74 @@
+// Inside the verify pass: the entries as it reads them, its reads and its report.
+#pragma once
+
+#include "archive/Verify.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesserine::archive::verify {
+
+struct Item {
+    std::string name;   // the table's name
+    std::string folder; // from the paths section; empty without one
+    std::int32_t D = 0;
+    std::int32_t L = 0;
+    std::uint16_t group = 0;
+    bool blockRead = false; // L and the block header were read
+};
+
+// Forward reads through a window of the archive, so that walking the table, the paths
+// section or the sorted block headers costs one read per window instead of one per field.
+class Window {
+public:
+    static constexpr std::size_t kSize = 64 * 1024;
+    explicit Window(const ArchiveReader& archive) : archive_(archive) {}
+    // `size` bytes at `offset`, or null when the archive does not hold them all. A refill
+    // reads `span` bytes (at least `size`, at most kSize) from `offset`.
+    const unsigned char* At(std::int64_t offset, std::size_t size, std::size_t span = kSize);
+
+private:
+    const ArchiveReader& archive_;
+    std::array<unsigned char, kSize> buffer_{};
+    std::int64_t start_ = 0;
+    std::size_t got_ = 0;
+};
+
+class Report {
+public:
+    explicit Report(const std::vector<Item>& items) : items_(items) {}
+    void Archive(Severity s, std::string text) {
+        findings_.push_back({s, -1, {}, std::move(text)});
+    }
+    void Entry(Severity s, std::size_t index, std::string text) {
+        findings_.push_back(
+            {s, static_cast<std::int64_t>(index), {}, std::move(text)}); // named at the end
+    }
+    // The shown Name of entry `index`, for texts that name another entry.
+    std::string Name(std::size_t index) const {
+        return ShownName(items_[index].folder, items_[index].name);
+    }
+    // "entry 12 (NAME)".
+    std::string Other(std::size_t index) const {
+        return "entry " + std::to_string(index) + " (" + Name(index) + ")";
+    }
+    std::vector<Finding> Take();
+
+private:
+    const std::vector<Item>& items_;
+    std::vector<Finding> findings_;
+};
+
+// AddCommas, with 0 as "0".
+std::string Number(std::int64_t n);
+
+// The paths section from `start`: a group count and per group its records. `limit` is where
+// the data begins (the smallest D): a section that does not end by then is not used.
+void CheckPaths(Window& window, std::int64_t start, std::int64_t limit, std::vector<Item>& items,
+                Report& report, std::int64_t& end);
+// Same names, case twins and unsafe names and folders.
+void CheckNames(const std::vector<Item>& items, Report& report);
+
+} // namespace tesserine::archive::verify
