@@ -1,4 +1,4 @@
-#include "archive/Archive.h"
+#include "archive/ArchiveSession.h"
 
 #include "LgpWriter.h"
 
@@ -83,18 +83,18 @@ BenchFolder& Folder() {
     return folder;
 }
 
-// Listing: the table pass, one length per entry, then the sort by name.
+// Listing as both front ends list: the table pass, the paths section, one length per
+// entry and the rows in order of their shown names.
 void BM_List(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const fs::path archive = Folder().Archive(count, std::uint64_t(count) * 2048);
     for (auto _ : state) {
-        ListResult listed = ListArchive(archive);
-        if (listed.status != Status::Ok || listed.entries.size() != count) {
+        ArchiveSession session;
+        if (session.Open(archive) != Status::Ok || session.Rows().size() != count) {
             state.SkipWithError("listing failed");
             break;
         }
-        SortRowsByName(listed.entries);
-        benchmark::DoNotOptimize(listed.entries.data());
+        benchmark::DoNotOptimize(session.Rows().data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -106,8 +106,7 @@ void BM_Extract(benchmark::State& state) {
     const auto total = static_cast<std::uint64_t>(state.range(1)) << 20;
     const fs::path archive = Folder().Archive(count, total);
     const fs::path out = Folder().Path() / "out";
-    ListResult listed = ListArchive(archive);
-    SortRowsByName(listed.entries);
+    ListResult listed = ListSorted(archive);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);

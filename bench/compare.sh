@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bench/compare.sh BUILD_DIR [WORK_DIR] [RUNS]
 # In one run on the same files: times `tesserine-cli extract` of a 2,000-entry, 256 MiB
-# archive against `tar -xf` of a tar holding the same entries, reports the peak RSS of
-# both, and times `tesserine-cli list` of a 100,000-entry archive. WORK_DIR defaults to a
-# fresh folder under /dev/shm (or $TMPDIR); both tools write to the same file system.
+# archive and of a 741-entry, 130 MB one against `tar -xf` of a tar holding the same
+# entries and against `cp -r` of the extracted tree, reports the peak RSS of the tools,
+# and times `tesserine-cli list` of a 100,000-entry archive. WORK_DIR defaults to a fresh
+# folder under /dev/shm (or $TMPDIR); every tool writes to the same file system.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 3 ]; then
     echo "usage: bench/compare.sh BUILD_DIR [WORK_DIR] [RUNS]" >&2
@@ -13,7 +14,7 @@ build=$(cd "$1" && pwd)
 cli=$build/src/cli/tesserine-cli
 gen=$build/tests/support/lgpgen
 runs=${3:-5}
-for tool in "$cli" "$gen" /usr/bin/time tar; do
+for tool in "$cli" "$gen" /usr/bin/time tar cp; do
     command -v "$tool" >/dev/null || { echo "compare.sh: $tool missing" >&2; exit 1; }
 done
 if [ -n "${2:-}" ]; then
@@ -28,43 +29,64 @@ fi
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
+# the median of the numbers on stdin
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # min and median of the numbers on stdin
-stats() { sort -g | awk '{ v[NR] = $1 } END { printf "min %.3f s, median %.3f s", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+stats() {
+    local values
+    values=$(sort -g)
+    printf "min %.3f s, median %.3f s" "$(head -n 1 <<<"$values")" "$(median <<<"$values")"
+}
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; }
 
-echo "== preparing in $work"
-"$gen" "$work/extract.lgp" 2000 $((256 << 20)) 42
-"$gen" "$work/list.lgp" 100000 $((100000 * 2048)) 42
-rm -rf "$work/ref"
-mkdir "$work/ref"
-"$cli" extract "$work/extract.lgp" "$work/ref" >/dev/null
-(cd "$work/ref" && find . -maxdepth 1 -type f -printf '%P\n' | sort | tar -cf "$work/extract.tar" -T -)
-largest=$("$cli" list --tsv "$work/extract.lgp" | awk -F'\t' 'NR > 1 && $2 > m { m = $2 } END { print m + 0 }')
+# extraction NAME COUNT BYTES: the archive, its tree and its tar, then the timed runs.
+extraction() {
+    local name=$1 count=$2 bytes=$3
+    local archive=$work/$name.lgp ref=$work/$name.ref
+    echo "== extraction of $count entries, $bytes bytes, $runs runs each, alternating"
+    "$gen" "$archive" "$count" "$bytes" 42
+    rm -rf "$ref"
+    mkdir "$ref"
+    "$cli" extract "$archive" "$ref" >/dev/null
+    (cd "$ref" && find . -type f -printf '%P\n' | sort | tar -cf "$work/$name.tar" -T -)
+    : >"$work/t.cli"
+    : >"$work/t.tar"
+    : >"$work/t.cp"
+    for _ in $(seq "$runs"); do
+        fresh
+        t0=$(now); "$cli" extract "$archive" "$work/out" >/dev/null; t1=$(now)
+        elapsed "$t0" "$t1" >>"$work/t.cli"
+        fresh
+        t0=$(now); tar -xf "$work/$name.tar" -C "$work/out"; t1=$(now)
+        elapsed "$t0" "$t1" >>"$work/t.tar"
+        rm -rf "$work/out"
+        t0=$(now); cp -r "$ref" "$work/out"; t1=$(now)
+        elapsed "$t0" "$t1" >>"$work/t.cp"
+    done
+    echo "tesserine-cli extract: $(stats <"$work/t.cli")"
+    echo "tar -xf:               $(stats <"$work/t.tar")"
+    echo "cp -r:                 $(stats <"$work/t.cp")"
+    awk -v a="$(median <"$work/t.cli")" -v b="$(median <"$work/t.cp")" \
+        'BEGIN { printf "median against cp -r: %.2fx (goal at most 1.1x)\n", a / b }'
 
-echo "== extraction, $runs runs each, alternating"
-: >"$work/t.cli"
-: >"$work/t.tar"
-for _ in $(seq "$runs"); do
     fresh
-    t0=$(now); "$cli" extract "$work/extract.lgp" "$work/out" >/dev/null; t1=$(now)
-    elapsed "$t0" "$t1" >>"$work/t.cli"
+    "$cli" extract "$archive" "$work/out" >/dev/null
+    diff -r "$ref" "$work/out" >/dev/null || { echo "compare.sh: extracted files differ" >&2; exit 1; }
+    local largest cli_rss tar_rss
+    largest=$("$cli" list --tsv "$archive" | awk -F'\t' 'NR > 1 && $2 > m { m = $2 } END { print m + 0 }')
+    cli_rss=$(/usr/bin/time -f %M "$cli" extract "$archive" "$work/out" 2>&1 >/dev/null | tail -n 1)
     fresh
-    t0=$(now); tar -xf "$work/extract.tar" -C "$work/out"; t1=$(now)
-    elapsed "$t0" "$t1" >>"$work/t.tar"
-done
-echo "tesserine-cli extract: $(stats <"$work/t.cli")"
-echo "tar -xf:               $(stats <"$work/t.tar")"
+    tar_rss=$(/usr/bin/time -f %M tar -xf "$work/$name.tar" -C "$work/out" 2>&1 | tail -n 1)
+    echo "peak RSS: tesserine-cli ${cli_rss} KiB, tar ${tar_rss} KiB;" \
+        "largest entry $((largest / 1024)) KiB, goal at most $(((largest >> 10) + 32768)) KiB"
+    rm -rf "$work/out" "$ref" "$work/$name.tar" "$archive"
+}
 
-fresh
-"$cli" extract "$work/extract.lgp" "$work/out" >/dev/null
-diff -r "$work/ref" "$work/out" >/dev/null || { echo "compare.sh: extracted files differ" >&2; exit 1; }
-cli_rss=$(/usr/bin/time -f %M "$cli" extract "$work/extract.lgp" "$work/out" 2>&1 >/dev/null | tail -n 1)
-fresh
-tar_rss=$(/usr/bin/time -f %M tar -xf "$work/extract.tar" -C "$work/out" 2>&1 | tail -n 1)
-echo "peak RSS: tesserine-cli ${cli_rss} KiB, tar ${tar_rss} KiB;" \
-    "largest entry $((largest / 1024)) KiB, goal at most $(((largest >> 10) + 32768)) KiB"
+extraction extract 2000 $((256 << 20))
+extraction extract741 741 130000000
 
 echo "== listing 100,000 entries, $runs runs"
+"$gen" "$work/list.lgp" 100000 $((100000 * 2048)) 42
 : >"$work/t.list"
 : >"$work/t.tsv"
 for _ in $(seq "$runs"); do
@@ -75,4 +97,3 @@ for _ in $(seq "$runs"); do
 done
 echo "tesserine-cli list:       $(stats <"$work/t.list")"
 echo "tesserine-cli list --tsv: $(stats <"$work/t.tsv")"
-rm -rf "$work/out" "$work/ref"

@@ -82,6 +82,27 @@ void CheckFolders(const Scratch& s, const ExtractPlan& plan, const std::vector<L
     }
 }
 
+// Under either rule set, every planned path stays below the output folder.
+void CheckPlans(const std::vector<LGPEntry>& rows) {
+    for (bool windowsRules : {false, true}) {
+        for (const auto& output : PlanExtraction(rows, windowsRules).outputs) {
+            std::size_t from = 0;
+            while (!output.empty()) {
+                const std::size_t slash = output.find('/', from);
+                const std::string part = output.substr(from, slash - from);
+                if (part.empty() || part == "." || part == ".." ||
+                    part.find_first_of("\\:") != part.npos) {
+                    Stop("a planned path leaves the folder: " + output);
+                }
+                if (slash == output.npos) {
+                    break;
+                }
+                from = slash + 1;
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -118,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ViewEntry(scratch.input, listed.entries.front(), scratch.out, [](const fs::path&) {});
     }
     CheckFolders(scratch, plan, listed.entries);
+    CheckPlans(listed.entries);
 
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(scratch.out)) {

@@ -67,6 +67,8 @@ struct ListResult {
     std::vector<LGPEntry> entries; // table order; on failure the rows read so far
 };
 ListResult ListArchive(const Path& archive);
+// The same sorted by SortRowsByName's rule when the listing succeeds.
+ListResult ListSorted(const Path& archive);
 
 // Stable sort by ShownName, ascending: ASCII letters compare without case (folded to
 // lower case), every other byte as an unsigned number.

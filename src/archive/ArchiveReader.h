@@ -1,11 +1,13 @@
-// An archive opened for reading: positioned reads only. No mapping: a mapped archive that
-// another program cuts short would kill the process on the next touch of a lost page.
+// An archive opened for reading, with positioned reads. Whoever maps it reads the mapping
+// only through GatherFields: a page lost to a file cut short would otherwise kill the
+// process.
 #pragma once
 
 #include "platform/File.h"
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <string>
 #include <filesystem>
 
@@ -47,10 +49,17 @@ inline std::string FieldText(const unsigned char* field, std::size_t width) {
 }
 // The name rule of the table and the block headers: the 20-byte field up to its first NUL,
 // trailing spaces removed.
+inline std::string_view EntryNameView(const unsigned char* field) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    const void* nul = std::memchr(text, 0, 20);
+    std::size_t n = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : 20;
+    while (n > 0 && text[n - 1] == ' ') {
+        --n;
+    }
+    return {text, n};
+}
 inline std::string EntryNameOf(const unsigned char* field) {
-    std::string name = FieldText(field, 20);
-    name.erase(name.find_last_not_of(' ') + 1);
-    return name;
+    return std::string(EntryNameView(field));
 }
 
 } // namespace tesserine::archive

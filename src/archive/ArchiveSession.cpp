@@ -8,11 +8,8 @@ std::string ContainedText(std::size_t count) {
 
 Status ArchiveSession::Open(const Path& archive) {
     path_ = archive;
-    ListResult listed = ListArchive(archive);
+    ListResult listed = ListSorted(archive);
     rows_ = std::move(listed.entries);
-    if (listed.status == Status::Ok) {
-        SortRowsByName(rows_);
-    }
     return listed.status;
 }
 

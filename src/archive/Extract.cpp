@@ -2,7 +2,6 @@
 #include "archive/Archive.h"
 
 #include <chrono>
-#include <cstdio>
 #include <limits>
 
 namespace tesserine::archive {

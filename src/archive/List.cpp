@@ -1,9 +1,12 @@
 // Listing: the table of contents, the folders of the paths section, one length per entry.
 #include "archive/Archive.h"
 #include "archive/Layout.h"
+#include "archive/Sort.h"
+#include "platform/GuardedView.h"
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace tesserine::archive {
 namespace {
@@ -13,6 +16,40 @@ using namespace layout;
 // Name, data offset and the 1-byte field: what the pass needs of each entry.
 constexpr std::int64_t kEntryRead = kEntryGroupOffset;
 
+// The table as read, and per entry what the listing learns of it; rows are made from it
+// once, in the order they are wanted.
+struct Table {
+    std::vector<unsigned char> bytes;
+    std::size_t count = 0;
+    std::vector<std::int32_t> start, size;
+    std::vector<std::uint8_t> known;
+    std::vector<std::uint16_t> group;
+    std::vector<std::uint32_t> folderOf; // index into folders; empty when none has one
+    std::vector<std::string> folders;
+
+    static constexpr std::uint32_t kNoFolder = UINT32_MAX;
+
+    std::string_view Name(std::size_t k) const {
+        return EntryNameView(bytes.data() + kEntrySize * k);
+    }
+    std::string_view Folder(std::size_t k) const {
+        return folderOf.empty() || folderOf[k] == kNoFolder
+                   ? std::string_view()
+                   : std::string_view(folders[folderOf[k]]);
+    }
+    void Fill(std::size_t k, LGPEntry& row) const {
+        row.Name = Name(k);
+        row.Folder = Folder(k);
+        row.StartPosition = start[k];
+        row.TableIndex = static_cast<std::uint32_t>(k);
+        if (known[k]) {
+            row.Size = size[k];
+            row.EndPosition = std::int64_t(start[k]) + size[k];
+            row.LengthKnown = true;
+        }
+    }
+};
+
 // Lengths are read in the order of their offsets, several fields to a read where they lie
 // close together, as they do when blocks follow one another.
 constexpr std::int64_t kWindow = 64 * 1024;
@@ -20,20 +57,19 @@ constexpr std::int64_t kGap = 4 * 1024;
 
 struct Field {
     std::int64_t at;
-    std::uint32_t row;
+    std::uint32_t entry;
 };
 
-// Reads every length; returns the table index of the first row whose length could not be
-// read, or rows.size().
-std::size_t ReadLengths(const ArchiveReader& archive, std::vector<LGPEntry>& rows) {
-    std::size_t firstFailed = rows.size();
+// Positioned reads; returns the first entry whose length could not be read, or the count.
+std::size_t ReadLengthsByReads(const ArchiveReader& archive, Table& t) {
+    std::size_t firstFailed = t.count;
     std::vector<Field> fields;
-    fields.reserve(rows.size());
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        if (rows[k].StartPosition < 0) {
+    fields.reserve(t.count);
+    for (std::size_t k = 0; k < t.count; ++k) {
+        if (t.start[k] < 0) {
             firstFailed = std::min(firstFailed, k);
         } else {
-            fields.push_back({std::int64_t(rows[k].StartPosition) + 20, std::uint32_t(k)});
+            fields.push_back({std::int64_t(t.start[k]) + 20, std::uint32_t(k)});
         }
     }
     auto byOffset = [](const Field& a, const Field& b) { return a.at < b.at; };
@@ -55,32 +91,81 @@ std::size_t ReadLengths(const ArchiveReader& archive, std::vector<LGPEntry>& row
                 from, window.data(), static_cast<std::size_t>(fields[last].at + 4 - from)));
         }
         if (f.at + 4 > from + got) {
-            firstFailed = std::min<std::size_t>(firstFailed, f.row);
+            firstFailed = std::min<std::size_t>(firstFailed, f.entry);
             continue;
         }
-        LGPEntry& row = rows[f.row];
-        row.Size = Int32At(window.data() + (f.at - from));
-        row.EndPosition = std::int64_t(row.StartPosition) + row.Size;
-        row.LengthKnown = true;
+        t.size[f.entry] = Int32At(window.data() + (f.at - from));
+        t.known[f.entry] = 1;
     }
-    // As in a pass in table order: no row behind the first failure has its length.
-    for (std::size_t k = firstFailed; k < rows.size(); ++k) {
-        rows[k].Size = 0;
-        rows[k].EndPosition = 0;
-        rows[k].LengthKnown = false;
+    return firstFailed;
+}
+
+// Through a mapping, which touches a page per field instead of copying the data between
+// them; a page lost to a file cut short under the mapping fails the read. The pages read
+// are let go batch by batch, so that a big archive is not held in memory. False when the
+// archive cannot be mapped.
+bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firstFailed) {
+    const MappedView view = MappedView::Map(archive.File(), archive.Length());
+    if (!view.IsValid() || view.Size() != static_cast<std::size_t>(archive.Length())) {
+        return false;
     }
+    // The system maps a few pages around each one touched: a batch ends after so many
+    // fields or so many bytes of the archive, whichever comes first.
+    constexpr std::size_t kBatch = 1024;
+    constexpr std::int64_t kSpan = 8 << 20;
+    std::vector<std::int64_t> offsets;
+    std::vector<std::uint32_t> values(kBatch);
+    offsets.reserve(kBatch);
+    firstFailed = t.count;
+    for (std::size_t k = 0; k < t.count && firstFailed == t.count;) {
+        const std::size_t first = k;
+        offsets.clear();
+        std::int64_t low = 0, high = 0;
+        for (; k < t.count && offsets.size() < kBatch && high - low < kSpan; ++k) {
+            const std::int64_t at = std::int64_t(t.start[k]) + 20;
+            if (t.start[k] < 0 || at + 4 > archive.Length()) {
+                firstFailed = k;
+                break;
+            }
+            low = offsets.empty() ? at : std::min(low, at);
+            high = std::max(high, at + 4);
+            offsets.push_back(at);
+        }
+        const std::size_t got = GatherFields(view, offsets.data(), offsets.size(), values.data());
+        for (std::size_t i = 0; i < got; ++i) {
+            t.size[first + i] = Int32At(reinterpret_cast<const unsigned char*>(&values[i]));
+            t.known[first + i] = 1;
+        }
+        if (got < offsets.size()) {
+            firstFailed = first + got;
+        }
+        if (high > low) {
+            view.ReleaseResident(static_cast<std::size_t>(low),
+                                 static_cast<std::size_t>(high - low));
+        }
+    }
+    return true;
+}
+
+// Every length; returns the first entry whose length could not be read, or the count. As
+// in a pass in table order, no entry behind it has its length.
+std::size_t ReadLengths(const ArchiveReader& archive, Table& t) {
+    std::size_t firstFailed = t.count;
+    if (!ReadLengthsMapped(archive, t, firstFailed)) {
+        firstFailed = ReadLengthsByReads(archive, t);
+    }
+    std::fill(t.known.begin() + static_cast<std::ptrdiff_t>(firstFailed), t.known.end(), 0);
     return firstFailed;
 }
 
 // The folders of the paths section, which lies behind the lookup table and must end at or
 // before the first data block; anything else is no paths section, and a record that does
 // not fit its entry is passed over.
-void ReadFolders(const ArchiveReader& archive, std::vector<LGPEntry>& rows,
-                 const std::vector<std::uint16_t>& groups, std::int64_t tableEnd) {
+void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) {
     std::int64_t end = archive.Length();
-    for (const auto& row : rows) {
-        if (row.StartPosition >= 0) {
-            end = std::min<std::int64_t>(end, row.StartPosition);
+    for (std::size_t k = 0; k < t.count; ++k) {
+        if (t.start[k] >= 0) {
+            end = std::min<std::int64_t>(end, t.start[k]);
         }
     }
     std::int64_t at = tableEnd + kLookupTableSize;
@@ -112,99 +197,35 @@ void ReadFolders(const ArchiveReader& archive, std::vector<LGPEntry>& rows,
         at += size;
         for (std::int64_t r = 0; r < size; r += kPathRecordSize) {
             const unsigned char* record = bytes.data() + r;
+            const void* nul = std::memchr(record, 0, kFolderSize);
+            const std::size_t n =
+                nul ? static_cast<const unsigned char*>(nul) - record : kFolderSize;
             records.push_back({static_cast<std::uint16_t>(g), UInt16At(record + kFolderSize),
-                               FieldText(record, kFolderSize)});
+                               std::string(reinterpret_cast<const char*>(record), n)});
         }
     }
     for (auto& record : records) {
-        if (record.index < rows.size() && groups[record.index] == record.group) {
-            rows[record.index].Folder = std::move(record.folder);
+        if (record.index < t.count && t.group[record.index] == record.group &&
+            !record.folder.empty()) {
+            if (t.folderOf.empty()) {
+                t.folderOf.assign(t.count, Table::kNoFolder);
+            }
+            t.folderOf[record.index] = static_cast<std::uint32_t>(t.folders.size());
+            t.folders.push_back(std::move(record.folder));
         }
     }
 }
 
-ListResult Finish(ListResult result, const ArchiveReader& archive) {
-    if (result.status != Status::Ok && archive.Changed()) {
-        result.status = Status::ArchiveChanged;
-    }
-    return result;
-}
-
-unsigned char Folded(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// The bytes of a row's shown name, "folder/name", without making the text.
-struct Shown {
-    const std::string& folder;
-    const std::string& name;
-    explicit Shown(const LGPEntry& row) : folder(row.Folder), name(row.Name) {}
-    std::size_t Size() const {
-        return folder.empty() ? name.size() : folder.size() + 1 + name.size();
-    }
-    unsigned char At(std::size_t i) const {
-        if (folder.empty()) {
-            return static_cast<unsigned char>(name[i]);
-        }
-        if (i < folder.size()) {
-            return static_cast<unsigned char>(folder[i]);
-        }
-        return i == folder.size() ? '/' : static_cast<unsigned char>(name[i - folder.size() - 1]);
-    }
-};
-
-bool NameLess(const LGPEntry& a, const LGPEntry& b) {
-    const Shown x(a), y(b);
-    const std::size_t n = std::min(x.Size(), y.Size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char p = Folded(x.At(i)), q = Folded(y.At(i));
-        if (p != q) {
-            return p < q;
-        }
-    }
-    return x.Size() < y.Size();
-}
-
-// The first eight folded bytes of a shown name as one big-endian word: comparing words
-// compares those prefixes, since names hold no NUL and a shorter name is padded with NULs.
-// Most names differ within them, so the full comparison is left for rows whose words tie.
-struct SortKey {
-    std::uint64_t prefix;
-    std::uint32_t index;
-    bool operator<(const SortKey& o) const {
-        return prefix != o.prefix ? prefix < o.prefix : index < o.index;
-    }
-};
-
-std::uint64_t PrefixWord(const LGPEntry& row) {
-    const Shown shown(row);
-    const std::size_t size = shown.Size();
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        v = v << 8 | (i < size ? Folded(shown.At(i)) : 0);
-    }
-    return v;
-}
-
-} // namespace
-
-ListResult ListArchive(const Path& path) {
-    ListResult result;
-    ArchiveReader archive(path);
-    if (!archive.IsOpen()) {
-        result.status = Status::OpenFailed;
-        return result;
-    }
+// The table pass and everything the listing reads of it.
+Status ReadTable(const ArchiveReader& archive, Table& t) {
     unsigned char header[kHeaderSize];
     if (archive.ReadAt(0, header, sizeof header) != sizeof header) {
-        result.status = Status::ReadFailed;
-        return Finish(std::move(result), archive);
+        return Status::ReadFailed;
     }
     const std::int32_t count = Int32At(header + 12);
     if (count <= 0) {
-        return result; // an empty archive
+        return Status::Ok; // an empty archive
     }
-
     // The pass needs 16 + 27 x N - 2 bytes; only the entries the file holds are taken, so
     // a count the file cannot hold costs no more than the file itself.
     const std::int64_t length = archive.Length();
@@ -212,73 +233,75 @@ ListResult ListArchive(const Path& path) {
                                    ? 0
                                    : (length - kHeaderSize - kEntryRead) / kEntrySize + 1;
     const std::int64_t readable = std::min<std::int64_t>(count, whole);
-    std::vector<std::uint16_t> groups;
     if (readable > 0) {
         // The last entry's group field may lie beyond the end of the file; it is 0 then.
         const std::size_t tableSize = static_cast<std::size_t>(
             std::min<std::int64_t>(kEntrySize * readable, length - kHeaderSize));
-        std::vector<unsigned char> table(tableSize);
-        if (archive.ReadAt(kHeaderSize, table.data(), tableSize) != tableSize) {
-            result.status = Status::ReadFailed;
-            return Finish(std::move(result), archive);
+        t.bytes.resize(tableSize);
+        if (archive.ReadAt(kHeaderSize, t.bytes.data(), tableSize) != tableSize) {
+            t.bytes.clear();
+            return Status::ReadFailed;
         }
-        result.entries.resize(static_cast<std::size_t>(readable));
-        groups.resize(static_cast<std::size_t>(readable));
-        for (std::int64_t k = 0; k < readable; ++k) {
-            const unsigned char* entry = table.data() + kEntrySize * k;
-            LGPEntry& row = result.entries[static_cast<std::size_t>(k)];
-            row.Name = EntryNameOf(entry);
-            row.StartPosition = Int32At(entry + kNameSize);
-            row.TableIndex = static_cast<std::uint32_t>(k);
-            if (kEntrySize * (k + 1) <= std::int64_t(tableSize)) {
-                groups[static_cast<std::size_t>(k)] = UInt16At(entry + kEntryGroupOffset);
-            }
+        t.bytes.resize(static_cast<std::size_t>(kEntrySize * readable)); // zeros past the end
+        t.count = static_cast<std::size_t>(readable);
+        t.start.resize(t.count);
+        t.size.assign(t.count, 0);
+        t.known.assign(t.count, 0);
+        t.group.resize(t.count);
+        for (std::size_t k = 0; k < t.count; ++k) {
+            const unsigned char* entry = t.bytes.data() + kEntrySize * k;
+            t.start[k] = Int32At(entry + kNameSize);
+            t.group[k] = UInt16At(entry + kEntryGroupOffset);
         }
     }
     if (readable < count) {
-        result.status = Status::ReadFailed;
-        return Finish(std::move(result), archive);
+        return Status::ReadFailed;
     }
-    ReadFolders(archive, result.entries, groups, kHeaderSize + kEntrySize * std::int64_t(count));
-    if (ReadLengths(archive, result.entries) < result.entries.size()) {
-        result.status = Status::ReadFailed;
-    } else if (archive.Changed()) {
-        result.status = Status::ArchiveChanged;
+    ReadFolders(archive, t, kHeaderSize + kEntrySize * std::int64_t(count));
+    if (ReadLengths(archive, t) < t.count) {
+        return Status::ReadFailed;
     }
-    return Finish(std::move(result), archive);
+    return Status::Ok;
 }
 
-void SortRowsByName(std::vector<LGPEntry>& rows) {
-    if (rows.size() > UINT32_MAX) {
-        std::stable_sort(rows.begin(), rows.end(), NameLess);
-        return;
+ListResult List(const Path& path, bool sorted) {
+    ListResult result;
+    ArchiveReader archive(path);
+    if (!archive.IsOpen()) {
+        result.status = Status::OpenFailed;
+        return result;
     }
-    // Sort small keys, finish ties on the whole name, then move each row once.
-    std::vector<SortKey> keys(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        keys[i] = {PrefixWord(rows[i]), static_cast<std::uint32_t>(i)};
+    Table t;
+    result.status = ReadTable(archive, t);
+    if (archive.Changed() && result.status != Status::OpenFailed) {
+        result.status = Status::ArchiveChanged;
     }
-    std::sort(keys.begin(), keys.end());
-    for (std::size_t from = 0; from < keys.size();) {
-        std::size_t to = from + 1;
-        while (to < keys.size() && keys[to].prefix == keys[from].prefix) {
-            ++to;
+    std::vector<std::uint32_t> order;
+    if (sorted && result.status == Status::Ok) {
+        std::vector<ShownParts> parts(t.count);
+        for (std::size_t k = 0; k < t.count; ++k) {
+            parts[k] = {t.Folder(k), t.Name(k)};
         }
-        if (to - from > 1) {
-            // Already in table order, so a stable sort keeps equal names in it.
-            std::stable_sort(keys.begin() + from, keys.begin() + to,
-                             [&rows](const SortKey& a, const SortKey& b) {
-                                 return NameLess(rows[a.index], rows[b.index]);
-                             });
-        }
-        from = to;
+        order = SortedOrder(parts);
+    } else {
+        order.resize(t.count);
+        std::iota(order.begin(), order.end(), 0u);
     }
-    std::vector<LGPEntry> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& key : keys) {
-        sorted.push_back(std::move(rows[key.index]));
+    result.entries.resize(t.count);
+    for (std::size_t i = 0; i < t.count; ++i) {
+        t.Fill(order[i], result.entries[i]);
     }
-    rows = std::move(sorted);
+    return result;
+}
+
+} // namespace
+
+ListResult ListArchive(const Path& path) {
+    return List(path, false);
+}
+
+ListResult ListSorted(const Path& path) {
+    return List(path, true);
 }
 
 } // namespace tesserine::archive

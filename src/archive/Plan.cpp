@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace tesserine::archive {
@@ -83,7 +84,10 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
     std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
         return rows[a].TableIndex < rows[b].TableIndex;
     });
+    // Each name remembers the next number to try, so that many twins cost no more than
+    // one search each.
     std::unordered_set<Key> assigned;
+    std::unordered_map<Key, std::size_t> next;
     for (std::size_t j : order) {
         std::string& output = plan.outputs[j];
         if (output.empty()) {
@@ -94,7 +98,8 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
             assigned.insert(std::move(key));
             continue;
         }
-        for (std::size_t k = 2;; ++k) {
+        std::size_t& k = next.try_emplace(std::move(key), 2).first->second;
+        for (;; ++k) {
             std::string candidate = Renamed(output, k);
             Key candidateKey = KeyOf(candidate, windowsRules);
             if (taken.count(candidateKey) == 0 && folders.count(candidateKey) == 0) {
@@ -102,6 +107,7 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
                 assigned.insert(std::move(candidateKey));
                 output = std::move(candidate);
                 plan.renamed[j] = true;
+                ++k;
                 break;
             }
         }

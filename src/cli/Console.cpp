@@ -97,13 +97,15 @@ void WriteStdout(std::string_view text) {
 
 } // namespace
 
-std::string ShowName(std::string_view name) {
+void AppendName(std::string& out, std::string_view name) {
     // Code page 1252 on every platform; its five unassigned bytes are C1 controls.
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(name.size());
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7F) {
+            out += c;
+            continue;
+        }
         const char32_t code = archive::Cp1252CodePoint(u);
         if (u < 0x20 || u == 0x7F || (code >= 0x80 && code < 0xA0)) {
             out += "\\x";
@@ -113,6 +115,12 @@ std::string ShowName(std::string_view name) {
             archive::AppendUtf8(out, code);
         }
     }
+}
+
+std::string ShowName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    AppendName(out, name);
     return out;
 }
 

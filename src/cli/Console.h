@@ -12,6 +12,7 @@ namespace tesserine::cli {
 // An archive name (code page 1252) as printable UTF-8; control bytes become \xHH so that a
 // name cannot move the cursor or drive the terminal.
 std::string ShowName(std::string_view name);
+void AppendName(std::string& out, std::string_view name);
 // A shown name or path in quotes, so that an empty or blank one is visible in a message.
 std::string Quoted(std::string_view shown);
 // A UTF-8 text (a command-line argument) as printable UTF-8, with the same escaping.

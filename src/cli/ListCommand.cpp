@@ -83,7 +83,11 @@ void WriteTsv(const std::vector<LGPEntry>& rows, Output& out) {
     std::string text = "Name\tSize (bytes)\tStart Position\tEnd Position\n";
     text.reserve(rows.size() * 40);
     for (const auto& row : rows) {
-        text += ShowName(archive::ShownName(row));
+        if (!row.Folder.empty()) {
+            AppendName(text, row.Folder);
+            text += '/';
+        }
+        AppendName(text, row.Name);
         text += '\t';
         AppendNumber(text, row.Size);
         text += '\t';

@@ -213,13 +213,15 @@ void FrmMain::CreateFileList() {
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     ListView_SetImageList(lstFiles_, imlLarge_, LVSIL_NORMAL);
     ListView_SetImageList(lstFiles_, imlSmall_, LVSIL_SMALL);
+    static_assert(std::size(kColumns) == archive::kColumnHeaders.size());
     int index = 0;
     for (const ColumnEntry& column : kColumns) {
         LVCOLUMNW c{};
         c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
         c.fmt = index == 0 ? LVCFMT_LEFT : LVCFMT_RIGHT;
         c.cx = TwipsToPixelsX(column.width);
-        c.pszText = const_cast<wchar_t*>(column.caption);
+        std::wstring caption = archive::WideFromCp1252(archive::kColumnHeaders[index]);
+        c.pszText = caption.data();
         c.iSubItem = index;
         ListView_InsertColumn(lstFiles_, index, &c);
         ++index;

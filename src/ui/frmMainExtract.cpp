@@ -131,14 +131,15 @@ void FrmMain::ExtractCommand() {
     if (run.status != archive::Status::Ok) {
         ShowFailure(run.status);
     }
+    // A corrupt archive leaves the chosen folder unremembered; every run ends with its
+    // closing line, timed until any error box has been answered.
     if (archive::MessageFor(run.status).box != archive::MessageBox::CorruptEntry) {
         settings::WriteSetting(settings::names::ExtractDir, folder);
-        // The time runs until the closing steps, after any error box has been answered.
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(run, seconds));
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing.c_str()));
     }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(run, seconds));
+    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing.c_str()));
     const auto renamed = archive::RenamedLines(plan, run.written);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(

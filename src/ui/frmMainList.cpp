@@ -55,7 +55,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
         ShowRows();
         if (status != archive::Status::Ok) {
             // The rows read so far stay, in table order.
-            ShowGenericError();
+            ShowFailure(status);
             return;
         }
         if (!Rows().empty()) {

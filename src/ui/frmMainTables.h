@@ -141,16 +141,11 @@ inline constexpr BandEntry kBands[] = {
     {2, L"Address", 330, 375},
 };
 
+// The file list's columns, in the order of the core's column headers.
 struct ColumnEntry {
-    const wchar_t* caption;
     double width; // twips
 };
-inline constexpr ColumnEntry kColumns[] = {
-    {L"Name", 2820},
-    {L"Size (bytes)", 1200},
-    {L"Start Position", 1200},
-    {L"End Position", 1200},
-};
+inline constexpr ColumnEntry kColumns[] = {{2820}, {1200}, {1200}, {1200}};
 
 inline constexpr double kPanelWidths[2] = {4061, 2370};
 

@@ -202,6 +202,17 @@ TEST(Plan, SameRunCollisionsAreRenamedByTheFolderRules) {
         EXPECT_EQ(PlanExtraction(c.rows, true).outputs, c.windows);
         EXPECT_EQ(PlanExtraction(c.rows, false).outputs, c.exact);
     }
+    // Thousands of one name, as a hostile archive may hold, each take the next number.
+    std::vector<LGPEntry> many;
+    for (std::uint32_t i = 0; i < 5000; ++i) {
+        many.push_back(Row(i % 2 ? "x.p" : "X.P", i));
+    }
+    const auto manyPlan = PlanExtraction(many, true);
+    EXPECT_EQ(manyPlan.outputs[1], "x (2).p");
+    EXPECT_EQ(manyPlan.outputs[4999], "x (5000).p");
+    EXPECT_EQ(std::set<std::string>(manyPlan.outputs.begin(), manyPlan.outputs.end()).size(),
+              5000u);
+
     auto plan = PlanExtraction({Row("RTAA", 0), Row("rtaa", 1), Row("b", 2)}, true);
     EXPECT_EQ(plan.renamed, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(RenamedLines(plan, 3), std::vector<std::string>{"rtaa written as rtaa (2)."});
@@ -315,7 +326,9 @@ TEST(Listing, AnArchiveCutShortWhileItIsListedFailsCleanly) {
         std::thread cutter([&] {
             while (!started) {
             }
-            fs::resize_file(archive, whole.size() / (2 + round % 3));
+            // Windows refuses to cut a file that is mapped; elsewhere the cut lands.
+            std::error_code ignored;
+            fs::resize_file(archive, whole.size() / (2 + round % 3), ignored);
         });
         started = true;
         auto listed = ListArchive(archive);
@@ -329,11 +342,14 @@ TEST(Listing, AnArchiveCutShortWhileItIsListedFailsCleanly) {
             }
         }
     }
-    // Cut between the open and the reads: a change, not a corrupt archive.
-    WriteBytes(archive, whole);
-    ArchiveReader reader(archive);
-    fs::resize_file(archive, 100);
-    EXPECT_TRUE(reader.Changed());
+    // Cut or grown between the open and the reads: a change, not a corrupt archive.
+    for (std::uintmax_t size : {std::uintmax_t(100), std::uintmax_t(whole.size() + 1)}) {
+        WriteBytes(archive, whole);
+        ArchiveReader reader(archive);
+        EXPECT_FALSE(reader.Changed());
+        fs::resize_file(archive, size);
+        EXPECT_TRUE(reader.Changed()) << size;
+    }
 }
 
 TEST(RoundTrip, AMagicLikeArchiveGivesBackEveryEntry) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "LgpWriter.h"
+#include "TempFolder.h"
 #include "settings/Settings.h"
 #include "ui/CommandIds.h"
 
@@ -115,7 +116,9 @@ TEST_F(Extraction, CorruptEntryStopsTheRunAfterTheGoodOnes) {
     EXPECT_EQ(testkit::ReadBytes(out / L"A.TEX"), "aaaa");
     EXPECT_EQ(testkit::ReadBytes(out / L"B.TEX"), "bbbbbb");
     EXPECT_FALSE(std::filesystem::exists(out / L"C.TEX"));
-    EXPECT_EQ(form.StatusText(), L"Extracting C.TEX..");
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"2 of 3 files (10 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L"s - failed at C.TEX")) << status;
     EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
     EXPECT_TRUE(IsWindowEnabled(form.FileList()));
     EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
@@ -262,6 +265,89 @@ TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(ReadSetting(L"Recent"), archive_.wstring());
     form_.reset();
+}
+
+TEST_F(Extraction, EntriesInFoldersGoIntoThemAndSameRunTwinsAreRenamedAndListed) {
+    // magic.lgp's same-named entries in folders, and battle.lgp's case twins beside them.
+    testkit::LgpWriter w = testkit::MagicLikeArchive();
+    archive_ = Scratch() / L"magic.lgp";
+    w.Save(archive_);
+    ui::FrmMain& form = Start(archive_.wstring());
+    EXPECT_EQ(CellText(0, 0), L"bio/wind_1.p");
+    EXPECT_EQ(CellText(2, 0), L"ff7/data/battle/magic/summon/ifrit/wind_1.p");
+    EXPECT_EQ(CellText(4, 0), L"fire.p");
+    std::filesystem::path out = Folder(L"out");
+    prompts_.browseAnswer = out.wstring();
+    SelectRows({0, 1, 2, 3, 4, 5});
+    form.ExtractCommand();
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_EQ(testkit::ReadBytes(out / L"bio" / L"wind_1.p"), testkit::Pattern(12, 'c'));
+    EXPECT_EQ(testkit::ReadBytes(out / L"ff7/data/battle/magic/summon/ifrit/wind_1.p"),
+              testkit::Pattern(11, 'b'));
+    EXPECT_EQ(form.StatusText().rfind(L"6 files (75 bytes) extracted in ", 0), 0u);
+
+    archive_ = Scratch() / L"battle.lgp";
+    testkit::BattleLikeArchive().Save(archive_);
+    form.SetCurrentLGP(archive_.wstring());
+    form.ListLGP(archive_.wstring());
+    SelectRows({0, 1, 2});
+    form.ExtractCommand();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    EXPECT_NE(
+        prompts_.messages[0].text.find(L"RTAA written as RTAA (2).\nrtaa written as rtaa (3)."),
+        std::wstring::npos)
+        << prompts_.messages[0].text;
+    EXPECT_EQ(testkit::ReadBytes(out / L"rtaa"), "first");
+    EXPECT_EQ(testkit::ReadBytes(out / L"RTAA (2)"), "second");
+    EXPECT_EQ(testkit::ReadBytes(out / L"rtaa (3)"), "third");
+    EXPECT_EQ(form.StatusText().rfind(L"3 files (16 bytes) extracted in ", 0), 0u);
+}
+
+TEST_F(Extraction, TheRenamedBoxShowsTwentyEntriesThenHowManyMore) {
+    testkit::LgpWriter w;
+    w.Header(25);
+    for (int k = 1; k <= 25; ++k) {
+        w.Entry(k, "same.tex", 1000 + 30 * k).Block(1000 + 30 * k, "", "x");
+    }
+    archive_ = Scratch() / L"same.lgp";
+    w.Save(archive_);
+    ui::FrmMain& form = Start(archive_.wstring());
+    prompts_.browseAnswer = Folder(L"out").wstring();
+    std::vector<int> all;
+    for (int i = 0; i < 25; ++i) {
+        all.push_back(i);
+    }
+    SelectRows(all);
+    form.ExtractCommand();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    const std::wstring& text = prompts_.messages[0].text;
+    EXPECT_NE(text.find(L"same.tex written as same (2).tex.\n"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"same.tex written as same (21).tex.\nand 4 more"), std::wstring::npos)
+        << text;
+    EXPECT_EQ(text.find(L"same (22).tex"), std::wstring::npos);
+    EXPECT_EQ(testkit::FilesIn(Scratch() / L"out").size(), 25u);
+}
+
+TEST_F(Extraction, RowsWithoutALengthAreAReadFailureNotEmptyFiles) {
+    // A.TEX has its length; B.TEX's data offset lies beyond the end of the file.
+    testkit::LgpWriter w;
+    w.Header(2).Entry(1, "A.TEX", 70).Entry(2, "B.TEX", 99999).Block(70, "A.TEX", "aa");
+    archive_ = Scratch() / L"broken.lgp";
+    w.Save(archive_);
+    ui::FrmMain& form = Start(archive_.wstring());
+    ASSERT_EQ(prompts_.messages.size(), 1u); // the listing's own error
+    std::filesystem::path out = Folder(L"out");
+    prompts_.browseAnswer = out.wstring();
+    SelectRows({0, 1});
+    form.ExtractCommand();
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    EXPECT_EQ(prompts_.messages[1].text, GenericErrorText());
+    EXPECT_EQ(testkit::ReadBytes(out / L"A.TEX"), "aa");
+    EXPECT_FALSE(std::filesystem::exists(out / L"B.TEX"));
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"1 of 2 files (2 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L" - failed at B.TEX")) << status;
 }
 
 class QuickView : public UiTest {};

@@ -76,6 +76,26 @@ TEST_F(Listing, FailureKeepsPartialRowsInTableOrderAndChangesNothingElse) {
     EXPECT_TRUE(MenuEnabled(IDM_EXTRACT) && ButtonEnabled(IDT_VIEW));
 }
 
+TEST_F(Listing, NamesAreCodePage1252AndFoldersAreShownBeforeThem) {
+    testkit::LgpWriter w;
+    w.Header(3).Entry(1, "caf\xE9 \x80.tex", 4000, 0x0E, 1).Entry(2, "z.p", 4100);
+    w.Entry(3, "caf\xE9 \x80.tex", 4200, 0x0E, 1);
+    w.Paths(testkit::LgpWriter::PathsOffset(3), {{{"\xFC"
+                                                   "ber",
+                                                   0},
+                                                  {"a", 2}}});
+    w.Block(4000, "", "1").Block(4100, "", "22").Block(4200, "", "333");
+    std::filesystem::path archive = Scratch() / L"names.lgp";
+    w.Save(archive);
+    ui::FrmMain& form = Start(archive.wstring());
+    ASSERT_EQ(ListView_GetItemCount(form.FileList()), 3);
+    EXPECT_EQ(CellText(0, 0), L"a/caf\u00e9 \u20ac.tex");
+    EXPECT_EQ(CellText(0, 1), L"3");
+    EXPECT_EQ(CellText(1, 0), L"z.p");
+    EXPECT_EQ(CellText(2, 0), L"\u00fcber/caf\u00e9 \u20ac.tex");
+    EXPECT_EQ(form.StatusText(), L"3 files are contained in names.lgp");
+}
+
 TEST_F(Listing, MissingArchiveOnTheCommandLineGivesOneErrorAndAnEmptyList) {
     std::wstring missing = (Scratch() / L"missing.lgp").wstring();
     ui::FrmMain& form = Start(missing);
