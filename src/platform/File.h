@@ -141,7 +141,9 @@ private:
 
 // The folder that one run writes into, taken once at the start of the run. Files go in
 // through Create(), which makes the subfolders a relative path needs and never goes
-// through a link. Move-only.
+// through a link. Under Wine the folder is listed here once, and files go in through its
+// host form with the names Windows would use, letter case matched as Windows matches it.
+// Move-only.
 class OutputFolder {
 public:
     explicit OutputFolder(std::filesystem::path folder);

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <new>
 #include <random>
 #include <utility>
-#include <vector>
 
 namespace tesserine {
 
@@ -87,14 +88,20 @@ void OutputFile::Fail(std::string reason) {
 
 OutputFile::CopyResult OutputFile::CopyThroughBuffer(const ReadOnlyFile& source,
                                                      std::int64_t offset, std::size_t size) {
-    std::vector<char> buffer(std::min<std::size_t>(size, std::size_t(1) << 18));
+    // Left uninitialised: every byte is read in before it is written out.
+    const std::size_t capacity = std::min<std::size_t>(size, std::size_t(1) << 18);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity > 0 ? capacity : 1]);
+    if (!buffer) {
+        Fail("out of memory");
+        return CopyResult::WriteFailed;
+    }
     while (size > 0) {
-        const std::size_t want = std::min(size, buffer.size());
-        if (source.ReadAt(offset, buffer.data(), want) != want) {
+        const std::size_t want = std::min(size, capacity);
+        if (source.ReadAt(offset, buffer.get(), want) != want) {
             Fail("the source ended early or could not be read");
             return CopyResult::ReadShort;
         }
-        if (!Write(buffer.data(), want)) {
+        if (!Write(buffer.get(), want)) {
             return CopyResult::WriteFailed;
         }
         offset += static_cast<std::int64_t>(want);

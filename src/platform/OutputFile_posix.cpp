@@ -236,8 +236,8 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     OutputFile file;
-    if (state_->fd < 0) {
-        file.error_ = state_->error;
+    if (!state_ || state_->fd < 0) {
+        file.error_ = state_ ? state_->error : "no folder";
         return file;
     }
     if (!detail::IsInsideName(relative)) {

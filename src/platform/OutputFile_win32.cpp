@@ -178,7 +178,7 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     OutputFile file;
-    if (!detail::IsInsideName(relative) || state_->base.empty()) {
+    if (!state_ || state_->base.empty() || !detail::IsInsideName(relative)) {
         file.error_ = "not a name inside the folder";
         return file;
     }

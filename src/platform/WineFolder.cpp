@@ -63,7 +63,9 @@ std::wstring WindowsName(std::wstring part, std::string& error) {
 } // namespace
 
 bool RunsUnderWine() {
-    return NtdllCalls().version != nullptr;
+    // TESSERINE_ORDINARY_PATHS takes the route of Windows under Wine too, for its tests.
+    return NtdllCalls().version != nullptr &&
+           ::GetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr, 0) == 0;
 }
 
 std::wstring WineFolder::HostForm(const std::wstring& fullPath) {
@@ -97,7 +99,7 @@ std::wstring WineFolder::HostForm(const std::wstring& fullPath) {
 
 std::unique_ptr<WineFolder> WineFolder::Open(const std::wstring& fullPath) {
     const Ntdll& nt = NtdllCalls();
-    if (nt.version == nullptr || nt.isDevice == nullptr || nt.upcase == nullptr) {
+    if (!RunsUnderWine() || nt.isDevice == nullptr || nt.upcase == nullptr) {
         return nullptr;
     }
     std::wstring root = HostForm(fullPath);

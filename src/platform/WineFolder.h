@@ -14,6 +14,7 @@
 
 namespace tesserine::detail {
 
+// True under Wine, unless TESSERINE_ORDINARY_PATHS is set.
 bool RunsUnderWine();
 
 class WineFolder {

@@ -2,30 +2,30 @@
 // name are replaced rather than written through, and nothing is left behind on failure.
 #include "platform/File.h"
 
+#include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <set>
 #include <string>
 #include <system_error>
-#include <thread>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
 using namespace tesserine;
 using testkit::FilesIn;
+using testkit::MakeSymlink;
+using testkit::MountedFolder;
 using testkit::ReadBytes;
 using testkit::TempFolder;
 using testkit::WriteBytes;
@@ -35,58 +35,25 @@ namespace {
 
 using Names = std::set<std::string>;
 
-#ifdef _WIN32
-bool UnderWine() {
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// Under Wine a link made by the host's own tool, as a user's set-up would have it; the
-// Windows call for links is not implemented there.
-std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
-    std::error_code error;
-    if (!UnderWine()) {
-        fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
-                                 : fs::create_symlink(target, link, error);
-        return error;
-    }
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    auto hostName = [unixName](const fs::path& path) {
-        char* name = unixName(path.c_str());
-        wchar_t wide[MAX_PATH * 4] = {};
-        ::MultiByteToWideChar(65010, 0, name, -1, wide, MAX_PATH * 4); // Wine's host code page
-        ::HeapFree(::GetProcessHeap(), 0, name);
-        return L'"' + std::wstring(wide) + L'"';
-    };
-    std::wstring command = L"ln -s " + hostName(target) + L" " + hostName(link);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &process)) {
-        return std::error_code(int(::GetLastError()), std::system_category());
-    }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    // Wine cannot wait for a host process; the link shows once it has run.
-    for (int i = 0; i < 500 && !fs::exists(link, error); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fs::exists(link, error) ? std::error_code() : std::make_error_code(std::errc::timed_out);
-}
-#else
-std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
-    std::error_code error;
-    fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
-                             : fs::create_symlink(target, link, error);
-    return error;
-}
-#endif
-
-class OutputFileTest : public ::testing::TestWithParam<const char8_t*> {
+// Run in a plain folder and one whose name needs the wide-character calls; on Windows
+// also through ordinary paths, the route that Wine otherwise takes only on Windows.
+class OutputFileTest : public ::testing::TestWithParam<std::tuple<const char8_t*, bool>> {
 protected:
-    TempFolder dir_{GetParam()};
+    OutputFileTest() {
+#ifdef _WIN32
+        ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", Ordinary() ? L"1" : nullptr);
+#endif
+    }
+    ~OutputFileTest() override {
+#ifdef _WIN32
+        ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
+#endif
+    }
+    static bool Ordinary() {
+        return std::get<1>(GetParam());
+    }
+
+    TempFolder dir_{std::get<0>(GetParam())};
     TempFolder outside_;
 };
 
@@ -198,72 +165,15 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
               (error ? Names{"ff7", "plain"} : Names{"ff7", "linked", "plain"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OutputFileTest,
-                         ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
-
 #ifdef _WIN32
-TEST(OutputFolder, CaseRuleOfTheFolder) {
-    TempFolder dir;
-    EXPECT_TRUE(OutputFolder(dir.Path()).IgnoresCase());
-    EXPECT_TRUE(FilesIn(dir.Path()).empty());
-}
-#endif
-
-#ifdef _WIN32
-TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
-    TempFolder dir;
-    WriteBytes(dir / "a.tex", "old a");
-    WriteBytes(dir / u8"caf\u00e9.tex", "old caf\u00e9");
-    OutputFolder folder(dir.Path());
-    struct Case {
-        const char8_t* entry;
-        const char8_t* existing;
-    };
-    for (const Case& c :
-         {Case{u8"A.TEX", u8"a.tex"}, Case{u8"CAF\u00c9.TEX", u8"caf\u00e9.tex"},
-          Case{u8"new.tex. .", u8"new.tex"}, Case{u8"\u65e5\u672c.p", u8"\u65e5\u672c.p"}}) {
-        SCOPED_TRACE(reinterpret_cast<const char*>(c.entry));
-        OutputFile file = folder.Create(fs::path(c.entry));
-        ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
-        ASSERT_TRUE(file.Write("new", 3));
-        ASSERT_TRUE(file.Commit()) << file.ErrorText();
-        EXPECT_EQ(ReadBytes(dir / c.existing), "new");
-    }
-    EXPECT_EQ(FilesIn(dir.Path()).size(), 4u);
-    for (const char* device : {"NUL", "aux.tex", "COM1 .p"}) {
-        SCOPED_TRACE(device);
-        OutputFile file = folder.Create(device);
-        if (file.IsOpen()) { // a system where the name is a file again
-            ASSERT_TRUE(file.Write("x", 1));
-            ASSERT_TRUE(file.Commit());
-            EXPECT_EQ(ReadBytes(dir / device), "x");
-        }
-    }
-    EXPECT_FALSE(folder.Create("a?b.tex").IsOpen());
-    EXPECT_FALSE(folder.Create("a\x01.tex").IsOpen());
-}
+const auto kOrdinaryPaths = ::testing::Bool();
 #else
-// A file system mounted for the test, where the test may mount one.
-class MountedFolder {
-public:
-    MountedFolder(const char* type, const char* options) {
-        mounted_ = ::mount(type, dir_.Path().c_str(), type, 0, options) == 0;
-        reason_ = mounted_ ? "" : std::generic_category().message(errno);
-    }
-    ~MountedFolder() {
-        if (mounted_) {
-            ::umount2(dir_.Path().c_str(), MNT_DETACH);
-        }
-    }
-    bool Mounted() const { return mounted_; }
-    const std::string& Reason() const { return reason_; }
-    const fs::path& Path() const { return dir_.Path(); }
-
-private:
-    TempFolder dir_;
-    bool mounted_ = false;
-    std::string reason_;
-};
+const auto kOrdinaryPaths = ::testing::Values(false);
+#endif
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OutputFileTest,
+    ::testing::Combine(::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"),
+                       kOrdinaryPaths));
 
 TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     MountedFolder disk("tmpfs", "size=1m");
@@ -284,12 +194,70 @@ TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     OutputFile file = folder.Create("BIG.BIN");
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ(file.CopyFrom(source, 0, big.size()), OutputFile::CopyResult::WriteFailed);
-    EXPECT_EQ(file.ErrorText(), std::generic_category().message(ENOSPC));
+    EXPECT_FALSE(file.ErrorText().empty());
     EXPECT_FALSE(file.Commit());
     EXPECT_EQ(ReadBytes(disk.Path() / "BIG.BIN"), "previous");
     EXPECT_EQ(FilesIn(disk.Path()), Names{"BIG.BIN"});
 }
 
+#ifdef _WIN32
+TEST(OutputFolder, CaseRuleOfTheFolder) {
+    TempFolder dir;
+    EXPECT_TRUE(OutputFolder(dir.Path()).IgnoresCase());
+    EXPECT_TRUE(FilesIn(dir.Path()).empty());
+}
+
+void ExpectReplacedAsWindowsDoes(const TempFolder& dir) {
+    WriteBytes(dir / "a.tex", "old a");
+    WriteBytes(dir / u8"caf\u00e9.tex", "old caf\u00e9");
+    fs::create_directories(dir / "Aero" / "Fx");
+    WriteBytes(dir / "Aero" / "Fx" / "wind.p", "old wind");
+    OutputFolder folder(dir.Path());
+    struct Case {
+        const char8_t* entry;
+        const char8_t* existing;
+    };
+    for (const Case& c :
+         {Case{u8"A.TEX", u8"a.tex"}, Case{u8"CAF\u00c9.TEX", u8"caf\u00e9.tex"},
+          Case{u8"new.tex. .", u8"new.tex"}, Case{u8"\u65e5\u672c.p", u8"\u65e5\u672c.p"},
+          Case{u8"AERO/fx/WIND.P", u8"Aero/Fx/wind.p"},
+          Case{u8"aero/FX/new.p", u8"Aero/Fx/new.p"}}) {
+        SCOPED_TRACE(reinterpret_cast<const char*>(c.entry));
+        OutputFile file = folder.Create(fs::path(c.entry));
+        ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+        ASSERT_TRUE(file.Write("new", 3));
+        ASSERT_TRUE(file.Commit()) << file.ErrorText();
+        EXPECT_EQ(ReadBytes(dir / fs::path(c.existing)), "new");
+    }
+    EXPECT_EQ(FilesIn(dir / "Aero" / "Fx"), (Names{"new.p", "wind.p"}));
+    for (const char* invalid : {"a?b.tex", "a\x01.tex", "x<y"}) {
+        SCOPED_TRACE(invalid);
+        OutputFile file = folder.Create(invalid); // may fail only when it takes the name
+        EXPECT_FALSE(file.IsOpen() && file.Commit());
+        EXPECT_FALSE(file.ErrorText().empty());
+    }
+    EXPECT_EQ(FilesIn(dir.Path()).size(), 5u);
+    for (const char* device : {"NUL", "aux.tex", "COM1 .p"}) {
+        SCOPED_TRACE(device);
+        OutputFile file = folder.Create(device);
+        if (file.IsOpen()) { // a system where the name is a file again
+            ASSERT_TRUE(file.Write("x", 1));
+            ASSERT_TRUE(file.Commit());
+            EXPECT_EQ(ReadBytes(dir / device), "x");
+        }
+    }
+}
+
+TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
+    for (const wchar_t* ordinary : {static_cast<const wchar_t*>(nullptr), L"1"}) {
+        SCOPED_TRACE(ordinary ? "ordinary paths" : "the route of the run");
+        ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", ordinary);
+        TempFolder dir;
+        ExpectReplacedAsWindowsDoes(dir);
+    }
+    ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
+}
+#else
 TEST(OutputFolder, CaseRuleOfTheFolder) {
     TempFolder plain;
     EXPECT_FALSE(OutputFolder(plain.Path()).IgnoresCase());

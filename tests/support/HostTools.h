@@ -1,0 +1,36 @@
+// Links and mounted file systems as a user's set-up has them, made from tests on every
+// platform: under Wine, where the Windows calls for them are missing, by the host's tools.
+#pragma once
+
+#include "TempFolder.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace tesserine::testkit {
+
+// Makes `link` a symbolic link to `target` (a file or a folder). An error where links
+// cannot be made here.
+std::error_code MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// A fresh folder with a file system of `type` mounted on it for the object's life, where
+// this process may mount one (as root, natively or under Wine).
+class MountedFolder {
+public:
+    MountedFolder(const char* type, const char* options);
+    ~MountedFolder();
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Reason() const { return reason_; } // why not
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+
+private:
+    TempFolder dir_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+} // namespace tesserine::testkit
