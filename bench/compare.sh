@@ -6,37 +6,9 @@
 # and times `tesserine-cli list` of a 100,000-entry archive. WORK_DIR defaults to a fresh
 # folder under /dev/shm (or $TMPDIR); every tool writes to the same file system.
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 3 ]; then
-    echo "usage: bench/compare.sh BUILD_DIR [WORK_DIR] [RUNS]" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-cli=$build/src/cli/tesserine-cli
-gen=$build/tests/support/lgpgen
-runs=${3:-5}
-for tool in "$cli" "$gen" /usr/bin/time tar cp; do
-    command -v "$tool" >/dev/null || { echo "compare.sh: $tool missing" >&2; exit 1; }
-done
-if [ -n "${2:-}" ]; then
-    work=$2
-    mkdir -p "$work"
-else
-    parent=/dev/shm
-    [ -d "$parent" ] && [ -w "$parent" ] || parent=${TMPDIR:-/tmp}
-    work=$(mktemp -d "$parent/tesserine-compare.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
-fi
+. "$(dirname "$0")/common.sh"
+bench_setup compare "tar cp" "$@"
 
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
-# the median of the numbers on stdin
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-# min and median of the numbers on stdin
-stats() {
-    local values
-    values=$(sort -g)
-    printf "min %.3f s, median %.3f s" "$(head -n 1 <<<"$values")" "$(median <<<"$values")"
-}
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; }
 
 # extraction NAME COUNT BYTES: the archive, its tree and its tar, then the timed runs.

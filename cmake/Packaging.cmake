@@ -38,9 +38,9 @@ else()
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tools for the .lgp archives of Final Fantasy VII PC")
     # Debian's long description: lines under 80 columns.
     string(CONCAT CPACK_PACKAGE_DESCRIPTION
-        "tesserine-cli lists, extracts, checks and compares the .lgp archives of the PC\n"
-        "edition of Final Fantasy VII, natively and quickly. It is the command-line tool\n"
-        "of Tesserine, a Windows program for the same archives.")
+        "tesserine-cli lists, extracts, checks, compares and packs the .lgp archives of\n"
+        "the PC edition of Final Fantasy VII, natively and quickly. It is the command-line\n"
+        "tool of Tesserine, a Windows program for the same archives.")
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillsmith <${tesserine_support_mail}>")
     set(CPACK_DEBIAN_PACKAGE_SECTION games)

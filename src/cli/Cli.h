@@ -28,6 +28,10 @@ int ExtractCommand(const Argument& archive, const Argument& folder,
 int ListJsonCommand(const Argument& archive);
 int VerifyCommand(const Argument& archive, bool json);
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);
+// `order` may be null.
+int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
+                bool allowCaseTwins);
+int NamesCommand(const Argument& archive);
 
 // "Tesserine 2.5 Build 3": the program's version line.
 std::string VersionLine();

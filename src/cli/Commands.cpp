@@ -11,7 +11,8 @@ namespace tesserine::cli {
     X("list", DefineList)                                                                          \
     X("extract", DefineExtract)                                                                    \
     X("verify", DefineVerify)                                                                      \
-    X("diff", DefineDiff)
+    X("diff", DefineDiff)                                                                          \
+    X("pack", DefinePack)
 
 #define TESSERINE_DECLARE(name, define) CommandAction define(CLI::App&, const ArgumentTexts&);
 TESSERINE_COMMANDS(TESSERINE_DECLARE)

@@ -111,6 +111,9 @@ public:
     bool Commit();
     // The system's reason for the last failure, as UTF-8 ("No space left on device").
     const std::string& ErrorText() const { return error_; }
+    // The temporary file the bytes go to until Commit(), for a check that reads it back
+    // first; empty when none is open.
+    std::filesystem::path TemporaryPath() const;
     // True when OutputFolder::Create refused it because a folder on the way is a link.
     bool ThroughLink() const { return throughLink_; }
 

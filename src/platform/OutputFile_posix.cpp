@@ -153,6 +153,18 @@ bool OutputFile::IsOpen() const {
     return native_.fd >= 0;
 }
 
+std::filesystem::path OutputFile::TemporaryPath() const {
+#ifdef __linux__
+    // Through the open folder, which the file's name is relative to.
+    if (native_.fd >= 0) {
+        std::string path = "/proc/self/fd/";
+        path += std::to_string(native_.dirFd) + "/" + native_.temp;
+        return path;
+    }
+#endif
+    return {};
+}
+
 bool OutputFile::Write(const void* data, std::size_t size) {
     if (native_.fd < 0) {
         return false;

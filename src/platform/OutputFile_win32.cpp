@@ -71,7 +71,8 @@ void OutputFile::Begin() {
     for (int attempt = 0; attempt < 8 && error == ERROR_FILE_EXISTS; ++attempt) {
         const std::string name = detail::TemporaryName();
         std::wstring temp = folder + std::wstring(name.begin(), name.end());
-        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        // Shared for reading: a check may read the file back before the commit.
+        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
@@ -115,6 +116,11 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
 
 bool OutputFile::IsOpen() const {
     return native_.handle != nullptr;
+}
+
+std::filesystem::path OutputFile::TemporaryPath() const {
+    return native_.handle != nullptr ? std::filesystem::path(native_.temp)
+                                     : std::filesystem::path();
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {

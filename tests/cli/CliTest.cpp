@@ -169,7 +169,8 @@ TEST(CliUsage, VersionAndHelpGoToStdoutWithExitZero) {
     }
     // The program's help names every command.
     r = RunCli({"--help"});
-    for (const char* command : {"\n  list ", "\n  extract ", "\n  verify ", "\n  diff "}) {
+    for (const char* command :
+         {"\n  list ", "\n  extract ", "\n  verify ", "\n  diff ", "\n  pack "}) {
         EXPECT_THAT(r.out, testing::HasSubstr(command));
     }
 }

@@ -1,0 +1,72 @@
+// Packing: an archive built from the files of a folder, laid out as the game's own archives.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tesserine::archive {
+
+enum class PackStatus {
+    Ok,
+    FolderUnreadable, // the input folder, or a folder in it, cannot be walked
+    NotAFile,         // neither a file nor a folder (a link to a folder, a device, a socket)
+    NotInCodePage,    // a name or folder text that code page 1252 cannot hold
+    NameTooLong,      // more than 20 bytes
+    NameNoSlot,       // its first two characters give it no lookup slot
+    NameBadCharacter, // a character Windows refuses in names, a device name, a trailing space
+    FolderTooLong,    // more than 128 bytes
+    CaseTwins,        // two Names that Windows takes for one
+    TooManyEntries,   // more than 65,535 files
+    TooLarge,         // the archive would not fit 32-bit offsets
+    OrderUnreadable,  // the order list cannot be read
+    OrderUnknown,     // a line of the order list names no file of the folder
+    OrderTwice,       // a Name listed twice
+    OrderSplitsSlot,  // the order puts entries of one lookup slot apart
+    TargetIsInput,    // the archive would replace one of the files it packs
+    ReadFailed,       // an input file cannot be read whole, or changed while packing
+    WriteFailed,      // the archive cannot be written
+    CheckFailed,      // the written archive does not pass the archive check
+};
+
+// The text of a status, without its subject: "name longer than 20 bytes".
+const char* PackStatusText(PackStatus status);
+
+struct PackOptions {
+    // Names in table order, as UTF-8 ("folder/name" for an entry with a folder).
+    std::vector<std::string> order;
+    bool useOrder = false;
+    bool allowCaseTwins = false;
+};
+
+struct PackCallbacks {
+    // Before file `index` of `count` is copied in; `relative` is its path in the folder.
+    std::function<void(std::size_t index, std::size_t count, const std::string& relative)>
+        beforeEntry;
+};
+
+struct PackResult {
+    PackStatus status = PackStatus::Ok;
+    std::string subject; // UTF-8: the file's path inside the folder, or the order line
+    std::string other;   // UTF-8: the second file of a pair (twins, a split slot)
+    std::string detail;  // the system's reason of a failed write, when it gave one
+    std::size_t count = 0;
+    std::int64_t total = 0; // bytes of the files packed
+    double seconds = 0;
+};
+
+// Packs every file under `folder` into `archive`. The archive appears only complete and
+// checked; on any failure the file that was there stays as it was and nothing is left
+// beside it.
+PackResult PackArchive(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                       const PackOptions& options = {}, const PackCallbacks& callbacks = {});
+
+// Reads an order list: UTF-8 text, one Name a line; empty lines are skipped.
+PackStatus ReadOrderList(const std::filesystem::path& file, std::vector<std::string>& names);
+
+// n + " files (" + AddCommas(total) + " bytes) packed in " + seconds + "s".
+std::string PackClosingText(std::size_t count, std::int64_t total, double seconds);
+
+} // namespace tesserine::archive

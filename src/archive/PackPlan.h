@@ -1,0 +1,42 @@
+// The plan of a packed archive: which files, their Names, the table order and every byte in
+// front of the data blocks, all settled before anything is written.
+#pragma once
+
+#include "archive/Pack.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tesserine::archive::packplan {
+
+struct Item {
+    std::filesystem::path source; // the file on disk
+    std::string relative;         // its path in the folder, UTF-8, for messages
+    std::string name;             // code page 1252
+    std::string folder;           // 1252, "/" between parts; empty when stored without one
+    std::int64_t size = 0;
+    int slot = 0;
+    std::uint16_t group = 0; // 0, or the 1-based group of the paths section
+    std::int64_t offset = 0; // D
+
+    std::string Name() const { return folder.empty() ? name : folder + "/" + name; }
+};
+
+struct Plan {
+    std::vector<Item> items; // table order once ordered
+    std::string head;        // header, table, lookup table and paths section
+    std::int64_t total = 0;  // bytes of the files
+    std::int64_t archiveSize = 0;
+};
+
+// Walks `folder` and settles the Names. Fails on the first file that cannot be packed.
+PackResult Collect(const std::filesystem::path& folder, bool allowCaseTwins, Plan& plan);
+// Puts the items in table order: by slot, lower-cased name and name, or as `order` says.
+PackResult Order(const PackOptions& options, Plan& plan);
+// Offsets, groups and the bytes in front of the data; refuses what 16-bit indices or 32-bit
+// offsets cannot hold.
+PackResult Lay(Plan& plan);
+
+} // namespace tesserine::archive::packplan

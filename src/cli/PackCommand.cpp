@@ -1,0 +1,98 @@
+// "pack": an archive from a folder; "list --names": the Names in table order, which is
+// what "pack --order" reads.
+#include "cli/Cli.h"
+
+#include "archive/Archive.h"
+#include "archive/Names.h"
+#include "archive/Pack.h"
+#include "cli/Console.h"
+#include "cli/Progress.h"
+
+#include <optional>
+
+namespace tesserine::cli {
+namespace {
+
+using archive::PackStatus;
+
+// A path inside the folder as the core gives it: UTF-8, "/" between parts.
+std::filesystem::path FromUtf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).make_preferred();
+}
+
+std::string ShowUtf8(const std::string& utf8) {
+    return ShowPath(FromUtf8(utf8));
+}
+
+std::string PackFailure(const archive::PackResult& r, const Argument& folder,
+                        const Argument& archivePath) {
+    std::string text;
+    if (r.status == PackStatus::OrderUnknown || r.status == PackStatus::OrderTwice) {
+        text = "order list: ";
+        text += ShowUtf8(r.subject) + ": ";
+    } else if (!r.subject.empty()) {
+        text = ShowPath(folder.path / FromUtf8(r.subject)) + ": ";
+    } else {
+        text = ShowPath(archivePath.path) + ": ";
+    }
+    text += archive::PackStatusText(r.status);
+    if (!r.other.empty()) {
+        text += " (";
+        text += ShowUtf8(r.other) + ")";
+    }
+    if (!r.detail.empty()) {
+        text += ": " + r.detail;
+    }
+    return text;
+}
+
+} // namespace
+
+int PackCommand(const Argument& folder, const Argument& archivePath, const Argument* order,
+                bool allowCaseTwins) {
+    archive::PackOptions options;
+    options.allowCaseTwins = allowCaseTwins;
+    if (order != nullptr) {
+        options.useOrder = true;
+        if (archive::ReadOrderList(order->path, options.order) != PackStatus::Ok) {
+            Fail(ShowPath(order->path) + ": " +
+                 archive::PackStatusText(PackStatus::OrderUnreadable));
+            return kExitFailed;
+        }
+    }
+    std::optional<ProgressLine> shown;
+    archive::PackCallbacks callbacks;
+    if (ErrorIsTerminal()) {
+        callbacks.beforeEntry = [&](std::size_t index, std::size_t count,
+                                    const std::string& relative) {
+            if (!shown) {
+                shown.emplace(count, true);
+            }
+            shown->Show(index, 0, ShowUtf8(relative));
+        };
+    }
+    const auto result = archive::PackArchive(folder.path, archivePath.path, options, callbacks);
+    shown.reset();
+    if (result.status != PackStatus::Ok) {
+        Fail(PackFailure(result, folder, archivePath));
+        return kExitFailed;
+    }
+    Output out;
+    out.Write(archive::PackClosingText(result.count, result.total, result.seconds) + "\n");
+    return kExitOk;
+}
+
+int NamesCommand(const Argument& archivePath) {
+    const auto listed = archive::ListArchive(archivePath.path);
+    if (listed.status != archive::Status::Ok) {
+        Fail(ShowPath(archivePath.path) + ": " + archive::StatusLine(listed.status));
+        return kExitFailed;
+    }
+    Output out;
+    for (const auto& row : listed.entries) {
+        out.Write(ShowName(archive::ShownName(row)) + "\n");
+    }
+    return kExitOk;
+}
+
+} // namespace tesserine::cli

@@ -1,0 +1,108 @@
+#include "CliRunner.h"
+#include "LgpWriter.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+using tesserine::testkit::CliResult;
+using tesserine::testkit::Pattern;
+using tesserine::testkit::ReadBytes;
+using tesserine::testkit::RunCli;
+using tesserine::testkit::TempFolder;
+using tesserine::testkit::WriteBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(const fs::path& p) {
+    auto s = p.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+struct Work {
+    TempFolder dir;
+    fs::path in = dir / "in";
+    Work() {
+        fs::create_directories(in / "sub");
+        WriteBytes(in / "one.tex", Pattern(3000, 'o'));
+        WriteBytes(in / "sub" / "two.p", Pattern(20, 't'));
+        WriteBytes(in / "1st.a", "first");
+        fs::create_directories(in / "aero");
+        fs::create_directories(in / "summon" / "ifrit");
+        WriteBytes(in / "aero" / "wind_1.p", "aero");
+        WriteBytes(in / "summon" / "ifrit" / "wind_1.p", "ifrit");
+        WriteBytes(in / "empty", "");
+    }
+};
+
+TEST(CliPack, PacksListsItsNamesAndRepacksInTheirOrderByteForByte) {
+    Work w;
+    const fs::path archive = w.dir / "packed.lgp";
+    CliResult r = RunCli({"pack", U8(w.in), U8(archive)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(
+        r.out, std::regex(R"(6 files \(3,034 bytes\) packed in [0-9]+(\.[0-9]{1,2})?s\n)")))
+        << r.out;
+    EXPECT_EQ(r.err, "");
+
+    EXPECT_EQ(RunCli({"verify", U8(archive)}).exitCode, 0);
+    CliResult names = RunCli({"list", "--names", U8(archive)});
+    EXPECT_EQ(names.exitCode, 0);
+    EXPECT_EQ(names.out, "1st.a\nempty\none.tex\ntwo.p\naero/wind_1.p\nsummon/ifrit/wind_1.p\n");
+
+    // Extracted, then packed in the listed order: the same archive.
+    const fs::path out = w.dir / "out";
+    fs::create_directory(out);
+    r = RunCli({"extract", U8(archive), U8(out)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(out / "summon" / "ifrit" / "wind_1.p"), "ifrit");
+    const fs::path order = w.dir / "order.txt";
+    WriteBytes(order, names.out);
+    const fs::path again = w.dir / "again.lgp";
+    r = RunCli({"pack", "--order", U8(order), U8(out), U8(again)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ReadBytes(again) == ReadBytes(archive));
+}
+
+TEST(CliPack, RefusalsNameTheFileAndLeaveTheTarget) {
+    Work w;
+    const fs::path archive = w.dir / "packed.lgp";
+    WriteBytes(archive, "old");
+    WriteBytes(w.in / "sub" / "twenty-one-bytes1.tex", "x");
+    CliResult r = RunCli({"pack", U8(w.in), U8(archive)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(U8(fs::path("sub") / "twenty-one-bytes1.tex") +
+                         ": the name is longer than 20 bytes"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(ReadBytes(archive) == "old");
+
+    fs::remove(w.in / "sub" / "twenty-one-bytes1.tex");
+    const fs::path order = w.dir / "order.txt";
+    WriteBytes(order, "one.tex\nnone.p\n");
+    r = RunCli({"pack", U8(w.in), U8(archive), "--order", U8(order)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("none.p: the order list names no such file"), std::string::npos) << r.err;
+    EXPECT_TRUE(ReadBytes(archive) == "old");
+}
+
+TEST(CliPack, BadUsage) {
+    Work w;
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"pack", U8(w.in)},
+                                               {"pack", U8(w.in), "x.lgp", "--order"},
+                                               {"pack", U8(w.in), "x.lgp", "--tsv"},
+                                               {"list", "--allow-case-twins", "x.lgp"},
+                                               {"list", "--names", "--json", "x.lgp"}}) {
+        CliResult r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists("x.lgp"));
+}
+
+} // namespace
