@@ -1,14 +1,20 @@
-// Lists a synthetic archive of 50,000 entries into the real main window, several times,
-// and prints how long each listing took until the list had painted its rows.
+// The real main window under load, run by hand (under Wine: build/win/wine-exec):
+//   window_bench [ENTRIES [RUNS]]
+// lists a synthetic archive of ENTRIES (50,000) entries into the window, sorts it by each
+// column, and extracts every row of a 3,000-entry archive through the window and through
+// tesserine-cli.exe (found beside the build's src/cli) in the same run, on the same files.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LgpWriter.h"
@@ -17,13 +23,19 @@
 
 namespace {
 
-class CountingPrompts : public tesserine::BasicPrompts {
+namespace fs = std::filesystem;
+
+class BenchPrompts : public tesserine::BasicPrompts {
 public:
     int ShowMessage(HWND, const std::wstring&, const std::wstring&, UINT) override {
         ++messages;
         return IDOK;
     }
+    std::wstring BrowseForFolder(HWND, const std::wstring&, const std::wstring&) override {
+        return folder;
+    }
     int messages = 0;
+    std::wstring folder;
 };
 
 void Pump() {
@@ -32,6 +44,53 @@ void Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+struct Times {
+    std::vector<double> ms;
+    double Median() {
+        std::sort(ms.begin(), ms.end());
+        return ms.empty() ? 0 : ms[ms.size() / 2];
+    }
+};
+
+double Milliseconds(const std::function<void()>& work) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+fs::path CliPath() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path().parent_path().parent_path() / L"src" / L"cli" /
+           L"tesserine-cli.exe";
+}
+
+bool RunCli(const fs::path& cli, const fs::path& archive, const fs::path& folder) {
+    std::wstring line = L"\"" + cli.wstring() + L"\" extract \"" + archive.wstring() + L"\" \"" +
+                        folder.wstring() + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process)) {
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code == 0;
+}
+
+void EmptyFolder(const fs::path& folder) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
 }
 
 } // namespace
@@ -43,13 +102,16 @@ int main(int argc, char** argv) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
                                                         ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
-    std::filesystem::path archive = std::filesystem::path(temp) / L"tesserine window bench.lgp";
-    tesserine::testkit::WriteSyntheticArchive(archive, count, count * 2048, 7);
+    const fs::path scratch = fs::path(temp) / L"tesserine window bench";
+    fs::create_directories(scratch);
+    const fs::path big = scratch / L"big.lgp";
+    tesserine::testkit::WriteSyntheticArchive(big, count, count * 2048, 7);
 
-    CountingPrompts prompts;
+    BenchPrompts prompts;
     tesserine::InstallPrompts(&prompts);
     auto form = std::make_unique<tesserine::ui::FrmMain>(tesserine::ui::FrmMainOptions{{}, false});
     if (!form->Show()) {
@@ -58,24 +120,66 @@ int main(int argc, char** argv) {
     }
     Pump();
 
-    std::vector<double> times;
+    Times listing;
     for (int run = 0; run < runs; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        form->SetCurrentLGP(archive.wstring());
-        form->ListLGP(archive.wstring());
-        UpdateWindow(form->FileList());
-        Pump();
-        auto end = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        listing.ms.push_back(Milliseconds([&] {
+            form->SetCurrentLGP(big.wstring());
+            form->ListLGP(big.wstring());
+            UpdateWindow(form->FileList());
+            Pump();
+        }));
     }
-    int rows = ListView_GetItemCount(form->FileList());
+    const int rows = ListView_GetItemCount(form->FileList());
+
+    Times sorting;
+    for (int run = 0; run < runs; ++run) {
+        for (int column : {1, 2, 3, 0, 0}) {
+            sorting.ms.push_back(Milliseconds([&] {
+                form->SortByColumn(column);
+                UpdateWindow(form->FileList());
+            }));
+        }
+    }
+
+    Times ordering; // the rows' reordering alone, without the list control
+    std::vector<tesserine::archive::LGPEntry> copy = form->Rows();
+    const auto ranks = tesserine::ui::NameRanks(copy);
+    for (int run = 0; run < runs; ++run) {
+        for (int column : {1, 2, 3, 0}) {
+            ordering.ms.push_back(
+                Milliseconds([&] { tesserine::ui::SortRows(copy, column, run % 2 == 0, ranks); }));
+        }
+    }
+
+    // Extraction: the window and the CLI alternate on the same archive and folder.
+    const fs::path small = scratch / L"three thousand.lgp";
+    tesserine::testkit::WriteSyntheticArchive(small, 3000, 3000 * 8192, 11);
+    const fs::path out = scratch / L"out";
+    prompts.folder = out.wstring();
+    form->SetCurrentLGP(small.wstring());
+    form->ListLGP(small.wstring());
+    Times window, cli;
+    bool cliOk = true;
+    const fs::path cliPath = CliPath();
+    for (int run = 0; run < std::max(runs, 3); ++run) {
+        EmptyFolder(out);
+        form->SelectAllRows();
+        window.ms.push_back(Milliseconds([&] { form->ExtractCommand(); }));
+        EmptyFolder(out);
+        cli.ms.push_back(Milliseconds([&] { cliOk = RunCli(cliPath, small, out) && cliOk; }));
+    }
     form.reset();
     tesserine::InstallPrompts(nullptr);
-    std::filesystem::remove(archive);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
 
-    std::sort(times.begin(), times.end());
-    std::printf("listed %d entries into the window: best %.1f ms, median %.1f ms, worst %.1f ms"
-                " (%d runs, %d messages)\n",
-                rows, times.front(), times[times.size() / 2], times.back(), runs, prompts.messages);
-    return rows == static_cast<int>(count) && prompts.messages == 0 ? 0 : 1;
+    std::printf("listed %d entries into the window: median %.1f ms\n", rows, listing.Median());
+    std::printf("sorted %d rows by a column: median %.1f ms (the rows alone %.1f ms)\n", rows,
+                sorting.Median(), ordering.Median());
+    const double w = window.Median(), c = cli.Median();
+    std::printf("extracted 3000 entries: window %.1f ms, tesserine-cli.exe %.1f ms (%s), "
+                "window/cli %.2f\n",
+                w, c, cliOk ? "ok" : "FAILED", c > 0 ? w / c : 0.0);
+    CoUninitialize();
+    return rows == static_cast<int>(count) && prompts.messages == 0 && cliOk ? 0 : 1;
 }

@@ -133,8 +133,8 @@ ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& ro
 // n + " files (" + AddCommas(total) + " bytes) extracted in " + seconds + "s".
 std::string ExtractClosingText(std::size_t count, std::int64_t total, double seconds);
 // The closing line of a run: the line above when it is complete, else
-// "N of M files (X bytes) extracted in Ts - failed at NAME", or "... - K skipped" when it
-// went on past entries it skipped.
+// "N of M files (X bytes) extracted in Ts - failed at NAME" ("- stopped" when cancelled),
+// or "... - K skipped" when it went on past entries it skipped.
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
 // One line per row of the plan's first `written` rows that was renamed:
 // "NAME written as OUTPUT." (1252).

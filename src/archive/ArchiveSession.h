@@ -26,6 +26,9 @@ public:
 
     const Path& ArchivePath() const { return path_; }
     const std::vector<LGPEntry>& Rows() const { return rows_; }
+    // Puts the rows in another order (the window sorts by a column); plans and views take
+    // positions in the order of the moment.
+    template <typename Order> void Reorder(Order&& order) { order(rows_); }
 
     // The plan for the rows at `selected` (positions in Rows(), in the order given).
     ExtractPlan Plan(const std::vector<std::size_t>& selected, const OutputFolder& folder) const;

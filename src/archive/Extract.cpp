@@ -18,7 +18,7 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "%s: its End Position does not fit in 32 bits"},
     {MessageBox::GenericError, "the entries hold more than 2,147,483,647 bytes"},
     {MessageBox::GenericError, "%s: cannot be written into the folder"},
-    {MessageBox::GenericError, "cancelled"},
+    {MessageBox::None, "stopped"}, // asked for by the user: no error to report
 };
 static_assert(std::size(kMessages) == std::size_t(Status::Cancelled) + 1);
 
@@ -187,8 +187,9 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
     return std::to_string(run.written) + " of " + std::to_string(run.count) + " files (" +
            AddCommas(static_cast<double>(run.writtenBytes)) + " bytes) extracted in " +
            FormatElapsed(seconds) + "s - " +
-           (run.status == Status::Ok ? std::to_string(run.skipped) + " skipped"
-                                     : "failed at " + run.failedName);
+           (run.status == Status::Ok          ? std::to_string(run.skipped) + " skipped"
+            : run.status == Status::Cancelled ? std::string("stopped")
+                                              : "failed at " + run.failedName);
 }
 
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {

@@ -1,6 +1,7 @@
 #include "platform/Prompts.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 namespace tesserine {
 
@@ -17,10 +18,54 @@ OpenDialogResult BasicPrompts::ShowOpenDialog(HWND, const OpenDialogRequest&) {
     return {};
 }
 
-void BasicPrompts::ShellOpen(HWND owner, const std::wstring& target) {
+namespace {
+
+bool ShellExecuteVerb(HWND owner, const wchar_t* verb, const std::wstring& target, ULONG mask,
+                      SHELLEXECUTEINFOW& info) {
     wchar_t folder[MAX_PATH + 1] = {};
     DWORD n = GetCurrentDirectoryW(MAX_PATH + 1, folder);
-    ShellExecuteW(owner, L"open", target.c_str(), nullptr, n ? folder : nullptr, SW_SHOWNORMAL);
+    info = SHELLEXECUTEINFOW{};
+    info.cbSize = sizeof(info);
+    info.fMask = mask;
+    info.hwnd = owner;
+    info.lpVerb = verb;
+    info.lpFile = target.c_str();
+    info.lpDirectory = n && n <= MAX_PATH ? folder : nullptr;
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+} // namespace
+
+ShellResult BasicPrompts::ShellOpen(HWND owner, const std::wstring& target) {
+    SHELLEXECUTEINFOW info;
+    // The program reports failures itself, in its own words.
+    if (ShellExecuteVerb(owner, L"open", target, SEE_MASK_FLAG_NO_UI, info)) {
+        return {};
+    }
+    DWORD error = GetLastError();
+    // Wine reports a missing association as error 193 with SE_ERR_NOASSOC in hInstApp.
+    if (error == ERROR_NO_ASSOCIATION ||
+        reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC) {
+        return {ShellResult::Outcome::NoAssociation, ERROR_NO_ASSOCIATION};
+    }
+    return {ShellResult::Outcome::Failed, error ? error : ERROR_GEN_FAILURE};
+}
+
+bool BasicPrompts::OpenWith(HWND owner, const std::wstring& file) {
+    using OpenWithFn = HRESULT(WINAPI*)(HWND, const OPENASINFO*);
+    auto dialog = reinterpret_cast<OpenWithFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHOpenWithDialog")));
+    if (dialog) {
+        OPENASINFO info{};
+        info.pcszFile = file.c_str();
+        info.oaifInFlags = OAIF_ALLOW_REGISTRATION | OAIF_REGISTER_EXT | OAIF_EXEC;
+        if (SUCCEEDED(dialog(owner, &info))) {
+            return true;
+        }
+    }
+    SHELLEXECUTEINFOW info;
+    return ShellExecuteVerb(owner, L"openas", file, 0, info);
 }
 
 namespace {

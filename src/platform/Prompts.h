@@ -1,5 +1,5 @@
 // The program's one door to modal questions and to the shell's "open": message boxes,
-// the folder browser, the open-file dialog and ShellExecute. Tests install their own
+// the folder browser, the open-file dialog, ShellExecuteEx and "Open with". Tests install their own
 // Prompts to see and answer what the program asks; the program installs SystemPrompts.
 #pragma once
 #ifdef _WIN32
@@ -20,9 +20,16 @@ struct OpenDialogResult {
 
 // What the caller puts into the open-file record before each call.
 struct OpenDialogRequest {
-    std::wstring Filter;        // description\0pattern\0...\0\0
+    std::wstring Filter; // description\0pattern\0...\0\0
     std::wstring Title;
     std::wstring InitialFolder;
+};
+
+// What the shell made of an "open".
+struct ShellResult {
+    enum class Outcome { Opened, NoAssociation, Failed };
+    Outcome outcome = Outcome::Opened;
+    DWORD error = 0; // the system's error code when it failed
 };
 
 class Prompts {
@@ -35,11 +42,13 @@ public:
     virtual std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                          const std::wstring& initialFolder) = 0;
     virtual OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) = 0;
-    // ShellExecuteW(owner, "open", target, nullptr, current folder, show); result ignored.
-    virtual void ShellOpen(HWND owner, const std::wstring& target) = 0;
+    // ShellExecuteExW(owner, "open", target, no parameters, current folder, show).
+    virtual ShellResult ShellOpen(HWND owner, const std::wstring& target) = 0;
+    // The shell's "Open with" dialog for a file; false when it could not be shown.
+    virtual bool OpenWith(HWND owner, const std::wstring& file) = 0;
 };
 
-// Message boxes and ShellExecuteW only; its dialogs answer "cancelled". The window layer
+// Message boxes and the shell only; its dialogs answer "cancelled". The window layer
 // derives the real dialogs from it.
 class BasicPrompts : public Prompts {
 public:
@@ -48,7 +57,8 @@ public:
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
     OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) override;
-    void ShellOpen(HWND owner, const std::wstring& target) override;
+    ShellResult ShellOpen(HWND owner, const std::wstring& target) override;
+    bool OpenWith(HWND owner, const std::wstring& file) override;
 };
 
 // The Prompts in force for the process; never null (a BasicPrompts until one is installed).

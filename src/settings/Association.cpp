@@ -50,8 +50,13 @@ void RegisterAssociation() {
 
 void UnregisterAssociation() {
     bool changed = false;
+    // Only the program's own value goes: other programs keep theirs under ".lgp" (an
+    // OpenWithProgids subkey, a "Content Type"), and the key stays while anything is left.
     if (ReadRegistryValue(ExtensionKey, L"") == FileTypeName) {
-        DeleteRegistryKey(ExtensionKey);
+        DeleteRegistryValue(ExtensionKey, L"");
+        if (RegistryKeyEmpty(ExtensionKey)) {
+            DeleteRegistryKey(ExtensionKey);
+        }
         changed = true;
     }
     // Tested by opening it: the type's key may hold no default value at all.

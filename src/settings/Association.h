@@ -20,8 +20,9 @@ std::wstring AssociationCommand(const std::wstring& executablePath);
 void RegisterAssociation();
 void RegisterAssociation(const std::wstring& executablePath);
 
-// Removes the program's file type, and ".lgp" while it still names that type; another
-// program's ".lgp" registration stays.
+// Removes the program's file type whole, and of ".lgp" only the default value that names
+// that type (the key itself when nothing else is left in it); another program's ".lgp"
+// registration stays.
 void UnregisterAssociation();
 
 // The start-up step by "Associate" as read: "1" registers, "0" unregisters, any other

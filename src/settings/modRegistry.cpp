@@ -152,6 +152,27 @@ void CreateRegistryKey(const std::wstring& path) {
     key.Create(where.root, where.subkey);
 }
 
+void DeleteRegistryValue(const std::wstring& path, const std::wstring& valueName) {
+    const RegistryPath where = SplitRegistryPath(path);
+    OpenKey key;
+    if (where.root && key.Open(where.root, where.subkey, KEY_SET_VALUE)) {
+        RegDeleteValueW(key.get(), valueName.c_str());
+    }
+}
+
+bool RegistryKeyEmpty(const std::wstring& path) {
+    const RegistryPath where = SplitRegistryPath(path);
+    OpenKey key;
+    if (!where.root || !key.Open(where.root, where.subkey, KEY_READ)) {
+        return false;
+    }
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    return RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                            &values, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+           subkeys == 0 && values == 0;
+}
+
 void DeleteRegistryKey(const std::wstring& path) {
     const RegistryPath where = SplitRegistryPath(path);
     // An empty subkey would make the tree deletion empty the whole root.

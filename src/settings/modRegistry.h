@@ -42,6 +42,12 @@ void WriteRegistryValue(const std::wstring& path, const std::wstring& valueName,
 // Creates the key and any missing keys above it.
 void CreateRegistryKey(const std::wstring& path);
 
+// Removes one value of a key; nothing when either is missing.
+void DeleteRegistryValue(const std::wstring& path, const std::wstring& valueName);
+
+// True when the key exists and holds neither values (its default one included) nor subkeys.
+bool RegistryKeyEmpty(const std::wstring& path);
+
 // Deletes the key with all its subkeys. A path naming a root key itself deletes nothing.
 void DeleteRegistryKey(const std::wstring& path);
 

@@ -26,6 +26,9 @@
 #define IDM_TOPICS 1301        // mnuTopics
 #define IDM_HELP_SEP1 1302     // mnuHelpSep1
 #define IDM_ABOUT 1303         // mnuAbout
+// The file list's context menu (its View and Extract are the File menu's).
+#define IDM_SELECT_ALL 1401 // Select All
+#define IDM_COPY_NAMES 1402 // Copy Names
 
 // Toolbar buttons. A click is dispatched by the button's tool tip text, not by these.
 #define IDT_OPEN 2001
@@ -40,3 +43,4 @@
 #define IDC_LSTFILES 3004
 #define IDC_STATUSBAR 3005
 #define IDC_PRGEXTRACT 3006
+#define IDC_CMDCANCEL 3007

@@ -1,4 +1,5 @@
 #include "ui/frmAbout.h"
+#include "ui/WindowHelpers.h"
 
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
@@ -181,9 +182,7 @@ INT_PTR AboutBox::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void AboutBox::Load() {
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    dpi_ = WindowDpi(dialog_);
 
     colours_ = about::ChooseLinkColours(
         settings::ReadRegistryValue(kLinkColoursPath, L"Anchor Color"),
@@ -246,10 +245,7 @@ HFONT AboutBox::FontFor(FontKind kind) const {
 }
 
 std::wstring AboutBox::ControlText(int id) const {
-    HWND control = GetDlgItem(dialog_, id);
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(control, text.data(), int(text.size()))));
-    return text;
+    return WindowText(GetDlgItem(dialog_, id));
 }
 
 // Creates the controls on the first pass; every pass sizes the labels to their texts.

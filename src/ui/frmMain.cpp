@@ -3,11 +3,13 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cmath>
 #include <iterator>
 
 #include "ui/CommandIds.h"
+#include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 #include "ui/res/ImageIds.h"
 
@@ -18,16 +20,13 @@ FrmMain::FrmMain(FrmMainOptions options) : options_(std::move(options)) {
 }
 
 FrmMain::~FrmMain() {
-    if (accelerators_) {
-        DestroyAcceleratorTable(accelerators_);
+    // A run still going when the window goes is stopped, never left writing.
+    StopExtraction();
+    while (run_) {
+        FinishExtraction();
     }
     if (Handle()) {
         DestroyWindow(Handle());
-    }
-    for (HIMAGELIST list : {imlToolbar_, imlToolbarHot_, imlLarge_, imlSmall_}) {
-        if (list) {
-            ImageList_Destroy(list);
-        }
     }
 }
 
@@ -55,7 +54,39 @@ bool FrmMain::Show() {
 }
 
 bool FrmMain::TranslateAccelerators(MSG& msg) {
-    return Handle() && accelerators_ && TranslateAcceleratorW(Handle(), accelerators_, &msg);
+    if (!Handle()) {
+        return false;
+    }
+    if (MoveFocusOnTab(msg)) {
+        return true;
+    }
+    if (extracting_ && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
+        (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
+        StopExtraction();
+        return true;
+    }
+    return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_.get(), &msg);
+}
+
+bool FrmMain::MoveFocusOnTab(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !lstFiles_ || !cmbRecent_) {
+        return false;
+    }
+    const bool inList = msg.hwnd == lstFiles_;
+    const bool inBox = msg.hwnd == cmbRecent_ || IsChild(cmbRecent_, msg.hwnd);
+    if (!inList && !inBox) {
+        return false;
+    }
+    // Two stops only, so Tab and Shift+Tab both go to the other one.
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(cmbRecent_, CBEM_GETEDITCONTROL, 0, 0));
+    HWND target = inList ? (edit ? edit : cmbRecent_) : lstFiles_;
+    if (IsWindowVisible(target) && IsWindowEnabled(target)) {
+        SetFocus(target);
+        if (target == edit) {
+            SendMessageW(edit, EM_SETSEL, 0, -1);
+        }
+    }
+    return true;
 }
 
 void FrmMain::ExitProgram() {
@@ -73,6 +104,13 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateFileList();
     CreateStatusBar();
     CreateProgressBar();
+    AttachImageLists();
+    // Placed by the layout pass; shown only while a run works.
+    cmdCancel_ =
+        CreateChild(Handle(), WC_BUTTONW, L"Cancel", WS_CLIPSIBLINGS | BS_PUSHBUTTON,
+                    RECT{0, 0, TwipsToPixelsX(kCancelWidth), TwipsToPixelsY(300)}, IDC_CMDCANCEL);
+    SendMessageW(cmdCancel_, WM_SETFONT,
+                 static_cast<WPARAM>(SendMessageW(statusBar_, WM_GETFONT, 0, 0)), FALSE);
     InstallGestureHooks();
     result = 0;
     return true;
@@ -111,42 +149,64 @@ void FrmMain::CreateAccelerators() {
     std::vector<ACCEL> keys;
     for (const MenuEntry& entry : kMenuBar) {
         if (entry.shortcutKey) {
-            keys.push_back(ACCEL{FVIRTKEY, entry.shortcutKey, static_cast<WORD>(entry.id)});
+            keys.push_back(ACCEL{static_cast<BYTE>(FVIRTKEY | entry.shortcutModifiers),
+                                 entry.shortcutKey, static_cast<WORD>(entry.id)});
         }
     }
     if (!keys.empty()) {
-        accelerators_ = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+        accelerators_.reset(CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
     }
 }
+
+namespace {
+
+// The image size drawn for the nearest of 100, 150 and 200 %.
+int ScaledImage(int base, int dpi) {
+    return dpi <= 120 ? base : dpi <= 168 ? base * 3 / 2 : base * 2;
+}
+
+} // namespace
 
 void FrmMain::CreateImageLists() {
     HINSTANCE instance = GetModuleHandleW(nullptr);
+    const int dpi = Dpi();
+    const int button = ScaledImage(24, dpi);
+    const int strip = button == 24 ? IDB_TOOLBAR : button == 36 ? IDB_TOOLBAR_36 : IDB_TOOLBAR_48;
+    const int hot = button == 24   ? IDB_TOOLBAR_HOT
+                    : button == 36 ? IDB_TOOLBAR_HOT_36
+                                   : IDB_TOOLBAR_HOT_48;
     // Missing images leave the lists empty; the controls work without pictures.
-    imlToolbar_ = ImageList_LoadImageW(instance, MAKEINTRESOURCEW(IDB_TOOLBAR), 24, 0,
-                                       RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    imlToolbarHot_ = ImageList_LoadImageW(instance, MAKEINTRESOURCEW(IDB_TOOLBAR_HOT), 24, 0,
-                                          RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION);
-    imlLarge_ = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 1);
-    imlSmall_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
-    for (auto [list, size] : {std::pair{imlLarge_, 32}, std::pair{imlSmall_, 16}}) {
-        HICON icon = static_cast<HICON>(
-            LoadImageW(instance, MAKEINTRESOURCEW(IDI_ENTRY), IMAGE_ICON, size, size, 0));
-        if (list && icon) {
-            ImageList_AddIcon(list, icon);
-        }
-        if (icon) {
-            DestroyIcon(icon);
+    imlToolbar_.reset(ImageList_LoadImageW(instance, MAKEINTRESOURCEW(strip), button, 0,
+                                           RGB(192, 192, 192), IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    imlToolbarHot_.reset(ImageList_LoadImageW(instance, MAKEINTRESOURCEW(hot), button, 0,
+                                              RGB(192, 192, 192), IMAGE_BITMAP,
+                                              LR_CREATEDIBSECTION));
+    for (auto [list, size] : {std::pair{&imlLarge_, ScaledImage(32, dpi)},
+                              std::pair{&imlSmall_, ScaledImage(16, dpi)}}) {
+        list->reset(ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 1, 1));
+        UniqueIcon icon(static_cast<HICON>(
+            LoadImageW(instance, MAKEINTRESOURCEW(IDI_ENTRY), IMAGE_ICON, size, size, 0)));
+        if (*list && icon) {
+            ImageList_AddIcon(list->get(), icon.get());
         }
     }
 }
 
+void FrmMain::AttachImageLists() {
+    const int button = ScaledImage(24, Dpi());
+    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(button, button));
+    SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbar_.get()));
+    SendMessageW(toolbar_, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbarHot_.get()));
+    SendMessageW(cmbRecent_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlSmall_.get()));
+    ListView_SetImageList(lstFiles_, imlLarge_.get(), LVSIL_NORMAL);
+    ListView_SetImageList(lstFiles_, imlSmall_.get(), LVSIL_SMALL);
+}
+
 void FrmMain::CreateCoolBar() {
-    coolBar_ =
-        CreateWindowExW(WS_EX_TOOLWINDOW, REBARCLASSNAMEW, nullptr,
-                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
-                            RBS_BANDBORDERS | CCS_NODIVIDER | CCS_TOP,
-                        0, 0, TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(510), Handle(),
-                        reinterpret_cast<HMENU>(IDC_COOLBAR), GetModuleHandleW(nullptr), nullptr);
+    coolBar_ = CreateChild(Handle(), REBARCLASSNAMEW, nullptr,
+                           WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | RBS_VARHEIGHT |
+                               RBS_BANDBORDERS | CCS_NODIVIDER | CCS_TOP,
+                           DesignPlace(L"CoolBar"), IDC_COOLBAR, WS_EX_TOOLWINDOW);
     REBARINFO info{};
     info.cbSize = sizeof(info);
     SendMessageW(coolBar_, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -162,6 +222,7 @@ void FrmMain::CreateCoolBar() {
         rb.fStyle = RBBS_CHILDEDGE | RBBS_GRIPPERALWAYS;
         rb.hwndChild = band.id == 1 ? toolbar_ : cmbRecent_;
         rb.cyMinChild = TwipsToPixelsY(band.minHeight);
+        rb.cxMinChild = TwipsToPixelsX(band.minWidth);
         rb.cx = TwipsToPixelsX(band.width);
         rb.wID = band.id;
         rb.lpText = const_cast<wchar_t*>(band.caption);
@@ -171,21 +232,15 @@ void FrmMain::CreateCoolBar() {
 }
 
 void FrmMain::CreateToolbar() {
-    toolbar_ = CreateWindowExW(
-        0, TOOLBARCLASSNAMEW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
-            TBSTYLE_TRANSPARENT | CCS_NORESIZE | CCS_NODIVIDER | CCS_NOPARENTALIGN | CCS_ADJUSTABLE,
-        TwipsToPixelsX(165), TwipsToPixelsY(30), TwipsToPixelsX(2100), TwipsToPixelsY(450),
-        coolBar_, reinterpret_cast<HMENU>(IDC_TOOLBAR), GetModuleHandleW(nullptr), nullptr);
+    toolbar_ = CreateChild(coolBar_, TOOLBARCLASSNAMEW, nullptr,
+                           WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS |
+                               TBSTYLE_TRANSPARENT | CCS_NORESIZE | CCS_NODIVIDER |
+                               CCS_NOPARENTALIGN | CCS_ADJUSTABLE,
+                           DesignPlace(L"Toolbar"), IDC_TOOLBAR);
     SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageW(toolbar_, TB_SETPARENT, reinterpret_cast<WPARAM>(Handle()), 0);
-    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(24, 24));
-    if (imlToolbar_) {
-        SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbar_));
-    }
-    if (imlToolbarHot_) {
-        SendMessageW(toolbar_, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(imlToolbarHot_));
-    }
+    const int button = ScaledImage(24, Dpi());
+    SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(button, button));
     std::vector<TBBUTTON> buttons;
     for (const ToolbarEntry& entry : kToolbar) {
         buttons.push_back(ToolbarButton(entry));
@@ -195,24 +250,21 @@ void FrmMain::CreateToolbar() {
 }
 
 void FrmMain::CreateRecentBox() {
-    cmbRecent_ = CreateWindowExW(
-        0, WC_COMBOBOXEXW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
-        TwipsToPixelsX(3165), TwipsToPixelsY(90), TwipsToPixelsX(3450), TwipsToPixelsY(330) * 10,
-        coolBar_, reinterpret_cast<HMENU>(IDC_CMBRECENT), GetModuleHandleW(nullptr), nullptr);
-    SendMessageW(cmbRecent_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(imlSmall_));
+    // The height of a combo box is that of its open list: ten lines.
+    RECT place = DesignPlace(L"cmbRecent");
+    place.bottom = place.top + (place.bottom - place.top) * 10;
+    cmbRecent_ =
+        CreateChild(coolBar_, WC_COMBOBOXEXW, nullptr,
+                    WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL,
+                    place, IDC_CMBRECENT);
 }
 
 void FrmMain::CreateFileList() {
-    lstFiles_ = CreateWindowExW(
-        WS_EX_CLIENTEDGE, WC_LISTVIEWW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-            LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
-        TwipsToPixelsX(-15), TwipsToPixelsY(530), TwipsToPixelsX(6735), TwipsToPixelsY(6460),
-        Handle(), reinterpret_cast<HMENU>(IDC_LSTFILES), GetModuleHandleW(nullptr), nullptr);
+    lstFiles_ = CreateChild(Handle(), WC_LISTVIEWW, nullptr,
+                            WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+                            DesignPlace(L"lstFiles"), IDC_LSTFILES, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    ListView_SetImageList(lstFiles_, imlLarge_, LVSIL_NORMAL);
-    ListView_SetImageList(lstFiles_, imlSmall_, LVSIL_SMALL);
     static_assert(std::size(kColumns) == archive::kColumnHeaders.size());
     int index = 0;
     for (const ColumnEntry& column : kColumns) {
@@ -230,20 +282,17 @@ void FrmMain::CreateFileList() {
 }
 
 void FrmMain::CreateStatusBar() {
-    statusBar_ = CreateWindowExW(
-        0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP, 0,
-        TwipsToPixelsY(6960), TwipsToPixelsX(kDesignClientWidth), TwipsToPixelsY(300), Handle(),
-        reinterpret_cast<HMENU>(IDC_STATUSBAR), GetModuleHandleW(nullptr), nullptr);
+    statusBar_ = CreateChild(Handle(), STATUSCLASSNAMEW, nullptr,
+                             WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_SIZEGRIP,
+                             DesignPlace(L"StatusBar"), IDC_STATUSBAR);
     int first = TwipsToPixelsX(kPanelWidths[0]);
     int parts[2] = {first, first + TwipsToPixelsX(kPanelWidths[1])};
     SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
 }
 
 void FrmMain::CreateProgressBar() {
-    prgExtract_ = CreateWindowExW(
-        0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, TwipsToPixelsX(4105),
-        TwipsToPixelsY(7010), TwipsToPixelsX(2345), TwipsToPixelsY(220), Handle(),
-        reinterpret_cast<HMENU>(IDC_PRGEXTRACT), GetModuleHandleW(nullptr), nullptr);
+    prgExtract_ = CreateChild(Handle(), PROGRESS_CLASSW, nullptr, WS_VISIBLE | WS_CLIPSIBLINGS,
+                              DesignPlace(L"prgExtract"), IDC_PRGEXTRACT);
     SendMessageW(prgExtract_, PBM_SETRANGE32, 0, 100);
     // In front of the status bar and the list.
     SetWindowPos(prgExtract_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -266,10 +315,7 @@ void FrmMain::ApplyListStyle() {
 }
 
 std::wstring FrmMain::StatusText() const {
-    LRESULT info = SendMessageW(statusBar_, SB_GETTEXTLENGTHW, 0, 0);
-    std::vector<wchar_t> buffer(std::size_t(LOWORD(info)) + 1);
-    SendMessageW(statusBar_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(buffer.data()));
-    return std::wstring(buffer.data());
+    return StatusBarText(statusBar_, 0);
 }
 
 bool FrmMain::BandShown(int band) const {
@@ -338,6 +384,10 @@ bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
     if (control == cmbRecent_ && control) {
         return OnRecentCommand(code);
     }
+    if (control == cmdCancel_ && control) {
+        StopExtraction();
+        return true;
+    }
     if (control == nullptr && (code == 0 || code == 1)) {
         RunCommand(id);
         return true;
@@ -380,9 +430,10 @@ bool FrmMain::OnSize(UINT state, int width, int height) {
 bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_CLOSE:
-        // A run in progress finishes first; the window closes when it has ended.
+        // A run in progress stops before its next entry; the window closes when it has.
         if (extracting_) {
             closePending_ = true;
+            StopExtraction();
             result = 0;
             return true;
         }
@@ -408,22 +459,30 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             PostQuitMessage(0);
         }
         return false;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == lstFiles_ && lstFiles_) {
+            ShowListMenu(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            result = 0;
+            return true;
+        }
+        return false;
     case WM_DPICHANGED: {
-        UpdateDpi();
+        ApplyDpi(HIWORD(wParam) ? HIWORD(wParam) : 96);
         auto* suggested = reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(Handle(), nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        ArrangeControls();
         result = 0;
         return true;
     }
     default:
-        return false;
+        return OnRunMessage(message, wParam);
     }
 }
 
 void FrmMain::OnDestroyed() {
-    coolBar_ = toolbar_ = cmbRecent_ = lstFiles_ = statusBar_ = prgExtract_ = nullptr;
+    coolBar_ = toolbar_ = cmbRecent_ = lstFiles_ = statusBar_ = prgExtract_ = cmdCancel_ = nullptr;
     menuBar_ = mnuToolbars_ = nullptr;
 }
 

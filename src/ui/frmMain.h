@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "ui/Handles.h"
 #include "ui/Window.h"
 
 namespace tesserine::ui {
@@ -26,15 +28,31 @@ using MarginTable = std::map<std::wstring, MarginRecord>;
 // whole, with enclosing double quotes removed.
 std::wstring ArchiveArgument(const wchar_t* commandLine);
 
+// A saved place moved onto the nearest monitor's work area when mostly off every monitor;
+// its size stays.
+RECT OnScreen(const RECT& place);
+
 // The address bar's existence test: a directory search for `path` (wildcards act as
 // wildcards, hidden and system entries do not count) whose first entry carries the
 // path's own file name, letter case aside.
 bool PathFound(const std::wstring& path);
 
+// Sorts the rows by name and gives each row's place in that order, by its table index.
+std::vector<std::uint32_t> NameRanks(std::vector<archive::LGPEntry>& rows);
+// Orders the rows by a column of the list (0 Name, 1 Size, 2 Start, 3 End Position),
+// numbers as numbers; equal values stay in name order, as `nameRanks` gives it.
+void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
+              const std::vector<std::uint32_t>& nameRanks);
+
+// A name the shell would run as a program or script rather than show: the view asks first.
+bool IsProgramName(const std::wstring& name);
+
 struct FrmMainOptions {
     std::wstring commandLine;  // archive to list at load; empty for none
     bool quitOnDestroy = true; // post WM_QUIT once the window is gone
 };
+
+struct ExtractionRun;
 
 class FrmMain : public Window {
 public:
@@ -53,6 +71,26 @@ public:
     void ExtractCommand();
     void ViewCommand();
     bool ExtractRunning() const { return extracting_; }
+    // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
+    // closing the window).
+    void StopExtraction();
+    bool ExtractStopRequested() const;
+    std::size_t ExtractEntriesDone() const;
+    // Called on the run's worker after each entry; for tests that act in the middle of a run.
+    void SetRunObserver(std::function<void(std::size_t done)> observer) {
+        runObserver_ = std::move(observer);
+    }
+
+    // The file list's own commands (frmMainSort.cpp): a click on a column header sorts by
+    // it, a second one reverses; Ctrl+A; the selected names on the clipboard.
+    void SortByColumn(int column);
+    int SortColumn() const { return sortColumn_; }
+    bool SortAscending() const { return sortAscending_; }
+    void SelectAllRows();
+    std::wstring SelectedNames() const;
+    void CopySelectedNames();
+    // The file list's context menu at a screen point (frmMainMenus.cpp).
+    void ShowListMenu(POINT screen);
 
     // Layout.
     void CaptureLayout();
@@ -99,6 +137,7 @@ public:
     HWND FileList() const { return lstFiles_; }
     HWND StatusBar() const { return statusBar_; }
     HWND ProgressBar() const { return prgExtract_; }
+    HWND CancelButton() const { return cmdCancel_; }
     HMENU MenuBar() const { return menuBar_; }
     HMENU ToolbarsMenu() const { return mnuToolbars_; }
 
@@ -113,6 +152,9 @@ public:
     void ExitProgram();
 
     // Lengths in twips and pixels at the window's real dots per inch.
+    int Dpi() const { return dpiY_; }
+    // A control's design place in pixels (frmMainLayout.cpp).
+    RECT DesignPlace(const wchar_t* name) const;
     int TwipsToPixelsX(double twips) const;
     int TwipsToPixelsY(double twips) const;
     double PixelsToTwipsX(int pixels) const;
@@ -148,11 +190,16 @@ private:
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
     void SelectOnlyRow(int index);
+    void ShowSortArrow();
+    // Tab and Shift+Tab between the address bar and the list; true when consumed.
+    bool MoveFocusOnTab(const MSG& msg);
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
 
-    // Extraction and view (frmMainExtract.cpp).
-    void PumpPendingMessages();
+    // Extraction and its message boxes (frmMainExtract.cpp).
+    void ShowRunProgress();
+    void FinishExtraction();
+    bool OnRunMessage(UINT message, WPARAM wParam);
     void ShowGenericError();
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
@@ -169,6 +216,10 @@ private:
                                         UINT_PTR id, DWORD_PTR self);
 
     void UpdateDpi();
+    // Everything measured in pixels again at a new dots per inch: images, bands, columns,
+    // panels, the progress bar; the layout pass follows with the window's new size.
+    void ApplyDpi(int dpi);
+    void AttachImageLists();
     void ApplyListStyle();
 
     FrmMainOptions options_;
@@ -176,17 +227,18 @@ private:
 
     HMENU menuBar_ = nullptr;
     HMENU mnuToolbars_ = nullptr;
-    HACCEL accelerators_ = nullptr;
+    UniqueAccelerators accelerators_;
     HWND coolBar_ = nullptr;
     HWND toolbar_ = nullptr;
     HWND cmbRecent_ = nullptr;
     HWND lstFiles_ = nullptr;
     HWND statusBar_ = nullptr;
     HWND prgExtract_ = nullptr;
-    HIMAGELIST imlToolbar_ = nullptr;
-    HIMAGELIST imlToolbarHot_ = nullptr;
-    HIMAGELIST imlLarge_ = nullptr; // imllstFiles_32x32
-    HIMAGELIST imlSmall_ = nullptr; // imllstFiles_16x16
+    HWND cmdCancel_ = nullptr; // shown while an extraction runs
+    UniqueImageList imlToolbar_;
+    UniqueImageList imlToolbarHot_;
+    UniqueImageList imlLarge_; // imllstFiles_32x32 at 96 dots per inch
+    UniqueImageList imlSmall_; // imllstFiles_16x16 at 96 dots per inch
 
     int dpiX_ = 96;
     int dpiY_ = 96;
@@ -194,6 +246,9 @@ private:
 
     std::wstring currentLGP_;
     archive::ArchiveSession session_; // the listed archive's rows
+    int sortColumn_ = 0;
+    bool sortAscending_ = true;
+    std::vector<std::uint32_t> nameRanks_; // of the rows listed; empty until a sort needs it
 
     // The state that UpdateCommandStates shows.
     bool archiveCommandsEnabled_ = false; // Extract and View, menu and toolbar
@@ -204,6 +259,8 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool extracting_ = false;
+    std::shared_ptr<ExtractionRun> run_;
+    std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
 };
 

@@ -42,6 +42,8 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_REFRESH, &FrmMain::RefreshList, false},
         {IDM_ASSOCIATE, &FrmMain::ToggleAssociate, false},
         {IDM_ABOUT, &FrmMain::ShowAboutBox, false},
+        {IDM_SELECT_ALL, &FrmMain::SelectAllRows, true},
+        {IDM_COPY_NAMES, &FrmMain::CopySelectedNames, false},
         {IDM_VERIFY, &FrmMain::VerifyCommand, true},
     };
     for (const Command& command : kCommands) {

@@ -1,49 +1,28 @@
-// Extraction of the selected rows into a folder, and the quick view of the current row.
+// Extraction of the selected rows into a folder, run off the window's thread so that
+// nothing the user opens meanwhile stalls it; and the message boxes of the archive commands.
 #include "ui/frmMain.h"
 
 #include <commctrl.h>
 
+#include <shobjidl.h>
+
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/File.h"
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
 #include "settings/Settings.h"
+#include "ui/Handles.h"
 
 namespace tesserine::ui {
 
 namespace {
 
 constexpr wchar_t kExtractPrompt[] = L"Choose the directory to extract the selected files to:";
-constexpr wchar_t kViewFolder[] = L"C:\\Windows\\Temp\\";
-
-// A folder that exists and takes a new file.
-bool FolderWritable(const std::wstring& folder) {
-    DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return false;
-    }
-    wchar_t probe[MAX_PATH + 16] = {};
-    if (!GetTempFileNameW(folder.c_str(), L"tsr", 0, probe)) {
-        return false;
-    }
-    DeleteFileW(probe);
-    return true;
-}
-
-// The fixed temporary folder, or the user's own where that one is missing or read-only.
-std::wstring ViewFolder() {
-    if (FolderWritable(kViewFolder)) {
-        return kViewFolder;
-    }
-    wchar_t buffer[MAX_PATH + 2] = {};
-    DWORD n = GetTempPathW(static_cast<DWORD>(std::size(buffer)), buffer);
-    if (n == 0 || n >= std::size(buffer)) {
-        return kViewFolder;
-    }
-    return buffer;
-}
-
 } // namespace
 
 void FrmMain::ShowGenericError() {
@@ -71,20 +50,35 @@ void FrmMain::ShowFailure(archive::Status status) {
     }
 }
 
-void FrmMain::PumpPendingMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // Leave it for the message loop that owns it.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        if (!TranslateAccelerators(msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-}
+// One extraction run: its plan and folder, the worker that runs it, and what the worker
+// leaves for the window to show.
+struct ExtractionRun {
+    ExtractionRun(archive::ExtractPlan p, std::wstring f)
+        : plan(std::move(p)), folder(std::move(f)), output(std::filesystem::path(folder)) {}
+
+    archive::ExtractPlan plan;
+    std::wstring folder; // with its trailing backslash
+    OutputFolder output;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> done{0};
+    std::mutex lock; // guards statusText
+    std::string statusText;
+    std::size_t shownDone = SIZE_MAX;
+    std::string shownText;
+    archive::ExtractRunResult result; // the worker's, read once it has ended
+    ComPtr<ITaskbarList3> taskbar;
+};
+
+namespace {
+
+constexpr UINT kRunEnded = WM_APP + 11;
+constexpr UINT_PTR kProgressTimer = 11;
+// 20 times a second: often enough to follow, never more than once a frame.
+constexpr UINT kProgressPeriod = 50;
+
+} // namespace
 
 void FrmMain::ExtractCommand() {
     if (extracting_ || !lstFiles_) {
@@ -99,7 +93,6 @@ void FrmMain::ExtractCommand() {
         folder += L'\\';
     }
 
-    const auto start = std::chrono::steady_clock::now();
     extracting_ = true;
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
@@ -111,36 +104,132 @@ void FrmMain::ExtractCommand() {
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
         selected.push_back(static_cast<std::size_t>(i));
     }
-    OutputFolder output{std::filesystem::path(folder)};
-    const archive::ExtractPlan plan = session_.Plan(selected, output);
-    if (plan.status == archive::Status::Ok) {
-        SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(plan.rows.size()));
+    OutputFolder planned{std::filesystem::path(folder)};
+    auto run = std::make_shared<ExtractionRun>(session_.Plan(selected, planned), folder);
+    if (run->plan.status == archive::Status::Ok) {
+        SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(run->plan.rows.size()));
         SendMessageW(prgExtract_, PBM_SETPOS, 0, 0);
+        if (SUCCEEDED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_ITaskbarList3, run->taskbar.out())) &&
+            FAILED(run->taskbar->HrInit())) {
+            run->taskbar.reset();
+        }
     }
-    archive::ExtractCallbacks callbacks;
-    callbacks.beforeEntry = [this](std::size_t, const std::string& statusText) {
-        PumpPendingMessages();
-        std::wstring text = archive::WideFromCp1252(statusText);
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    };
-    callbacks.afterEntry = [this](std::size_t done) {
-        SendMessageW(prgExtract_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-    };
-    const archive::ExtractRunResult run = session_.Run(plan, output, callbacks);
+    run_ = run;
+    ShowWindow(cmdCancel_, SW_SHOWNA);
+    ArrangeControls();
+    SetTimer(Handle(), kProgressTimer, kProgressPeriod, nullptr);
 
-    if (run.status != archive::Status::Ok) {
-        ShowFailure(run.status);
+    // The worker touches neither the window nor the session's rows; the commands that
+    // would change them wait for the run's end.
+    HWND window = Handle();
+    run->worker = std::thread([this, run, window] {
+        archive::ExtractCallbacks callbacks;
+        callbacks.beforeEntry = [&run](std::size_t, const std::string& statusText) {
+            std::lock_guard<std::mutex> hold(run->lock);
+            run->statusText = statusText;
+        };
+        callbacks.afterEntry = [this, &run](std::size_t done) {
+            run->done = done;
+            if (runObserver_) {
+                runObserver_(done);
+            }
+        };
+        callbacks.cancelled = [&run] { return run->stop.load(); };
+        run->result = session_.Run(run->plan, run->output, callbacks);
+        PostMessageW(window, kRunEnded, 0, 0);
+    });
+
+    // Like a modal loop: the command returns once the run has ended.
+    int quitCode = 0;
+    bool quit = false;
+    while (run_ == run) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+            quit = true;
+            quitCode = static_cast<int>(msg.wParam);
+            run->stop = true;
+            continue;
+        }
+        if (!TranslateAccelerators(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (quit) {
+        PostQuitMessage(quitCode);
+    }
+}
+
+void FrmMain::StopExtraction() {
+    if (run_) {
+        run_->stop = true;
+    }
+}
+
+bool FrmMain::ExtractStopRequested() const {
+    return run_ && run_->stop;
+}
+
+std::size_t FrmMain::ExtractEntriesDone() const {
+    return run_ ? run_->done.load() : 0;
+}
+
+void FrmMain::ShowRunProgress() {
+    if (!run_) {
+        return;
+    }
+    ExtractionRun& run = *run_;
+    std::string text;
+    {
+        std::lock_guard<std::mutex> hold(run.lock);
+        text = run.statusText;
+    }
+    if (text != run.shownText) {
+        run.shownText = text;
+        std::wstring wide = archive::WideFromCp1252(text);
+        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    }
+    const std::size_t done = run.done;
+    // A plan that cannot run leaves the progress bar as it was.
+    if (done != run.shownDone && run.plan.status == archive::Status::Ok) {
+        run.shownDone = done;
+        SendMessageW(prgExtract_, PBM_SETPOS, static_cast<WPARAM>(done), 0);
+        if (run.taskbar) {
+            run.taskbar->SetProgressValue(Handle(), done, run.plan.rows.size());
+        }
+    }
+}
+
+void FrmMain::FinishExtraction() {
+    std::shared_ptr<ExtractionRun> run = run_;
+    if (!run) {
+        return;
+    }
+    KillTimer(Handle(), kProgressTimer);
+    if (run->worker.joinable()) {
+        run->worker.join();
+    }
+    ShowRunProgress();
+    if (run->taskbar) {
+        run->taskbar->SetProgressState(Handle(), TBPF_NOPROGRESS);
+    }
+    ShowWindow(cmdCancel_, SW_HIDE);
+
+    const archive::ExtractRunResult& result = run->result;
+    if (result.status != archive::Status::Ok) {
+        ShowFailure(result.status);
     }
     // A corrupt archive leaves the chosen folder unremembered; every run ends with its
     // closing line, timed until any error box has been answered.
-    if (archive::MessageFor(run.status).box != archive::MessageBox::CorruptEntry) {
-        settings::WriteSetting(settings::names::ExtractDir, folder);
+    if (archive::MessageFor(result.status).box != archive::MessageBox::CorruptEntry) {
+        settings::WriteSetting(settings::names::ExtractDir, run->folder);
     }
     const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(run, seconds));
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
+    std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(result, seconds));
     SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing.c_str()));
-    const auto renamed = archive::RenamedLines(plan, run.written);
+    const auto renamed = archive::RenamedLines(run->plan, result.written);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(
             Handle(),
@@ -151,6 +240,7 @@ void FrmMain::ExtractCommand() {
     if (lstFiles_) {
         EnableWindow(lstFiles_, TRUE);
     }
+    run_.reset();
     extracting_ = false;
     UpdateCommandStates();
 
@@ -160,24 +250,16 @@ void FrmMain::ExtractCommand() {
     }
 }
 
-void FrmMain::ViewCommand() {
-    if (extracting_ || currentLGP_.empty() || !lstFiles_) {
-        return;
+bool FrmMain::OnRunMessage(UINT message, WPARAM wParam) {
+    if (message == kRunEnded) {
+        FinishExtraction();
+        return true;
     }
-    int current = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
-    if (current < 0 || static_cast<std::size_t>(current) >= Rows().size()) {
-        ShowGenericError();
-        return;
+    if (message == WM_TIMER && wParam == kProgressTimer) {
+        ShowRunProgress();
+        return true;
     }
-    HWND owner = Handle();
-    archive::Status status = archive::ViewEntry(
-        std::filesystem::path(currentLGP_), Rows()[static_cast<std::size_t>(current)],
-        std::filesystem::path(ViewFolder()), [owner](const std::filesystem::path& written) {
-            CurrentPrompts().ShellOpen(owner, written.wstring());
-        });
-    if (status != archive::Status::Ok) {
-        ShowFailure(status);
-    }
+    return false;
 }
 
 } // namespace tesserine::ui

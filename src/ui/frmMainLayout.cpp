@@ -4,61 +4,55 @@
 #include <commctrl.h>
 
 #include <cmath>
+#include <cwchar>
 #include <optional>
 
+#include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 
 namespace tesserine::ui {
 
-namespace {
-
-// The window's design layout in twips; NaN marks a measure the control lacks.
-struct DesignControl {
-    const wchar_t* name;
-    double left, top, width, height;
-};
-constexpr double kNone = NAN;
-constexpr DesignControl kDesign[] = {
-    {L"CoolBar", 0, 0, 6705, 510},
-    {L"Toolbar", 165, 30, 2100, 450},
-    {L"cmbRecent", 3165, 90, 3450, 330},
-    {L"lstFiles", -15, 530, 6735, 6460},
-    {L"StatusBar", 0, 6960, 6705, 300},
-    {L"prgExtract", 4105, 7010, 2345, 220},
-    {L"imlToolbar", kNone, kNone, kNone, kNone},
-    {L"imlToolbarHot", kNone, kNone, kNone, kNone},
-    {L"imllstFiles_32x32", kNone, kNone, kNone, kNone},
-    {L"imllstFiles_16x16", kNone, kNone, kNone, kNone},
-};
-
-using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-
-GetDpiForWindowFn DpiForWindowFunction() {
-    static GetDpiForWindowFn fn = reinterpret_cast<GetDpiForWindowFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    return fn;
+void FrmMain::UpdateDpi() {
+    dpiX_ = dpiY_ = WindowDpi(Handle());
 }
 
-} // namespace
+void FrmMain::ApplyDpi(int dpi) {
+    if (dpi <= 0 || !lstFiles_) {
+        return;
+    }
+    dpiX_ = dpiY_ = dpi;
+    CreateImageLists();
+    AttachImageLists();
+    SendMessageW(toolbar_, TB_AUTOSIZE, 0, 0);
+    for (UINT band = 0; band < std::size(kBands); ++band) {
+        REBARBANDINFOW rb{};
+        rb.cbSize = sizeof(rb);
+        rb.fMask = RBBIM_CHILDSIZE | RBBIM_SIZE;
+        rb.cyMinChild = TwipsToPixelsY(kBands[band].minHeight);
+        rb.cxMinChild = TwipsToPixelsX(kBands[band].minWidth);
+        rb.cx = TwipsToPixelsX(kBands[band].width);
+        SendMessageW(coolBar_, RB_SETBANDINFOW, band, reinterpret_cast<LPARAM>(&rb));
+    }
+    // Column 1 and panel 1 follow the window in the layout pass; the others are fixed.
+    for (int column = 1; column < static_cast<int>(std::size(kColumns)); ++column) {
+        ListView_SetColumnWidth(lstFiles_, column, TwipsToPixelsX(kColumns[column].width));
+    }
+    int first = TwipsToPixelsX(kPanelWidths[0]);
+    int parts[2] = {first, first + TwipsToPixelsX(kPanelWidths[1])};
+    SendMessageW(statusBar_, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    const RECT progress = DesignPlace(L"prgExtract");
+    SetWindowPos(prgExtract_, nullptr, 0, 0, progress.right - progress.left,
+                 progress.bottom - progress.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(coolBar_, WM_SIZE, 0, 0);
+    SendMessageW(statusBar_, WM_SIZE, 0, 0);
+}
 
-void FrmMain::UpdateDpi() {
-    if (GetDpiForWindowFn fn = DpiForWindowFunction(); fn && Handle()) {
-        if (UINT dpi = fn(Handle())) {
-            dpiX_ = dpiY_ = static_cast<int>(dpi);
-            return;
-        }
-    }
-    if (HDC screen = GetDC(nullptr)) {
-        dpiX_ = GetDeviceCaps(screen, LOGPIXELSX);
-        dpiY_ = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    if (dpiX_ <= 0) {
-        dpiX_ = 96;
-    }
-    if (dpiY_ <= 0) {
-        dpiY_ = 96;
-    }
+RECT FrmMain::DesignPlace(const wchar_t* name) const {
+    const DesignControl& design = DesignOf(name);
+    const int left = TwipsToPixelsX(design.left);
+    const int top = TwipsToPixelsY(design.top);
+    return RECT{left, top, left + TwipsToPixelsX(design.width),
+                top + TwipsToPixelsY(design.height)};
 }
 
 int FrmMain::TwipsToPixelsX(double twips) const {
@@ -176,6 +170,13 @@ void FrmMain::ArrangeControls() {
     }
     SetWindowPos(prgExtract_, HWND_TOP, progressLeft, progressTop, 0, 0,
                  SWP_NOSIZE | SWP_NOACTIVATE);
+    if (cmdCancel_) {
+        // Where the user looks during a run: beside the progress bar, within the status bar.
+        const int width = TwipsToPixelsX(kCancelWidth);
+        const int height = sb > 0 ? sb - 2 : TwipsToPixelsY(300);
+        SetWindowPos(cmdCancel_, HWND_TOP, progressLeft - width - TwipsToPixelsX(60),
+                     clientHeight - height - 1, width, height, SWP_NOACTIVATE);
+    }
 
     // Panel 1 ends where the progress bar begins; panel 2 keeps its width.
     int parts[2] = {};

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "archive/Archive.h"
 #include "settings/Settings.h"
 #include "ui/VersionInfo.h"
@@ -30,6 +32,29 @@ bool FlagSetting(const wchar_t* name, bool fallback) {
 }
 
 } // namespace
+
+RECT OnScreen(const RECT& place) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromRect(&place, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return place;
+    }
+    const RECT& work = monitor.rcWork;
+    RECT seen{};
+    IntersectRect(&seen, &place, &work);
+    const long long area = 1LL * (place.right - place.left) * (place.bottom - place.top);
+    const long long shown = 1LL * (seen.right - seen.left) * (seen.bottom - seen.top);
+    if (area <= 0 || shown * 2 >= area) {
+        return place;
+    }
+    // Moved, not resized: as much of the window inside the work area as fits, its
+    // top left corner always.
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    const int x = std::max<int>(work.left, std::min<int>(place.left, work.right - width));
+    const int y = std::max<int>(work.top, std::min<int>(place.top, work.bottom - height));
+    return RECT{x, y, x + width, y + height};
+}
 
 std::wstring ArchiveArgument(const wchar_t* commandLine) {
     if (!commandLine) {
@@ -80,8 +105,11 @@ void FrmMain::Load() {
     if (top < 1) {
         top = (screenHeight - settings::kDefaultWindowHeight) / 2;
     }
-    SetWindowPos(Handle(), nullptr, TwipsToPixelsX(left), TwipsToPixelsY(top),
-                 TwipsToPixelsX(width), TwipsToPixelsY(height), SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT place = OnScreen(RECT{TwipsToPixelsX(left), TwipsToPixelsY(top),
+                               TwipsToPixelsX(left) + TwipsToPixelsX(width),
+                               TwipsToPixelsY(top) + TwipsToPixelsY(height)});
+    SetWindowPos(Handle(), nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 
     startMaximized_ = settings::ReadSetting(names::Maximized) == L"1";
 

@@ -78,6 +78,11 @@ void FrmMain::ShowArchiveCaption() {
 }
 
 void FrmMain::ShowRows() {
+    // Every listing shows its rows by name, ascending.
+    sortColumn_ = 0;
+    sortAscending_ = true;
+    nameRanks_.clear();
+    ShowSortArrow();
     ListView_SetItemCountEx(lstFiles_, static_cast<int>(Rows().size()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);
 }
@@ -135,6 +140,17 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
         }
         return true;
     }
+    case LVN_COLUMNCLICK:
+        SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        result = 0;
+        return true;
+    case LVN_KEYDOWN:
+        if (reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey == 'A' &&
+            (GetKeyState(VK_CONTROL) & 0x8000)) {
+            SelectAllRows();
+        }
+        result = 0;
+        return true;
     default:
         return false;
     }

@@ -1,5 +1,6 @@
 // The main window's gestures: the context menus of the toolbar and the rebar, the list's
-// double-click, Enter and file drop, and the toolbar's customize dialog.
+// double-click, Enter and file drop, the file list's context menu, and the toolbar's
+// customize dialog.
 #include "ui/frmMain.h"
 
 #include <commctrl.h>
@@ -149,6 +150,45 @@ void FrmMain::ShowToolbarsPopup(POINT screen, bool reduced) {
     if (removedCustomize) {
         AppendMenuW(menu, MF_STRING, IDM_CUSTOMIZE, MenuCaptionOf(IDM_CUSTOMIZE));
     }
+    if (chosen) {
+        RunCommand(static_cast<WORD>(chosen));
+    }
+}
+
+void FrmMain::ShowListMenu(POINT screen) {
+    if (screen.x == -1 && screen.y == -1) {
+        // From the keyboard: under the focused row, or the list's corner.
+        RECT row{};
+        int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
+        if (focus < 0 || !ListView_GetItemRect(lstFiles_, focus, &row, LVIR_LABEL)) {
+            row = RECT{};
+        }
+        screen = POINT{row.left, row.bottom};
+        ClientToScreen(lstFiles_, &screen);
+    }
+    HMENU menu = CreatePopupMenu();
+    if (!menu) {
+        return;
+    }
+    const bool archive = archiveCommandsEnabled_ && !extracting_;
+    const bool anySelected = ListView_GetSelectedCount(lstFiles_) > 0;
+    for (const ContextEntry& entry : kListMenu) {
+        if (!entry.caption) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        bool enabled = entry.id == IDM_SELECT_ALL   ? !extracting_ && !Rows().empty()
+                       : entry.id == IDM_COPY_NAMES ? anySelected
+                                                    : archive && anySelected;
+        AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id, entry.caption);
+    }
+    SetMenuDefaultItem(menu, IDM_VIEW, FALSE);
+    SetForegroundWindow(Handle());
+    UINT chosen = static_cast<UINT>(
+        TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                         screen.x, screen.y, Handle(), nullptr));
+    PostMessageW(Handle(), WM_NULL, 0, 0);
+    DestroyMenu(menu);
     if (chosen) {
         RunCommand(static_cast<WORD>(chosen));
     }

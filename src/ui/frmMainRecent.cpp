@@ -7,25 +7,13 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "ui/WindowHelpers.h"
 
 namespace tesserine::ui {
 
 namespace {
 
 constexpr int kMaxRecent = 8;
-
-std::wstring ItemText(HWND box, int index) {
-    wchar_t buffer[4096] = {};
-    COMBOBOXEXITEMW item{};
-    item.mask = CBEIF_TEXT;
-    item.iItem = index;
-    item.pszText = buffer;
-    item.cchTextMax = static_cast<int>(std::size(buffer));
-    if (!SendMessageW(box, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
-        return {};
-    }
-    return buffer;
-}
 
 void InsertItem(HWND box, int index, const std::wstring& text) {
     COMBOBOXEXITEMW item{};
@@ -44,18 +32,15 @@ std::wstring UpperCased(std::wstring text) {
     return text;
 }
 
+std::wstring FirstUpper(std::wstring text) {
+    if (!text.empty()) {
+        CharUpperBuffW(text.data(), 1);
+    }
+    return text;
+}
+
 std::wstring EditText(HWND box) {
-    HWND edit = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0));
-    if (!edit) {
-        return {};
-    }
-    int length = GetWindowTextLengthW(edit);
-    if (length <= 0) {
-        return {};
-    }
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
-    int got = GetWindowTextW(edit, buffer.data(), length + 1);
-    return std::wstring(buffer.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+    return WindowText(reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0)));
 }
 
 } // namespace
@@ -89,7 +74,7 @@ std::vector<std::wstring> FrmMain::RecentTexts() const {
     std::vector<std::wstring> texts;
     int count = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        texts.push_back(ItemText(cmbRecent_, i));
+        texts.push_back(ComboExItemText(cmbRecent_, i));
     }
     return texts;
 }
@@ -105,16 +90,12 @@ void FrmMain::FillRecent(const std::vector<std::wstring>& pieces) {
 void FrmMain::AddRecentArchive() {
     int count = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (ItemText(cmbRecent_, i) == currentLGP_) {
+        if (ComboExItemText(cmbRecent_, i) == currentLGP_) {
             SendMessageW(cmbRecent_, CBEM_DELETEITEM, i, 0);
             break;
         }
     }
-    std::wstring text = currentLGP_;
-    if (!text.empty()) {
-        CharUpperBuffW(text.data(), 1);
-    }
-    InsertItem(cmbRecent_, 0, text);
+    InsertItem(cmbRecent_, 0, FirstUpper(currentLGP_));
     SendMessageW(cmbRecent_, CB_SETCURSEL, 0, 0);
     if (SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0) > kMaxRecent) {
         SendMessageW(cmbRecent_, CBEM_DELETEITEM, kMaxRecent, 0);
@@ -129,9 +110,11 @@ void FrmMain::OpenSelectedRecent() {
     if (selected < 0) {
         return;
     }
-    std::wstring text = ItemText(cmbRecent_, selected);
-    // The archive listed now is not read again, however often the box reports its entry.
-    if (text.empty() || text == currentLGP_ || !PathFound(text)) {
+    std::wstring text = ComboExItemText(cmbRecent_, selected);
+    // The archive listed now is not read again, however often the box reports its entry;
+    // its entry carries the first letter upper-cased.
+    if (text.empty() || text == currentLGP_ || text == FirstUpper(currentLGP_) ||
+        !PathFound(text)) {
         return;
     }
     currentLGP_ = text;
@@ -151,8 +134,8 @@ void FrmMain::OpenTypedPath() {
 }
 
 bool FrmMain::OnRecentCommand(WORD code) {
-    // A change of the selection and the choice itself: both run the same operation.
-    if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
+    // Only a choice (Enter or a click) opens: moving through the open list must not.
+    if (code == CBN_SELENDOK) {
         OpenSelectedRecent();
         return true;
     }

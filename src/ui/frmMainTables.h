@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "ui/CommandIds.h"
 
@@ -17,6 +18,36 @@ namespace tesserine::ui {
 inline constexpr double kDesignClientWidth = 6705;
 inline constexpr double kDesignClientHeight = 7260;
 
+// The window's design layout in twips, the one record of where each control stands: the
+// controls are created at it and the layout margins are measured from it. NaN marks a
+// measure the control lacks; the toolbar and the address box stand in the rebar.
+struct DesignControl {
+    const wchar_t* name;
+    double left, top, width, height;
+};
+inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+inline constexpr DesignControl kDesign[] = {
+    {L"CoolBar", 0, 0, 6705, 510},
+    {L"Toolbar", 165, 30, 2100, 450},
+    {L"cmbRecent", 3165, 90, 3450, 330},
+    {L"lstFiles", -15, 530, 6735, 6460},
+    {L"StatusBar", 0, 6960, 6705, 300},
+    {L"prgExtract", 4105, 7010, 2345, 220},
+    {L"imlToolbar", kNone, kNone, kNone, kNone},
+    {L"imlToolbarHot", kNone, kNone, kNone, kNone},
+    {L"imllstFiles_32x32", kNone, kNone, kNone, kNone},
+    {L"imllstFiles_16x16", kNone, kNone, kNone, kNone},
+};
+
+inline const DesignControl& DesignOf(const wchar_t* name) {
+    for (const DesignControl& control : kDesign) {
+        if (std::wcscmp(control.name, name) == 0) {
+            return control;
+        }
+    }
+    return kDesign[0];
+}
+
 struct MenuEntry {
     int depth; // 0 a menu of the bar, 1 its entries, 2 entries of a submenu
     const wchar_t* name;
@@ -24,13 +55,14 @@ struct MenuEntry {
     const wchar_t* caption; // "-" is a separator
     const wchar_t* shortcutText = nullptr;
     WORD shortcutKey = 0;
+    BYTE shortcutModifiers = 0; // FCONTROL ...
 };
 
 inline constexpr MenuEntry kMenuBar[] = {
     {0, L"mnuFile", 0, L"&File"},
-    {1, L"mnuOpenCommand", IDM_OPEN, L"&Open"},
+    {1, L"mnuOpenCommand", IDM_OPEN, L"&Open", L"Ctrl+O", 'O', FCONTROL},
     {1, L"mnuFileSep1", IDM_FILE_SEP1, L"-"},
-    {1, L"mnuExtractCommand", IDM_EXTRACT, L"&Extract"},
+    {1, L"mnuExtractCommand", IDM_EXTRACT, L"&Extract", L"Ctrl+E", 'E', FCONTROL},
     {1, L"mnuViewCommand", IDM_VIEW, L"&View"},
     {1, L"mnuFileSep3", IDM_FILE_SEP3, L"-"},
     {1, L"mnuExit", IDM_EXIT, L"E&xit"},
@@ -70,15 +102,22 @@ inline const wchar_t* MenuCaptionOf(UINT id) {
     return nullptr;
 }
 
+// One row per toolbar position; a click is dispatched by the tip text, so that a button
+// the user moved in the customize dialog still reaches its own command.
 struct ToolbarEntry {
     WORD id;            // 0 for a separator
     int image;          // index into imlToolbar
     const wchar_t* tip; // the tool tip text, by which a click is dispatched
+    UINT command;       // the menu command the tip names
 };
 
 inline constexpr ToolbarEntry kToolbar[] = {
-    {IDT_OPEN, 0, L"Open"}, {0, -1, nullptr}, {IDT_EXTRACT, 1, L"Extract"},
-    {IDT_VIEW, 2, L"View"}, {0, -1, nullptr}, {IDT_EXIT, 3, L"Exit"},
+    {IDT_OPEN, 0, L"Open", IDM_OPEN},
+    {0, -1, nullptr, 0},
+    {IDT_EXTRACT, 1, L"Extract", IDM_EXTRACT},
+    {IDT_VIEW, 2, L"View", IDM_VIEW},
+    {0, -1, nullptr, 0},
+    {IDT_EXIT, 3, L"Exit", IDM_EXIT},
 };
 
 // The toolbar's own record of a position: image-only buttons, enabled at first.
@@ -105,24 +144,13 @@ inline const wchar_t* ToolTipOf(WORD buttonId) {
     return nullptr;
 }
 
-// The tool tip texts that name commands, compared exactly and in this order.
-struct TipCommand {
-    const wchar_t* tip;
-    UINT command;
-};
-inline constexpr TipCommand kTipCommands[] = {
-    {L"Open", IDM_OPEN},
-    {L"Extract", IDM_EXTRACT},
-    {L"View", IDM_VIEW},
-    {L"Exit", IDM_EXIT},
-};
-
+// The command of a tip text, compared exactly (letter case counts); 0 for none.
 inline UINT CommandOfTip(const wchar_t* tip) {
     if (!tip) {
         return 0;
     }
-    for (const TipCommand& entry : kTipCommands) {
-        if (std::wcscmp(entry.tip, tip) == 0) {
+    for (const ToolbarEntry& entry : kToolbar) {
+        if (entry.tip && std::wcscmp(entry.tip, tip) == 0) {
             return entry.command;
         }
     }
@@ -135,10 +163,11 @@ struct BandEntry {
     const wchar_t* caption;
     double minHeight;
     double width;
+    double minWidth; // of the child: below it the band wraps onto a row of its own
 };
 inline constexpr BandEntry kBands[] = {
-    {1, nullptr, 450, 2295},
-    {2, L"Address", 330, 375},
+    {1, nullptr, 450, 2295, 2100}, // the toolbar's buttons
+    {2, L"Address", 330, 375, 1500},
 };
 
 // The file list's columns, in the order of the core's column headers.
@@ -148,5 +177,20 @@ struct ColumnEntry {
 inline constexpr ColumnEntry kColumns[] = {{2820}, {1200}, {1200}, {1200}};
 
 inline constexpr double kPanelWidths[2] = {4061, 2370};
+// The Cancel button of a run stands just left of the progress bar, as tall as the status bar.
+inline constexpr double kCancelWidth = 900;
+
+// The file list's context menu; it acts on the selection, like the File menu.
+struct ContextEntry {
+    UINT id; // 0 for a separator
+    const wchar_t* caption;
+};
+inline constexpr ContextEntry kListMenu[] = {
+    {IDM_VIEW, L"&View"},
+    {IDM_EXTRACT, L"&Extract..."},
+    {0, nullptr},
+    {IDM_SELECT_ALL, L"Select &All\tCtrl+A"},
+    {IDM_COPY_NAMES, L"&Copy Names"},
+};
 
 } // namespace tesserine::ui

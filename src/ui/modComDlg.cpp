@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/Handles.h"
+
 namespace tesserine::ui::modComDlg {
 
 namespace {
@@ -36,22 +38,7 @@ private:
 };
 
 // A shell item list, returned to the task allocator when it goes.
-class ItemList {
-public:
-    ItemList() = default;
-    explicit ItemList(PIDLIST_ABSOLUTE list) : list_(list) {}
-    ItemList(ItemList&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
-    ItemList& operator=(ItemList&& other) noexcept {
-        std::swap(list_, other.list_);
-        return *this;
-    }
-    ~ItemList() { CoTaskMemFree(list_); }
-    PIDLIST_ABSOLUTE get() const { return list_; }
-    explicit operator bool() const { return list_ != nullptr; }
-
-private:
-    PIDLIST_ABSOLUTE list_ = nullptr;
-};
+using ItemList = Unique<PIDLIST_ABSOLUTE, &CoTaskMemFree>;
 
 // True when the folder (or, for a root such as C:\, something inside it) is there. A drive
 // that is not ready fails quietly instead of asking the user.
@@ -72,10 +59,55 @@ bool FolderExists(const std::wstring& folder) {
     return true;
 }
 
+// The folder itself, or the nearest folder above it that still exists; empty for none.
+std::wstring ExistingFolderOrParent(std::wstring folder) {
+    while (folder.size() >= 2 && !FolderExists(folder)) {
+        std::size_t slash = folder.find_last_of(L'\\', folder.size() - 2);
+        if (slash == std::wstring::npos) {
+            return {};
+        }
+        // A drive's root keeps its backslash.
+        folder.resize(slash < 3 ? slash + 1 : slash);
+    }
+    return folder.size() >= 2 ? folder : std::wstring();
+}
+
+// The folder's item list below the computer's drives, where the browser's tree is. Wine
+// parses a path of its Z: drive into its own Unix namespace, outside that tree, so a
+// path alone selects nothing there.
+ItemList ItemUnderDrives(PIDLIST_ABSOLUTE drives, const std::wstring& folder) {
+    ComPtr<IShellFolder> desktop;
+    ComPtr<IShellFolder> computer;
+    if (!drives || FAILED(SHGetDesktopFolder(reinterpret_cast<IShellFolder**>(desktop.out()))) ||
+        FAILED(desktop->BindToObject(drives, nullptr, IID_IShellFolder, computer.out()))) {
+        return {};
+    }
+    std::wstring name = folder;
+    PIDLIST_RELATIVE relative = nullptr;
+    if (FAILED(computer->ParseDisplayName(nullptr, nullptr, name.data(), nullptr, &relative,
+                                          nullptr))) {
+        return {};
+    }
+    ItemList combined(ILCombine(drives, relative));
+    CoTaskMemFree(relative);
+    return combined;
+}
+
+struct Preselection {
+    std::wstring folder;
+    ItemList item; // preferred where there is one
+};
+
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED) {
-        const auto* folder = reinterpret_cast<const std::wstring*>(data);
-        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder->c_str()));
+        const auto* wanted = reinterpret_cast<const Preselection*>(data);
+        if (wanted->item) {
+            SendMessageW(browser, BFFM_SETSELECTIONW, FALSE,
+                         reinterpret_cast<LPARAM>(wanted->item.get()));
+        } else {
+            SendMessageW(browser, BFFM_SETSELECTIONW, TRUE,
+                         reinterpret_cast<LPARAM>(wanted->folder.c_str()));
+        }
     }
     return 0;
 }
@@ -141,12 +173,21 @@ std::wstring NormaliseInitialFolder(const std::wstring& folder) {
 std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& initialFolder,
                              HWND owner) {
     ComApartment com;
-    const std::wstring folder = NormaliseInitialFolder(initialFolder);
-    const bool preselect = folder.size() >= 2 && FolderExists(folder);
-
     PIDLIST_ABSOLUTE drives = nullptr;
     SHGetFolderLocation(nullptr, CSIDL_DRIVES, nullptr, 0, &drives);
     ItemList root(drives);
+
+    // So that OK means the folder the user saw last: a folder since removed gives way to
+    // the nearest one above it.
+    Preselection wanted;
+    const std::wstring normalised = NormaliseInitialFolder(initialFolder);
+    if (normalised.size() >= 2) {
+        wanted.folder = ExistingFolderOrParent(normalised);
+    }
+    const bool preselect = !wanted.folder.empty();
+    if (preselect) {
+        wanted.item = ItemUnderDrives(root.get(), wanted.folder);
+    }
 
     wchar_t displayName[MAX_PATH + 1] = {};
     BROWSEINFOW info{};
@@ -157,7 +198,7 @@ std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& ini
     info.ulFlags = BIF_RETURNONLYFSDIRS;
     if (preselect) {
         info.lpfn = BrowseCallback;
-        info.lParam = reinterpret_cast<LPARAM>(&folder);
+        info.lParam = reinterpret_cast<LPARAM>(&wanted);
     }
 
     ItemList chosen(SHBrowseForFolderW(&info));

@@ -16,7 +16,7 @@ file(GLOB tesserine_window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}
 add_library(tesserine_ui STATIC ${tesserine_window_sources} ${CMAKE_CURRENT_SOURCE_DIR}/frmVerify.cpp)
 target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
                                           tesserine_platform comctl32 shell32 ole32 user32
-                                          gdi32)
+                                          gdi32 shlwapi)
 
 add_executable(Tesserine WIN32 ${PROJECT_SOURCE_DIR}/src/modMain.cpp)
 target_link_libraries(Tesserine PRIVATE tesserine_ui tesserine_resources)

@@ -297,6 +297,10 @@ TEST(Run, AFailedRunSaysHowManyFilesItWroteAndWhere) {
     run = ExtractRun(dir / "a.lgp", session.Rows(), dir / "out", stop);
     EXPECT_EQ(run.status, Status::Cancelled);
     EXPECT_EQ(run.written, 2u);
+    // A stop is the user's choice, not a failure.
+    EXPECT_TRUE(RunClosingText(run, 1).starts_with("2 of ")) << RunClosingText(run, 1);
+    EXPECT_TRUE(RunClosingText(run, 1).ends_with(" extracted in 1s - stopped"));
+    EXPECT_EQ(MessageFor(Status::Cancelled).box, MessageBox::None);
 }
 
 TEST(Names, CodePage1252EverywhereAndBack) {

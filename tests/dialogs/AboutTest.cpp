@@ -90,7 +90,10 @@ TEST(AboutHover, TransitionsFollowTheMouse) {
 // Records what the box asks the shell to open.
 class RecordingPrompts : public BasicPrompts {
 public:
-    void ShellOpen(HWND, const std::wstring& target) override { opened.push_back(target); }
+    ShellResult ShellOpen(HWND, const std::wstring& target) override {
+        opened.push_back(target);
+        return {};
+    }
     std::vector<std::wstring> opened;
 };
 

@@ -219,6 +219,35 @@ TEST_F(RealDialogs, FolderBrowserOpensAtAnExistingFolder) {
     EXPECT_EQ(chosen, Folder() + L"\\sub");
 }
 
+TEST_F(RealDialogs, FolderBrowserPreselectsAFolderOnWinesUnixDrive) {
+    // Under Wine the program's own folders and every Linux path are on Z:; elsewhere the
+    // temporary folder stands in.
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    fs::path base = GetFileAttributesW(L"Z:\\tmp") != INVALID_FILE_ATTRIBUTES ? fs::path(L"Z:\\tmp")
+                                                                              : fs::path(temp);
+    fs::path folder = base / L"tesserine browse" / L"out";
+    std::error_code ignored;
+    fs::remove_all(base / L"tesserine browse", ignored);
+    fs::create_directories(folder);
+    struct Case {
+        std::wstring initial;
+        std::wstring chosen;
+    };
+    const Case cases[] = {
+        {folder.wstring() + L"\\", folder.wstring()},
+        // Gone since: the nearest folder above it that still exists.
+        {(folder / L"gone" / L"deeper").wstring(), folder.wstring()},
+    };
+    for (const Case& c : cases) {
+        DialogDriver driver([](HWND dialog) { test::PressButton(dialog, IDOK); });
+        std::wstring chosen = modComDlg::BrowseForFolder(L"Pick", c.initial, owner_);
+        ASSERT_TRUE(driver.Acted());
+        EXPECT_EQ(chosen, c.chosen) << c.initial;
+    }
+    fs::remove_all(base / L"tesserine browse", ignored);
+}
+
 TEST_F(RealDialogs, FolderBrowserReturnsADriveRootWithItsBackslash) {
     DialogDriver driver([](HWND dialog) { test::PressButton(dialog, IDOK); });
     std::wstring chosen = modComDlg::BrowseForFolder(L"Pick", L"C:", owner_);

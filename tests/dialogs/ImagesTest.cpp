@@ -16,7 +16,10 @@ TEST(Images, BitmapsHaveTheirSizesAndSilverAroundTheButtons) {
     const struct {
         int id;
         SIZE size;
-    } bitmaps[] = {{IDB_TOOLBAR, {96, 24}}, {IDB_TOOLBAR_HOT, {96, 24}}, {IDB_LOGO, {300, 100}}};
+    } bitmaps[] = {{IDB_TOOLBAR, {96, 24}},     {IDB_TOOLBAR_HOT, {96, 24}},
+                   {IDB_TOOLBAR_36, {144, 36}}, {IDB_TOOLBAR_HOT_36, {144, 36}},
+                   {IDB_TOOLBAR_48, {192, 48}}, {IDB_TOOLBAR_HOT_48, {192, 48}},
+                   {IDB_LOGO, {300, 100}}};
     for (const auto& b : bitmaps) {
         HBITMAP bitmap = static_cast<HBITMAP>(
             LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(b.id), IMAGE_BITMAP, 0, 0, 0));
@@ -28,9 +31,11 @@ TEST(Images, BitmapsHaveTheirSizesAndSilverAroundTheButtons) {
             // The image lists take silver as transparent: every corner of every button.
             HDC dc = CreateCompatibleDC(nullptr);
             HGDIOBJ old = SelectObject(dc, bitmap);
+            const int side = b.size.cy;
             for (int button = 0; button < 4; ++button) {
-                EXPECT_EQ(GetPixel(dc, button * 24, 0), RGB(192, 192, 192));
-                EXPECT_EQ(GetPixel(dc, button * 24 + 23, 23), RGB(192, 192, 192));
+                EXPECT_EQ(GetPixel(dc, button * side, 0), RGB(192, 192, 192)) << b.id;
+                EXPECT_EQ(GetPixel(dc, button * side + side - 1, side - 1), RGB(192, 192, 192))
+                    << b.id;
             }
             SelectObject(dc, old);
             DeleteDC(dc);
@@ -43,11 +48,8 @@ TEST(Images, IconsComeInTheirSizes) {
     const struct {
         int id;
         int size;
-    } icons[] = {{IDI_TESSERINE, 16},
-                 {IDI_TESSERINE, 32},
-                 {IDI_TESSERINE, 48},
-                 {IDI_ENTRY, 16},
-                 {IDI_ENTRY, 32}};
+    } icons[] = {{IDI_TESSERINE, 16}, {IDI_TESSERINE, 32}, {IDI_TESSERINE, 48}, {IDI_ENTRY, 16},
+                 {IDI_ENTRY, 24},     {IDI_ENTRY, 32},     {IDI_ENTRY, 48},     {IDI_ENTRY, 64}};
     for (const auto& i : icons) {
         HICON icon = static_cast<HICON>(LoadImageW(
             GetModuleHandleW(nullptr), MAKEINTRESOURCEW(i.id), IMAGE_ICON, i.size, i.size, 0));

@@ -71,6 +71,27 @@ TEST_F(AssociationTest, AnotherProgramsExtensionIsLeftAlone) {
     EXPECT_FALSE(raw::KeyExists(HKEY_CLASSES_ROOT, L"Tesserine"));
 }
 
+TEST_F(AssociationTest, UnregisterLeavesOtherProgramsValuesAndSubkeysUnderTheExtension) {
+    RegisterAssociation(kInstalled);
+    raw::SetText(HKEY_CLASSES_ROOT, L".lgp", L"Content Type", L"application/x-other");
+    raw::SetText(HKEY_CLASSES_ROOT, L".lgp\\OpenWithProgids", L"OtherViewer.lgp", L"");
+
+    ApplyAssociationAtStartup(L"0", kInstalled);
+    EXPECT_EQ(Default(L".lgp"), L"(none)");
+    auto type = raw::Data(HKEY_CLASSES_ROOT, L".lgp", L"Content Type");
+    ASSERT_TRUE(type);
+    EXPECT_EQ(std::wstring(type->c_str()), L"application/x-other");
+    EXPECT_TRUE(raw::Data(HKEY_CLASSES_ROOT, L".lgp\\OpenWithProgids", L"OtherViewer.lgp"));
+    EXPECT_FALSE(raw::KeyExists(HKEY_CLASSES_ROOT, L"Tesserine"));
+
+    // Once the other program has gone too, the empty key goes with the next removal.
+    RegisterAssociation(kInstalled);
+    raw::DeleteTree(HKEY_CLASSES_ROOT, L".lgp\\OpenWithProgids");
+    RegDeleteKeyValueW(HKEY_CLASSES_ROOT, L".lgp", L"Content Type");
+    UnregisterAssociation();
+    EXPECT_FALSE(raw::KeyExists(HKEY_CLASSES_ROOT, L".lgp"));
+}
+
 TEST_F(AssociationTest, UnsetChoiceWritesZeroAndTouchesNoFileType) {
     raw::SetText(HKEY_CLASSES_ROOT, L".lgp", L"", L"OtherViewer.lgp");
     for (const wchar_t* text : {L"Error", L"", L"True", L"01"}) {

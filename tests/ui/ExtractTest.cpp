@@ -47,13 +47,35 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// Eight entries of 20,000 bytes each, every one of other bytes.
+std::filesystem::path WriteEightEntries(const std::filesystem::path& path) {
+    testkit::LgpWriter w;
+    w.Header(8);
+    for (int k = 1; k <= 8; ++k) {
+        std::string name = "E" + std::to_string(k) + ".BIN";
+        std::int32_t at = 400 + (k - 1) * 20100;
+        w.Entry(k, name, at).Block(at, name, testkit::Pattern(20000, static_cast<char>(k)));
+    }
+    w.Save(path);
+    return path;
+}
+
 class Extraction : public UiTest {
 protected:
     ui::FrmMain& StartWithExample() {
         archive_ = WriteExampleArchive(Scratch() / L"example.lgp");
         return Start(archive_.wstring());
     }
+    // Eight entries listed, the browser answering the new folder out_.
+    ui::FrmMain& StartWithEightEntries() {
+        archive_ = WriteEightEntries(Scratch() / L"eight.lgp");
+        ui::FrmMain& form = Start(archive_.wstring());
+        out_ = Folder(L"out");
+        prompts_.browseAnswer = out_.wstring();
+        return form;
+    }
     std::filesystem::path archive_;
+    std::filesystem::path out_;
 };
 
 TEST_F(Extraction, TwoOfThreeRowsAreWrittenAndReported) {
@@ -226,16 +248,18 @@ TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(Scratch() / L"out"));
 }
 
-TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
+TEST_F(Extraction, RunInProgressIgnoresCommands) {
     ui::FrmMain& form = StartWithExample();
     std::filesystem::path out = Folder(L"out");
     prompts_.browseAnswer = out.wstring();
     HWND window = form.Handle();
+    bool cancelShown = false;
     Probe probe([&] {
         EXPECT_FALSE(IsWindowEnabled(form.FileList()));
         EXPECT_FALSE(ButtonEnabled(IDT_EXTRACT));
         EXPECT_TRUE(ButtonEnabled(IDT_VIEW));
         EXPECT_TRUE(MenuEnabled(IDM_EXTRACT)); // the File menu stays as it was
+        cancelShown = IsWindowVisible(form.CancelButton()) != FALSE;
     });
     bool posted = false;
     prompts_.onBrowse = [&] {
@@ -247,20 +271,82 @@ TEST_F(Extraction, RunInProgressIgnoresCommandsAndDefersTheClose) {
         probe.Post();
         PostMessageW(window, WM_COMMAND, IDM_EXTRACT, 0);
         PostMessageW(window, WM_COMMAND, IDM_VIEW, 0);
-        PostMessageW(window, WM_CLOSE, 0, 0);
+        PostMessageW(window, WM_COMMAND, IDM_OPEN, 0);
     };
     SelectRows({0, 1, 2});
 
     form.ExtractCommand();
     EXPECT_EQ(probe.runs, 1);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_FALSE(IsWindowVisible(form.CancelButton()));
     EXPECT_EQ(prompts_.browseCalls.size(), 1u);
     EXPECT_TRUE(prompts_.shellOpens.empty());
     EXPECT_EQ(std::filesystem::file_size(out / L"A.TEX"), 5000u);
     EXPECT_TRUE(std::filesystem::exists(out / L"B.TEX"));
     EXPECT_TRUE(std::filesystem::exists(out / L"C.TEX"));
     EXPECT_EQ(form.StatusText().rfind(L"3 files (5,010 bytes) extracted in ", 0), 0u);
+}
 
-    // The deferred close follows once the run has ended, with the normal unload.
+// Waits on the run's worker until the window has seen the stop.
+void AwaitStop(ui::FrmMain& form) {
+    for (int i = 0; i < 3000 && !form.ExtractStopRequested(); ++i) {
+        Sleep(1);
+    }
+}
+
+TEST_F(Extraction, EscOrCancelStopsBetweenEntriesWithCompleteFiles) {
+    std::filesystem::path archive = WriteEightEntries(Scratch() / L"eight.lgp");
+    const std::function<void(ui::FrmMain&)> stops[] = {
+        [](ui::FrmMain& form) { PostMessageW(form.FileList(), WM_KEYDOWN, VK_ESCAPE, 0x00010001); },
+        [](ui::FrmMain& form) { PostMessageW(form.CancelButton(), BM_CLICK, 0, 0); },
+    };
+    for (const auto& stop : stops) {
+        ui::FrmMain& form = Start(archive.wstring());
+        std::filesystem::path out = Scratch() / L"out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        prompts_.browseAnswer = out.wstring();
+        form.SetRunObserver([&](std::size_t done) {
+            if (done == 2) {
+                stop(form);
+                AwaitStop(form);
+            }
+        });
+        form.SelectAllRows();
+        form.ExtractCommand();
+
+        EXPECT_TRUE(prompts_.messages.empty());
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            ++files;
+            std::string name = entry.path().filename().string();
+            ASSERT_TRUE(name == "E1.BIN" || name == "E2.BIN") << name;
+            EXPECT_EQ(testkit::ReadBytes(entry.path()),
+                      testkit::Pattern(20000, static_cast<char>(name[1] - '0')));
+        }
+        EXPECT_EQ(files, 2u);
+        std::wstring status = form.StatusText();
+        EXPECT_EQ(status.rfind(L"2 of 8 files (40,000 bytes) extracted in ", 0), 0u) << status;
+        EXPECT_TRUE(status.ends_with(L"s - stopped")) << status;
+        EXPECT_EQ(ReadSetting(L"ExtractDir"), out.wstring() + L"\\");
+        EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+        EXPECT_FALSE(form.ExtractRunning());
+    }
+}
+
+TEST_F(Extraction, ClosingTheWindowStopsTheRunThenClosesWithTheSave) {
+    ui::FrmMain& form = StartWithEightEntries();
+    HWND window = form.Handle();
+    form.SetRunObserver([&](std::size_t done) {
+        if (done == 1) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            AwaitStop(form);
+        }
+    });
+    form.SelectAllRows();
+    form.ExtractCommand();
+    EXPECT_EQ(testkit::ReadBytes(out_ / L"E1.BIN"), testkit::Pattern(20000, 1));
+    EXPECT_FALSE(std::filesystem::exists(out_ / L"E3.BIN"));
     Pump();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(ReadSetting(L"Recent"), archive_.wstring());
@@ -350,6 +436,54 @@ TEST_F(Extraction, RowsWithoutALengthAreAReadFailureNotEmptyFiles) {
     EXPECT_TRUE(status.ends_with(L" - failed at B.TEX")) << status;
 }
 
+HWND FindAboutBox(DWORD thread, HWND main) {
+    struct Search {
+        HWND main;
+        HWND found = nullptr;
+    } search{main};
+    EnumThreadWindows(
+        thread,
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[16] = {};
+            GetClassNameW(hwnd, name, 16);
+            if (std::wstring(name) == L"#32770" && GetWindow(hwnd, GW_OWNER) == s->main &&
+                IsWindowVisible(hwnd)) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+TEST_F(Extraction, AboutBoxOpenedDuringARunDoesNotStallIt) {
+    ui::FrmMain& form = StartWithEightEntries();
+    HWND window = form.Handle();
+    const DWORD thread = GetCurrentThreadId();
+    bool aboutOpenAtTheEnd = false;
+    form.SetRunObserver([&](std::size_t done) {
+        if (done == 1) {
+            PostMessageW(window, WM_COMMAND, IDM_ABOUT, 0);
+            for (int i = 0; i < 3000 && !FindAboutBox(thread, window); ++i) {
+                Sleep(1);
+            }
+        }
+        if (done == 8) {
+            // Every entry written while the box is still up; then the user closes it.
+            HWND about = FindAboutBox(thread, window);
+            aboutOpenAtTheEnd = about != nullptr;
+            PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    });
+    form.SelectAllRows();
+    form.ExtractCommand();
+    EXPECT_TRUE(aboutOpenAtTheEnd);
+    EXPECT_EQ(form.StatusText().rfind(L"8 files (160,000 bytes) extracted in ", 0), 0u);
+    EXPECT_FALSE(FindAboutBox(thread, window));
+}
+
 class QuickView : public UiTest {};
 
 TEST_F(QuickView, WritesTheExactBytesAndHandsThemToTheShell) {
@@ -399,6 +533,92 @@ TEST_F(QuickView, CorruptOrUnreadableEntriesAreReported) {
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(prompts_.messages[1].text, GenericErrorText());
     EXPECT_TRUE(prompts_.shellOpens.empty());
+}
+
+TEST_F(QuickView, ProgramsAndScriptsAskFirstAndNoWritesNothing) {
+    struct Case {
+        const char* name;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"RUN.BAT", true},       {"setup.Exe", true}, {"RUN.BAT.", true},
+        {"app.appref-ms", true}, {"TOOL.JS", true},   {"FIX.REG", true},
+        {"ABC.TEX", false},      {"README", false},   {"BAT.TXT", false},
+    };
+    for (const Case& c : cases) {
+        testkit::LgpWriter w;
+        w.Header(1).Entry(1, c.name, 43).Block(43, c.name, "abc");
+        std::filesystem::path archive = Scratch() / L"one.lgp";
+        w.Save(archive);
+        std::wstring name = std::filesystem::path(c.name).wstring();
+        std::filesystem::path copy = std::wstring(L"C:\\Windows\\Temp\\") + name;
+        std::filesystem::remove(copy);
+        prompts_.messages.clear();
+        prompts_.shellOpens.clear();
+        ui::FrmMain& form = Start(archive.wstring());
+
+        prompts_.questionAnswer = IDNO;
+        form.ViewCommand();
+        if (c.asks) {
+            ASSERT_EQ(prompts_.messages.size(), 1u) << c.name;
+            EXPECT_EQ(prompts_.messages[0].text,
+                      name + L" is a program. Running a program from an archive can harm your "
+                             L"computer. Run it?");
+            EXPECT_EQ(prompts_.messages[0].type,
+                      static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+            EXPECT_TRUE(prompts_.shellOpens.empty()) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(copy)) << c.name;
+            prompts_.questionAnswer = IDYES;
+            form.ViewCommand();
+            EXPECT_EQ(prompts_.messages.size(), 2u) << c.name;
+        } else {
+            EXPECT_TRUE(prompts_.messages.empty()) << c.name;
+        }
+        EXPECT_EQ(prompts_.shellOpens.size(), 1u) << c.name;
+        std::filesystem::remove(copy);
+    }
+}
+
+TEST_F(QuickView, NoAssociationOffersOpenWithAndOtherFailuresSayWhy) {
+    testkit::LgpWriter w;
+    w.Header(1).Entry(1, "ABC.TEX", 43).Block(43, "ABC.TEX", "abc");
+    std::filesystem::path archive = Scratch() / L"view.lgp";
+    w.Save(archive);
+    std::wstring copy = L"C:\\Windows\\Temp\\ABC.TEX";
+    ui::FrmMain& form = Start(archive.wstring());
+
+    prompts_.shellAnswer = {ShellResult::Outcome::NoAssociation, ERROR_NO_ASSOCIATION};
+    form.ViewCommand();
+    EXPECT_EQ(prompts_.openWiths, std::vector<std::wstring>{copy});
+    EXPECT_TRUE(prompts_.messages.empty());
+
+    // No "Open with" either, or another failure: a message with the system's reason.
+    prompts_.openWithAnswer = false;
+    form.ViewCommand();
+    prompts_.shellAnswer = {ShellResult::Outcome::Failed, ERROR_ACCESS_DENIED};
+    form.ViewCommand();
+    EXPECT_EQ(prompts_.openWiths.size(), 2u);
+    ASSERT_EQ(prompts_.messages.size(), 2u);
+    for (const auto& message : prompts_.messages) {
+        EXPECT_EQ(message.text.rfind(L"ABC.TEX could not be opened.\r\n\r\n", 0), 0u)
+            << message.text;
+        EXPECT_GT(message.text.size(), 35u) << message.text;
+    }
+    EXPECT_NE(prompts_.messages[0].text, prompts_.messages[1].text);
+    std::filesystem::remove(copy);
+}
+
+TEST(ShellOpen, FileOfNoKnownTypeReportsNoAssociation) {
+    // The real shell: under Wine a missing association comes back as error 193 with
+    // SE_ERR_NOASSOC, on Windows as ERROR_NO_ASSOCIATION; both mean "Open with".
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    std::filesystem::path file = std::filesystem::path(temp) / L"tesserine view.qzxtex";
+    testkit::WriteBytes(file, "abc");
+    BasicPrompts shell;
+    ShellResult result = shell.ShellOpen(nullptr, file.wstring());
+    EXPECT_EQ(result.outcome, ShellResult::Outcome::NoAssociation) << result.error;
+    std::filesystem::remove(file);
 }
 
 TEST_F(QuickView, NothingListedDoesNothing) {

@@ -30,29 +30,43 @@ protected:
         SendMessageW(form_->StatusBar(), SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts));
         return index == 0 ? parts[0] : parts[1] - parts[0];
     }
-    // At 96 dots per inch: 15 twips to a pixel.
-    void ExpectLayout(bool maximized) {
+    // The design's twips in pixels at one dots per inch.
+    struct Pixels {
+        int dpi;
+        int listLeft;        // -15
+        int listOver;        // 30, beyond the client width and into the status bar
+        int columnMargin;    // 3885
+        int otherColumns;    // 1200
+        int progressLeft[2]; // 2720 normal, 2500 maximized
+        int progressTop;     // 250
+        int panelEnd[2];     // 2760 normal, 2540 maximized
+        int panelTwo;        // 2370
+    };
+    static constexpr Pixels k96 = {96, -1, 2, 259, 80, {181, 167}, 17, {184, 169}, 158};
+    static constexpr Pixels k144 = {144, -2, 3, 389, 120, {272, 250}, 25, {276, 254}, 237};
+
+    void ExpectLayout(bool maximized, const Pixels& px = k96) {
         ui::FrmMain& form = *form_;
         int cb = Height(form.CoolBar());
         int sb = Height(form.StatusBar());
         RECT list = ChildRect(form.FileList());
-        EXPECT_EQ(list.left, -1);
-        EXPECT_EQ(list.top, cb);
-        EXPECT_EQ(list.right - list.left, ClientWidth() + 2);
-        EXPECT_EQ(list.bottom - list.top, ClientHeight() - cb - sb + 2);
-        if (ClientWidth() >= 259) {
-            EXPECT_EQ(ColumnWidth(0), ClientWidth() - 259); // 3885 twips
+        EXPECT_EQ(list.left, px.listLeft) << px.dpi;
+        EXPECT_EQ(list.top, cb) << px.dpi;
+        EXPECT_EQ(list.right - list.left, ClientWidth() + px.listOver) << px.dpi;
+        EXPECT_EQ(list.bottom - list.top, ClientHeight() - cb - sb + px.listOver) << px.dpi;
+        if (ClientWidth() >= px.columnMargin) {
+            EXPECT_EQ(ColumnWidth(0), ClientWidth() - px.columnMargin) << px.dpi;
         }
         for (int column = 1; column < 4; ++column) {
-            EXPECT_EQ(ColumnWidth(column), 80);
+            EXPECT_EQ(ColumnWidth(column), px.otherColumns) << px.dpi;
         }
         RECT window = WindowRect();
         int windowWidth = window.right - window.left;
         RECT progress = ChildRect(form.ProgressBar());
-        EXPECT_EQ(progress.left, windowWidth - (maximized ? 167 : 181));
-        EXPECT_EQ(progress.top, ClientHeight() - 17);
-        EXPECT_EQ(FirstPanelEnd(), windowWidth - (maximized ? 169 : 184));
-        EXPECT_EQ(PanelWidth(1), 158); // 2370 twips
+        EXPECT_EQ(progress.left, windowWidth - px.progressLeft[maximized]) << px.dpi;
+        EXPECT_EQ(progress.top, ClientHeight() - px.progressTop) << px.dpi;
+        EXPECT_EQ(FirstPanelEnd(), windowWidth - px.panelEnd[maximized]) << px.dpi;
+        EXPECT_EQ(PanelWidth(1), px.panelTwo) << px.dpi;
     }
 };
 
@@ -115,11 +129,105 @@ TEST_F(Layout, VeryNarrowWindowKeepsColumnOneAndLaysOutTheRest) {
     ui::FrmMain& form = Start();
     int designColumn = ColumnWidth(0);
     EXPECT_EQ(designColumn, ClientWidth() - 259);
+    ASSERT_EQ(SendMessageW(form.CoolBar(), RB_GETROWCOUNT, 0, 0), 1);
+    int oneRow = Height(form.CoolBar());
     SetWindowPos(form.Handle(), nullptr, 0, 0, 200, 300, SWP_NOMOVE | SWP_NOZORDER);
     Pump();
     ASSERT_LT(ClientWidth(), 259);
     EXPECT_EQ(ColumnWidth(0), designColumn);
-    ExpectLayout(false); // the bands wrap: the list sits under the taller rebar
+    // The bands wrap: the list sits under the taller rebar.
+    EXPECT_EQ(SendMessageW(form.CoolBar(), RB_GETROWCOUNT, 0, 0), 2);
+    EXPECT_GT(Height(form.CoolBar()), oneRow);
+    ExpectLayout(false);
+    // And come back onto one row.
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 600, 500, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    EXPECT_EQ(SendMessageW(form.CoolBar(), RB_GETROWCOUNT, 0, 0), 1);
+    ExpectLayout(false);
+}
+
+TEST_F(Layout, ChangeTo144DpiTakesTheSuggestedPlaceAndLaysOutAgain) {
+    ui::FrmMain& form = Start();
+    RECT before = WindowRect();
+    RECT suggested{before.left + 10, before.top + 20,
+                   before.left + 10 + (before.right - before.left) * 3 / 2,
+                   before.top + 20 + (before.bottom - before.top) * 3 / 2};
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144),
+                 reinterpret_cast<LPARAM>(&suggested));
+    Pump();
+    RECT after = WindowRect();
+    EXPECT_TRUE(EqualRect(&after, &suggested));
+    ExpectLayout(false, k144);
+    RECT progress = ChildRect(form.ProgressBar());
+    EXPECT_EQ(progress.right - progress.left, 235); // 2345 twips
+    EXPECT_EQ(progress.bottom - progress.top, 22);  // 220 twips
+    // Images of 150 %: toolbar 36 px, list icons 24 and 48 px.
+    const std::pair<HIMAGELIST, int> images[] = {
+        {reinterpret_cast<HIMAGELIST>(SendMessageW(form.Toolbar(), TB_GETIMAGELIST, 0, 0)), 36},
+        {reinterpret_cast<HIMAGELIST>(SendMessageW(form.Toolbar(), TB_GETHOTIMAGELIST, 0, 0)), 36},
+        {ListView_GetImageList(form.FileList(), LVSIL_SMALL), 24},
+        {ListView_GetImageList(form.FileList(), LVSIL_NORMAL), 48},
+    };
+    for (const auto& [list, size] : images) {
+        int width = 0, height = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(list, &width, &height));
+        EXPECT_EQ(width, size);
+        EXPECT_EQ(height, size);
+    }
+    // The toolbar's band is tall enough for its buttons.
+    RECT toolbar = ChildRect(form.Toolbar());
+    RECT button{};
+    SendMessageW(form.Toolbar(), TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+    EXPECT_GE(toolbar.bottom - toolbar.top, button.bottom - button.top);
+    EXPECT_GE(button.bottom - button.top, 36);
+
+    // A resize at 144 dpi follows the same margins; and back to 96.
+    SetWindowPos(form.Handle(), nullptr, 0, 0, 900, 800, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    ExpectLayout(false, k144);
+    RECT back{before.left, before.top, before.right, before.bottom};
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
+    Pump();
+    ExpectLayout(false, k96);
+}
+
+TEST_F(Layout, SavedPlaceOffTheMonitorsIsMovedOnScreenWithItsSize) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        double left, top; // twips
+        bool moves;
+    };
+    const Case cases[] = {
+        {60000, 60000, true},                    // off every monitor
+        {(work.right - 60) * 15.0, 1500, true},  // all but 60 px off the right
+        {1500, (work.bottom - 40) * 15.0, true}, // hanging off the bottom
+        {1500, 1500, false},                     // on screen: stays
+    };
+    for (const Case& c : cases) {
+        settings::PrepareSettings();
+        settings::WriteSetting(L"Left", settings::NumberText(c.left));
+        settings::WriteSetting(L"Top", settings::NumberText(c.top));
+        settings::WriteSetting(L"Width", L"9000");
+        settings::WriteSetting(L"Height", L"9000");
+        form_ = std::make_unique<ui::FrmMain>(ui::FrmMainOptions{{}, false});
+        ASSERT_TRUE(form_->Show());
+        Pump();
+        RECT r = WindowRect();
+        EXPECT_EQ(r.right - r.left, 600) << c.left;
+        EXPECT_EQ(r.bottom - r.top, 600) << c.left;
+        if (c.moves) {
+            EXPECT_GE(r.left, work.left) << c.left;
+            EXPECT_GE(r.top, work.top) << c.left;
+            EXPECT_LE(r.right, work.right) << c.left;
+            EXPECT_LE(r.bottom, work.bottom) << c.left;
+        } else {
+            EXPECT_EQ(r.left, 100);
+            EXPECT_EQ(r.top, 100);
+        }
+        form_.reset();
+        Pump();
+    }
 }
 
 TEST_F(Layout, MinimizingMovesNothing) {

@@ -18,8 +18,20 @@ std::wstring FakePrompts::BrowseForFolder(HWND, const std::wstring& prompt,
     return browseAnswer;
 }
 
-void FakePrompts::ShellOpen(HWND, const std::wstring& target) {
+int FakePrompts::ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
+                             UINT type) {
+    int answer = RecordingPrompts::ShowMessage(owner, text, caption, type);
+    return (type & MB_TYPEMASK) == MB_YESNO ? questionAnswer : answer;
+}
+
+ShellResult FakePrompts::ShellOpen(HWND, const std::wstring& target) {
     shellOpens.push_back(target);
+    return shellAnswer;
+}
+
+bool FakePrompts::OpenWith(HWND, const std::wstring& file) {
+    openWiths.push_back(file);
+    return openWithAnswer;
 }
 
 std::wstring GenericErrorText() {

@@ -20,15 +20,22 @@
 
 namespace tesserine::uitest {
 
-// Records message boxes, folder browsing and the shell's "open"; the open dialog answers
-// "cancelled".
+// Records message boxes, folder browsing, the shell's "open" and "Open with"; the open
+// dialog answers "cancelled".
 class FakePrompts : public testkit::RecordingPrompts {
 public:
+    int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
+                    UINT type) override;
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
-    void ShellOpen(HWND owner, const std::wstring& target) override;
+    ShellResult ShellOpen(HWND owner, const std::wstring& target) override;
+    bool OpenWith(HWND owner, const std::wstring& file) override;
 
+    int questionAnswer = IDNO; // the answer to a Yes/No question
     std::vector<std::wstring> shellOpens;
+    ShellResult shellAnswer; // what the shell makes of an "open"
+    std::vector<std::wstring> openWiths;
+    bool openWithAnswer = true;
     struct BrowseCall {
         std::wstring prompt;
         std::wstring initialFolder;

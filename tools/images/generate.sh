@@ -50,19 +50,26 @@ convert -size 96x96 xc:none -stroke "$ink" -strokewidth 3 \
     -draw 'polygon 52,42 72,42 72,30 92,52 72,74 72,62 52,62' \
     "$work/exit.png"
 
-strip() { # suffix modulate
+# One strip per size: 24 px at 100 % of 96 dots per inch, 36 at 150 %, 48 at 200 %.
+strip() { # suffix modulate size
     for name in open extract view exit; do
         convert "$work/$name.png" -modulate "$2" "$work/$name$1-big.png"
-        reduce "$work/$name$1-big.png" 24 "$work/$name$1-24.png"
+        reduce "$work/$name$1-big.png" "$3" "$work/$name$1-$3.png"
     done
-    convert "$work/open$1-24.png" "$work/extract$1-24.png" "$work/view$1-24.png" \
-        "$work/exit$1-24.png" +append -background "$silver" -alpha remove -alpha off \
-        -type TrueColor "BMP3:$work/strip$1.bmp"
+    convert "$work/open$1-$3.png" "$work/extract$1-$3.png" "$work/view$1-$3.png" \
+        "$work/exit$1-$3.png" +append -background "$silver" -alpha remove -alpha off \
+        -type TrueColor "BMP3:$work/strip$1-$3.bmp"
 }
-strip "" 100,100
-strip "-hot" 112,145
-cp "$work/strip.bmp" "$out/toolbar.bmp"
-cp "$work/strip-hot.bmp" "$out/toolbar_hot.bmp"
+for size in 24 36 48; do
+    strip "" 100,100 $size
+    strip "-hot" 112,145 $size
+done
+cp "$work/strip-24.bmp" "$out/toolbar.bmp"
+cp "$work/strip-hot-24.bmp" "$out/toolbar_hot.bmp"
+for size in 36 48; do
+    cp "$work/strip-$size.bmp" "$out/toolbar_$size.bmp"
+    cp "$work/strip-hot-$size.bmp" "$out/toolbar_hot_$size.bmp"
+done
 
 # --- Program icon: four tesserae ------------------------------------------------------
 convert -size 192x192 xc:none -stroke "$ink" -strokewidth 6 \
@@ -84,8 +91,10 @@ convert -size 128x128 xc:none -stroke '#505868' -strokewidth 5 -fill '#ffffff' \
     -fill "$teal" -draw 'rectangle 34,48 56,70' -fill "$amber" -draw 'rectangle 62,48 84,70' \
     -fill "$crimson" -draw 'rectangle 34,76 56,98' -fill "$indigo" -draw 'rectangle 62,76 84,98' \
     "$work/entry.png"
-for s in 16 32; do reduce "$work/entry.png" $s "$work/entry-$s.png"; done
-convert "$work/entry-16.png" "$work/entry-32.png" "$out/entry.ico"
+# Small icons 16, 24 and 32 px and large ones 32, 48 and 64 px: 100, 150 and 200 %.
+for s in 16 24 32 48 64; do reduce "$work/entry.png" $s "$work/entry-$s.png"; done
+convert "$work/entry-16.png" "$work/entry-24.png" "$work/entry-32.png" "$work/entry-48.png" \
+    "$work/entry-64.png" "$out/entry.ico"
 
 # --- Logo, 300 x 100 ------------------------------------------------------------------
 convert -size 300x100 -define gradient:direction=east gradient:'#26306e'-'#1a6e72' \

@@ -103,6 +103,55 @@ TEST_F(AddressBarTest, ChoosingAnEntryListsItUnlessItIsTheCurrentOne) {
     EXPECT_TRUE(answers_.messages.empty());
 }
 
+TEST_F(AddressBarTest, KeyboardWalkThroughTheOpenListOpensOnlyTheChoice) {
+    std::vector<std::wstring> paths;
+    for (int i = 1; i <= 6; ++i) {
+        std::filesystem::path p = Scratch() / (L"k" + std::to_wstring(i) + L".lgp");
+        WriteSmallArchive(p, ("K" + std::to_string(i) + ".TEX").c_str());
+        paths.push_back(p.wstring());
+    }
+    Launch();
+    for (const std::wstring& path : paths) {
+        form_->SetCurrentLGP(path);
+        form_->ListLGP(path);
+    }
+    const std::vector<std::wstring> before = Recent(); // k6 first ... k1 last
+    HWND box = form_->RecentBox();
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETEDITCONTROL, 0, 0));
+    SetFocus(edit);
+    SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    // The open list holds the capture and takes the keys.
+    HWND keys = GetCapture() ? GetCapture() : edit;
+    for (int i = 0; i < 4; ++i) {
+        SendMessageW(keys, WM_KEYDOWN, VK_DOWN, 0x01500001);
+        SendMessageW(keys, WM_KEYUP, VK_DOWN, 0xC1500001);
+        Pump();
+    }
+    EXPECT_EQ(form_->CurrentLGP(), paths[5]);
+    EXPECT_EQ(Recent(), before);
+    EXPECT_EQ(NameColumn(), std::vector<std::wstring>{L"K6.TEX"});
+
+    int highlighted = static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
+    ASSERT_GT(highlighted, 0);
+    SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+    SendMessageW(edit, WM_CHAR, 13, 0x001C0001);
+    Pump();
+    EXPECT_EQ(form_->CurrentLGP(), before[static_cast<std::size_t>(highlighted)]);
+    EXPECT_EQ(Recent().front(), before[static_cast<std::size_t>(highlighted)]);
+    EXPECT_TRUE(answers_.messages.empty());
+}
+
+TEST_F(AddressBarTest, ChoosingTheCurrentArchiveListedUnderALowerCaseDriveDoesNothing) {
+    std::filesystem::path archive = WriteExampleArchive(Scratch() / L"low.lgp");
+    std::wstring lower = LowerFirst(archive.wstring());
+    Launch(lower);
+    ASSERT_EQ(Recent(), std::vector<std::wstring>{UpperFirst(lower)});
+    WriteSmallArchive(archive, "NEW.TEX");
+    ChooseRecent(0);
+    EXPECT_EQ(form_->CurrentLGP(), lower);
+    EXPECT_EQ(NameColumn(), (std::vector<std::wstring>{L"A.TEX", L"B.TEX", L"C.TEX"}));
+}
+
 TEST_F(AddressBarTest, ChoosingADeletedArchiveDoesNothing) {
     std::filesystem::path a = WriteExampleArchive(Scratch() / L"a.lgp");
     std::filesystem::path b = WriteExampleArchive(Scratch() / L"b.lgp");

@@ -1,0 +1,72 @@
+#include "ui/WindowHelpers.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace tesserine::ui {
+
+std::wstring WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) {
+        return {};
+    }
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        std::max(0, GetWindowTextW(window, text.data(), static_cast<int>(text.size())))));
+    return text;
+}
+
+std::wstring StatusBarText(HWND statusBar, int part) {
+    const LRESULT info = SendMessageW(statusBar, SB_GETTEXTLENGTHW, part, 0);
+    std::vector<wchar_t> buffer(std::size_t(LOWORD(info)) + 1);
+    SendMessageW(statusBar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(buffer.data()));
+    return std::wstring(buffer.data());
+}
+
+std::wstring ComboExItemText(HWND box, int index) {
+    // The box tells no length: the buffer grows until the text fits with room to spare.
+    for (std::size_t capacity = 512; capacity <= 65536; capacity *= 4) {
+        std::vector<wchar_t> buffer(capacity, L'\0');
+        COMBOBOXEXITEMW item{};
+        item.mask = CBEIF_TEXT;
+        item.iItem = index;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(capacity);
+        if (!SendMessageW(box, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+            return {};
+        }
+        std::wstring text(item.pszText ? item.pszText : buffer.data());
+        if (text.size() + 1 < capacity) {
+            return text;
+        }
+    }
+    return {};
+}
+
+int WindowDpi(HWND window) {
+    using DpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto forWindow = reinterpret_cast<DpiForWindowFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (forWindow && window) {
+        if (UINT dpi = forWindow(window)) {
+            return static_cast<int>(dpi);
+        }
+    }
+    int dpi = 0;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : 96;
+}
+
+HWND CreateChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,
+                 const RECT& place, int id, DWORD exStyle) {
+    return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | style, place.left, place.top,
+                           place.right - place.left, place.bottom - place.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace tesserine::ui

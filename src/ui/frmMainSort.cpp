@@ -1,0 +1,173 @@
+// Sorting the file list by a column: the rows reordered, the header's arrow, the
+// selection kept on the same entries.
+#include "ui/frmMain.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tesserine::ui {
+
+std::vector<std::uint32_t> NameRanks(std::vector<archive::LGPEntry>& rows) {
+    archive::SortRowsByName(rows);
+    std::vector<std::uint32_t> ranks;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::uint32_t index = rows[i].TableIndex;
+        if (index >= ranks.size()) {
+            ranks.resize(std::size_t(index) + 1, 0);
+        }
+        ranks[index] = static_cast<std::uint32_t>(i);
+    }
+    return ranks;
+}
+
+void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
+              const std::vector<std::uint32_t>& nameRanks) {
+    // Small keys sorted, the rows moved once; the name's rank breaks ties, so equal
+    // numbers stand in name order.
+    struct Key {
+        std::int64_t value;
+        std::uint32_t rank;
+        std::uint32_t position;
+    };
+    std::vector<Key> keys(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const archive::LGPEntry& row = rows[i];
+        const std::uint32_t rank =
+            row.TableIndex < nameRanks.size() ? nameRanks[row.TableIndex] : 0;
+        std::int64_t value = column == 1   ? row.Size
+                             : column == 2 ? row.StartPosition
+                             : column == 3 ? row.EndPosition
+                                           : rank;
+        keys[i] = {ascending ? value : -value, rank, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.value != b.value ? a.value < b.value : a.rank < b.rank;
+    });
+    std::vector<archive::LGPEntry> sorted;
+    sorted.reserve(rows.size());
+    for (const Key& key : keys) {
+        sorted.push_back(std::move(rows[key.position]));
+    }
+    rows = std::move(sorted);
+}
+
+void FrmMain::SortByColumn(int column) {
+    if (extracting_ || column < 0 || column > 3 || !lstFiles_) {
+        return;
+    }
+    sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+    sortColumn_ = column;
+
+    // The selection lives in the list by position: carry it over by table index. Only
+    // the rows concerned are touched; clearing every row costs a walk over all of them.
+    std::vector<int> positions;
+    std::vector<char> selected;
+    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
+        if (static_cast<std::size_t>(i) < Rows().size()) {
+            positions.push_back(i);
+            std::uint32_t index = Rows()[static_cast<std::size_t>(i)].TableIndex;
+            if (index >= selected.size()) {
+                selected.resize(std::size_t(index) + 1, 0);
+            }
+            selected[index] = 1;
+        }
+    }
+    const bool allSelected = positions.size() == Rows().size();
+    std::uint32_t focused = UINT32_MAX;
+    const int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
+    if (focus >= 0 && static_cast<std::size_t>(focus) < Rows().size()) {
+        focused = Rows()[static_cast<std::size_t>(focus)].TableIndex;
+        ListView_SetItemState(lstFiles_, focus, 0, LVIS_FOCUSED);
+    }
+    if (!allSelected) {
+        for (int i : positions) {
+            ListView_SetItemState(lstFiles_, i, 0, LVIS_SELECTED);
+        }
+    }
+
+    session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
+        // The name order is worked out once per listing; each sort after it compares
+        // numbers only.
+        if (nameRanks_.empty() && !rows.empty()) {
+            nameRanks_ = NameRanks(rows);
+        }
+        SortRows(rows, sortColumn_, sortAscending_, nameRanks_);
+    });
+
+    for (std::size_t i = 0; i < Rows().size(); ++i) {
+        const std::uint32_t index = Rows()[i].TableIndex;
+        const UINT state =
+            (!allSelected && index < selected.size() && selected[index] ? LVIS_SELECTED : 0) |
+            (index == focused ? LVIS_FOCUSED : 0);
+        if (state) {
+            ListView_SetItemState(lstFiles_, static_cast<int>(i), state, state);
+            if (state & LVIS_FOCUSED) {
+                ListView_SetSelectionMark(lstFiles_, static_cast<int>(i));
+            }
+        }
+    }
+    ShowSortArrow();
+    InvalidateRect(lstFiles_, nullptr, FALSE);
+}
+
+void FrmMain::ShowSortArrow() {
+    HWND header = ListView_GetHeader(lstFiles_);
+    for (int i = 0, n = Header_GetItemCount(header); i < n; ++i) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, i, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (i == sortColumn_) {
+            item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+        }
+        Header_SetItem(header, i, &item);
+    }
+}
+
+void FrmMain::SelectAllRows() {
+    if (lstFiles_ && !extracting_) {
+        ListView_SetItemState(lstFiles_, -1, LVIS_SELECTED, LVIS_SELECTED);
+    }
+}
+
+std::wstring FrmMain::SelectedNames() const {
+    std::wstring text;
+    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
+        if (static_cast<std::size_t>(i) < Rows().size()) {
+            if (!text.empty()) {
+                text += L"\r\n";
+            }
+            text +=
+                archive::WideFromCp1252(archive::ShownName(Rows()[static_cast<std::size_t>(i)]));
+        }
+    }
+    return text;
+}
+
+void FrmMain::CopySelectedNames() {
+    std::wstring text = SelectedNames();
+    if (text.empty() || !OpenClipboard(Handle())) {
+        return;
+    }
+    EmptyClipboard();
+    std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* at = GlobalLock(memory)) {
+            std::memcpy(at, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            // The clipboard owns the memory once it has taken it.
+            if (!SetClipboardData(CF_UNICODETEXT, memory)) {
+                GlobalFree(memory);
+            }
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
+}
+
+} // namespace tesserine::ui
