@@ -123,6 +123,8 @@ struct ExtractRunResult {
     double seconds = 0;            // elapsed
     std::size_t failedIndex = 0;   // the row that failed, when status != Ok
     std::string failedName;        // its shown name (1252)
+    // The positions in the plan of the N rows written.
+    std::vector<std::size_t> writtenRows;
 };
 ExtractRunResult RunPlan(const Path& archive, const ExtractPlan& plan, OutputFolder& folder,
                          const ExtractCallbacks& callbacks = {});
@@ -139,6 +141,8 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds);
 // One line per row of the plan's first `written` rows that was renamed:
 // "NAME written as OUTPUT." (1252).
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written);
+// The same for the rows a run of the plan wrote, skipped rows left out.
+std::vector<std::string> RenamedLines(const ExtractPlan& plan, const ExtractRunResult& run);
 // At most `most` of the lines, one to a line, then "and N more" for the rest.
 std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most = 20);
 // Seconds rounded half to even to two places, shortest form, "." separator.

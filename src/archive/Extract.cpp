@@ -160,6 +160,7 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
             return finish(status, j);
         }
         ++result.written;
+        result.writtenRows.push_back(j);
         result.writtenBytes += row.Size;
         if (callbacks.afterEntry) {
             callbacks.afterEntry(j + 1);
@@ -193,9 +194,17 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
 }
 
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {
-    std::vector<std::string> lines;
+    ExtractRunResult run;
     for (std::size_t j = 0; j < written && j < plan.rows.size(); ++j) {
-        if (plan.renamed[j]) {
+        run.writtenRows.push_back(j);
+    }
+    return RenamedLines(plan, run);
+}
+
+std::vector<std::string> RenamedLines(const ExtractPlan& plan, const ExtractRunResult& run) {
+    std::vector<std::string> lines;
+    for (std::size_t j : run.writtenRows) {
+        if (j < plan.rows.size() && plan.renamed[j]) {
             lines.push_back(ShownName(plan.rows[j]) + " written as " + plan.outputs[j] + ".");
         }
     }

@@ -69,6 +69,10 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
         if (windowsRules) {
             output = WindowsTrimmed(output);
         }
+        // An empty name, or one that Windows trims to nothing ("...", " "), names no file.
+        if (output.empty() || output.back() == '/') {
+            continue;
+        }
         for (std::size_t slash = output.find('/'); slash != output.npos;
              slash = output.find('/', slash + 1)) {
             folders.insert(KeyOf(std::string_view(output).substr(0, slash), windowsRules));

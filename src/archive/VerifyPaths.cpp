@@ -4,6 +4,7 @@
 #include "archive/VerifyDetail.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tesserine::archive::verify {
 namespace {
@@ -90,8 +91,11 @@ void CheckPaths(Window& window, std::int64_t start, std::int64_t limit, std::vec
                                  (item.group == 0 ? std::string("no group")
                                                   : "group " + std::to_string(item.group)));
             } else {
-                // The listing takes the last record of an entry, and so does its Name here.
-                item.folder = FieldText(record, L::kFolderSize);
+                // The listing takes the last record of an entry that holds a folder text,
+                // and so does its Name here.
+                if (std::string folder = FieldText(record, L::kFolderSize); !folder.empty()) {
+                    item.folder = std::move(folder);
+                }
                 if (++records[index] == 2) {
                     report.Entry(Severity::Warning, index,
                                  "more than one record of group " + std::to_string(g) +

@@ -134,7 +134,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     const auto result = session.Run(plan, output, callbacks);
     progress.Clear();
 
-    for (const auto& line : archive::RenamedLines(plan, result.written)) {
+    for (const auto& line : archive::RenamedLines(plan, result)) {
         ErrorLine(ShowName(line));
     }
     if (result.status != Status::Ok) {

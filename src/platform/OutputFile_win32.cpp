@@ -45,6 +45,25 @@ std::wstring FullPath(const std::wstring& path) {
     return full;
 }
 
+// True when `full` finds a file or folder of another name through its short (8.3) name,
+// which the move would replace or write into: "LONGER~1.TEX" may be "longername.tex"
+// written just before.
+bool IsShortNameOfAnother(const std::wstring& full) {
+    const std::size_t slash = full.find_last_of(L'\\');
+    const std::wstring name = full.substr(slash + 1);
+    if (name.find(L'~') == name.npos || name.find_first_of(L"*?") != name.npos) {
+        return false;
+    }
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    ::FindClose(find);
+    return ::CompareStringOrdinal(found.cFileName, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL;
+}
+
 } // namespace
 
 void OutputFile::Discard() {
@@ -108,6 +127,10 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
                                  : ::GetFileAttributesW(file.native_.target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         file.error_ = "a folder has that name";
+        return file;
+    }
+    if (IsShortNameOfAnother(file.native_.target)) {
+        file.error_ = "the short name of another file";
         return file;
     }
     file.Begin();
@@ -221,6 +244,10 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             file.throughLink_ = true;
             file.error_ = detail::kLinkOnTheWay;
+            return file;
+        }
+        if (IsShortNameOfAnother(at)) {
+            file.error_ = "the short name of another folder";
             return file;
         }
         at += L'\\';

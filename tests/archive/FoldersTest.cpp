@@ -196,6 +196,10 @@ TEST(Plan, SameRunCollisionsAreRenamedByTheFolderRules) {
          {"Aero/w.p", "aero/w (2).p", "aero (2)"},
          {"Aero/w.p", "aero/w.p", "aero (2)"}},
         {"unsafe rows take no name", {Row("..", 0), Row("a", 1, "..")}, {"", ""}, {"", ""}},
+        {"names that are or trim to nothing take no name, in a folder too",
+         {Row("", 0, "aero"), Row("...", 1, "aero"), Row(". ", 2, "aero"), Row("...", 3)},
+         {"", "", "", ""},
+         {"", "aero/...", "aero/. ", "..."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -257,6 +257,43 @@ TEST(OutputFolder, ReplacesAFileOfAnotherCaseAsWindowsDoes) {
     }
     ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
 }
+
+TEST(OutputFolder, AShortNameOfAnotherFileIsNotWrittenOverIt) {
+    ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", L"1");
+    // The alias of a file, and of a folder on the way to one.
+    for (const char* written : {"longername.tex", "longerfolder/a.tex"}) {
+        SCOPED_TRACE(written);
+        TempFolder dir;
+        OutputFolder folder(dir.Path());
+        const fs::path path = written;
+        OutputFile file = folder.Create(path);
+        ASSERT_TRUE(file.IsOpen() && file.Write("long", 4) && file.Commit()) << file.ErrorText();
+        const fs::path first = *path.begin();
+        const std::wstring full = (dir / first).wstring();
+        std::wstring alias(MAX_PATH, L'\0');
+        alias.resize(::GetShortPathNameW(full.c_str(), alias.data(), MAX_PATH));
+        alias = fs::path(alias).filename().wstring();
+        if (alias.empty() ||
+            ::CompareStringOrdinal(alias.c_str(), -1, first.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
+            GTEST_SKIP() << "no short names here";
+        }
+        // An entry named like the alias is another file, which it must not replace.
+        fs::path twinName = alias;
+        for (auto part = std::next(path.begin()); part != path.end(); ++part) {
+            twinName /= *part;
+        }
+        OutputFile twin = folder.Create(twinName);
+        if (twin.IsOpen()) {
+            ASSERT_TRUE(twin.Write("alias", 5));
+            EXPECT_FALSE(twin.Commit()) << "wrote over the file of the short name";
+        }
+        EXPECT_FALSE(twin.ErrorText().empty());
+        EXPECT_EQ(ReadBytes(dir / written), "long");
+        EXPECT_EQ(FilesIn(dir.Path()), Names{first.string()});
+    }
+    ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
+}
 #else
 TEST(OutputFolder, CaseRuleOfTheFolder) {
     TempFolder plain;

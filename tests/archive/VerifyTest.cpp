@@ -1,3 +1,4 @@
+#include "archive/Archive.h"
 #include "archive/Layout.h"
 #include "archive/Verify.h"
 
@@ -205,6 +206,21 @@ TEST_F(VerifyTest, FindingsNameEntriesByFolderAndComeErrorsFirst) {
     EXPECT_EQ(r.findings[2].severity, Severity::Note);
     EXPECT_EQ(r.findings[2].index, -1);
     EXPECT_EQ(VerifyClosingText(r, "m.lgp"), "1 error, 1 warning, 1 note in m.lgp");
+
+    // An empty folder text in an entry's last record leaves it the folder of the one before,
+    // as in the listing.
+    a = Base();
+    a.writer.Int16(a.records[1] + layout::kFolderSize, 2);
+    a.writer.Bytes(a.records[1], std::string(layout::kFolderSize, '\0'));
+    r = Verify(a.writer);
+    const auto listed = ListArchive(dir_ / "a.lgp");
+    ASSERT_EQ(listed.status, Status::Ok);
+    ASSERT_FALSE(r.findings.empty());
+    for (const auto& f : r.findings) {
+        if (f.index >= 0) {
+            EXPECT_EQ(f.entry, ShownName(listed.entries.at(std::size_t(f.index)))) << f.text;
+        }
+    }
 
     EXPECT_EQ(VerifyArchive(dir_ / "missing.lgp").status, Status::OpenFailed);
 }

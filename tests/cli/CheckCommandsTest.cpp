@@ -151,6 +151,24 @@ TEST(CliExtract, KeepGoingSkipsDamagedEntriesAndSaysSo) {
     EXPECT_EQ(r.out.rfind("1 files (3 bytes) extracted in ", 0), 0u) << r.out;
 }
 
+TEST(CliExtract, KeepGoingNamesTheRenamesOfTheEntriesWrittenOnly) {
+    TempFolder dir;
+    auto a = BuildGameArchive({{"a.p", "", "a"},
+                               {"x.p", "", "x1"},
+                               {"x.p", "", "x2"},
+                               {"y.p", "", "y1"},
+                               {"y.p", "", "y2"}});
+    a.writer.Int32(a.offsets[0] + 20, 100000); // a.p and the second x.p are skipped
+    a.writer.Int32(a.offsets[2] + 20, 100000);
+    a.writer.Save(dir / "twins.lgp");
+    const std::string archive = U8(dir / "twins.lgp");
+    auto r = RunCli({"extract", "--keep-going", archive, U8(dir.Path())});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find("x.p written as"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("y.p written as y (2).p.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "y (2).p"), "y2");
+}
+
 TEST(CliList, JsonGivesEveryRowWithItsTableIndex) {
     TempFolder dir;
     Sample().writer.Save(dir / "a.lgp");
