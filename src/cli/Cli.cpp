@@ -15,12 +15,8 @@ namespace {
 constexpr std::string_view kProgram = "tesserine-cli";
 
 const char* const kFooter = "Options end at \"--\".\n"
-                            "Exit status: 0 on success, 1 when an archive or an entry fails,\n"
-                            "2 on bad usage.";
-
-std::string Quoted(const std::string& text) {
-    return "'" + ShowName(text) + "'";
-}
+                            "Exit status, unless the command says otherwise: 0 on success,\n"
+                            "1 when an archive or an entry fails, 2 on bad usage.";
 
 // The command's usage line and where to read more, after a usage error.
 int Usage(const CommandLine& line, const CLI::App* command, const std::string& problem) {
@@ -55,7 +51,7 @@ std::vector<std::string> ArgumentTexts::ParserTexts() {
         if (!operands && i > 0 && text == "--") {
             operands = true;
         } else if (operands && !text.empty() && text[0] == '-') {
-            std::string standIn = "operand" + std::to_string(i);
+            std::string standIn = "operand" + std::to_string(i) + "#";
             while (index_.count(standIn) != 0) {
                 standIn.insert(0, "_");
             }
@@ -66,6 +62,18 @@ std::vector<std::string> ArgumentTexts::ParserTexts() {
         }
     }
     return out;
+}
+
+std::string ArgumentTexts::Restored(std::string message) const {
+    for (const auto& [text, i] : index_) {
+        if (text != texts_[i]) {
+            for (auto at = message.find(text); at != std::string::npos;
+                 at = message.find(text, at + texts_[i].size())) {
+                message.replace(at, text.size(), texts_[i]);
+            }
+        }
+    }
+    return message;
 }
 
 // Equal texts come from equal arguments, so the first of them stands for all.
@@ -102,7 +110,7 @@ std::string CommandLine::Synopsis(const CLI::App* command) const {
 
 CommandLine::CommandLine(const ArgumentTexts& args) {
     app.formatter(format);
-    app.description("List and extract the .lgp archives of Final Fantasy VII PC.");
+    app.description("Tools for the .lgp archives of Final Fantasy VII PC.");
     app.footer(kFooter);
     // Paths such as /EVIL are operands on every platform.
     app.allow_windows_style_options(false);
@@ -145,7 +153,7 @@ int Run(const std::vector<Argument>& args) {
             known = known || words[0] == entry.name;
         }
         if (!known) {
-            return Usage(line, nullptr, "unknown command " + Quoted(words[0]));
+            return Usage(line, nullptr, "unknown command " + Quoted(ShowText(words[0])));
         }
     }
 
@@ -160,7 +168,7 @@ int Run(const std::vector<Argument>& args) {
         out.Write(app.help());
         return kExitOk;
     } catch (const CLI::ParseError& e) {
-        return Usage(line, ChosenCommand(app), e.what());
+        return Usage(line, ChosenCommand(app), ShowText(texts.Restored(e.what())));
     }
     for (const auto& [command, action] : line.actions) {
         if (command->parsed()) {

@@ -23,6 +23,8 @@ public:
     // program instead of the command, so the "--" is dropped and every text behind it that
     // looks like an option goes in as a stand-in that Of() maps back.
     std::vector<std::string> ParserTexts();
+    // A message of the parser with the original texts in place of the stand-ins.
+    std::string Restored(std::string message) const;
     const Argument& Of(const std::string& text) const;
     std::vector<Argument> Of(const std::vector<std::string>& texts) const;
 

@@ -4,6 +4,7 @@
 #include "platform/File.h"
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -121,6 +122,46 @@ std::string ShowName(std::string_view name) {
     out.reserve(name.size());
     AppendName(out, name);
     return out;
+}
+
+std::string Quoted(std::string_view shown) {
+    std::string out = "'";
+    out += shown;
+    out += '\'';
+    return out;
+}
+
+std::string ShowText(std::string_view utf8) {
+    std::string out;
+    AppendEscaped(out, utf8);
+    return out;
+}
+
+std::string SystemReason(const std::error_code& error) {
+    std::string text;
+#ifdef _WIN32
+    if (error.category() == std::system_category()) {
+        wchar_t* buffer = nullptr;
+        const DWORD n =
+            ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, static_cast<DWORD>(error.value()), 0,
+                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        if (n > 0 && buffer != nullptr) {
+            text = Utf8FromWide(std::wstring_view(buffer, n));
+        }
+        ::LocalFree(buffer);
+    }
+#endif
+    if (text.empty()) {
+        text = std::strerror(error.value());
+    }
+    // One line without the full stop that FormatMessage ends with.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.')) {
+        text.pop_back();
+    }
+    return ShowText(text);
 }
 
 std::string Utf8Path(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace tesserine::cli {
 
@@ -12,6 +13,13 @@ namespace tesserine::cli {
 // name cannot move the cursor or drive the terminal.
 std::string ShowName(std::string_view name);
 void AppendName(std::string& out, std::string_view name);
+// A shown name or path in quotes, so that an empty or blank one is visible in a message.
+std::string Quoted(std::string_view shown);
+// A UTF-8 text (a command-line argument) as printable UTF-8, with the same escaping.
+std::string ShowText(std::string_view utf8);
+// The system's reason for an error, as UTF-8 ("Permission denied", "Disk full"): strerror
+// for errno values, FormatMessageW for Windows error codes.
+std::string SystemReason(const std::error_code& error);
 // A path as UTF-8, unescaped (as the command line gave it).
 std::string Utf8Path(const std::filesystem::path& path);
 // A path as printable UTF-8, with the same escaping.

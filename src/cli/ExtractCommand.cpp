@@ -1,8 +1,10 @@
-// "extract": every entry or the named ones into an existing folder.
+// "extract": every entry or the named ones into a folder, made when missing.
 #include "cli/Cli.h"
 
 #include "archive/ArchiveSession.h"
 #include "cli/Console.h"
+#include "cli/Folder.h"
+#include "cli/Messages.h"
 #include "cli/Progress.h"
 
 #include <algorithm>
@@ -50,9 +52,9 @@ bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
            (!row.Folder.empty() && keys.count(MatchKey(archive::ShownName(row))) != 0);
 }
 
-// "NAME is corrupt (entry 12) - skipped": the Name, the reason and the table index.
+// "'NAME' is corrupt (entry 12) - skipped": the Name, the reason and the table index.
 std::string SkippedLine(const LGPEntry& row, Status status) {
-    const std::string name = ShowName(archive::ShownName(row));
+    const std::string name = Quoted(ShowName(archive::ShownName(row)));
     std::string line = archive::StatusLine(status, name);
     if (line.find(name) == std::string::npos) {
         line = name + ": " + line;
@@ -65,16 +67,11 @@ std::string SkippedLine(const LGPEntry& row, Status status) {
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing) {
     const std::string shownArchive = ShowPath(archivePath.path);
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder.path, ec)) {
-        Fail(ShowPath(folder.path) + ": no such folder");
-        return kExitFailed;
-    }
 
     archive::ArchiveSession session;
     const Status opened = session.Open(archivePath.path);
     if (opened != Status::Ok) {
-        Fail(shownArchive + ": " + archive::StatusLine(opened));
+        Fail(ArchiveFailure(archivePath.path, opened));
         return kExitFailed;
     }
     const auto& rows = session.Rows();
@@ -95,7 +92,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
             }
             if (std::none_of(rows.begin(), rows.end(),
                              [&own](const LGPEntry& row) { return Matches(row, own); })) {
-                Fail(shownArchive + ": " + ShowPath(name.path) + ": no such entry");
+                Fail(shownArchive + ": " + Quoted(ShowPath(name.path)) + ": no such entry");
                 missing = true;
             }
             keys.insert(own.begin(), own.end());
@@ -110,13 +107,23 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         }
     }
 
+    // Made only now, so that a run refused before it starts leaves no folder behind.
+    if (const std::string problem = PrepareFolder(folder.path); !problem.empty()) {
+        Fail(problem);
+        return kExitFailed;
+    }
     OutputFolder output(folder.path);
     const archive::ExtractPlan plan = session.Plan(selected, output);
-    Progress progress(plan.rows.size(), ErrorIsTerminal());
+    const bool terminal = ErrorIsTerminal();
+    ProgressLine progress(plan.rows.size(), terminal);
+    std::int64_t bytesDone = 0;
     archive::ExtractCallbacks callbacks;
-    callbacks.beforeEntry = [&](std::size_t index, const std::string& status) {
-        progress.Show(index, ShowName(status));
+    callbacks.beforeEntry = [&](std::size_t index, const std::string&) {
+        if (terminal) {
+            progress.Show(index, bytesDone, ShowName(archive::ShownName(plan.rows[index])));
+        }
     };
+    callbacks.afterEntry = [&](std::size_t done) { bytesDone += plan.rows[done - 1].Size; };
     if (keepGoing) {
         callbacks.skip = [&](std::size_t index, Status status) {
             progress.Clear();
@@ -131,7 +138,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         ErrorLine(ShowName(line));
     }
     if (result.status != Status::Ok) {
-        Fail(shownArchive + ": " + archive::StatusLine(result.status, ShowName(result.failedName)));
+        Fail(shownArchive + ": " +
+             archive::StatusLine(result.status, Quoted(ShowName(result.failedName))));
         return kExitFailed;
     }
     Output out;

@@ -17,7 +17,9 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
                      "skip a corrupt or unreadable entry, say so and go on; exit status 1 when "
                      "anything was skipped");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
-    AddOperand(command, "FOLDER", v->folder, "the folder to write into; it must exist")->required();
+    AddOperand(command, "FOLDER", v->folder,
+               "the folder to write into, made with its parents when missing")
+        ->required();
     AddOperand(command, "NAME", v->names,
                "an entry to extract (all when none is named); every name must be in the archive");
     return [v, &args] {

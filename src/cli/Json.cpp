@@ -1,6 +1,7 @@
 #include "cli/Json.h"
 
 #include "cli/Console.h"
+#include "cli/Messages.h"
 
 namespace tesserine::cli {
 
@@ -11,7 +12,7 @@ void WriteJson(const nlohmann::ordered_json& document) {
 }
 
 void FailArchive(const Argument& archive, archive::Status status) {
-    Fail(ShowPath(archive.path) + ": " + archive::StatusLine(status));
+    Fail(ArchiveFailure(archive.path, status));
 }
 
 } // namespace tesserine::cli

@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveSession.h"
 #include "cli/Console.h"
+#include "cli/Messages.h"
 
 #include <algorithm>
 #include <array>
@@ -104,7 +105,7 @@ int ListCommand(const Argument& archivePath, bool tsv) {
     archive::ArchiveSession session;
     const archive::Status status = session.Open(archivePath.path);
     if (status != archive::Status::Ok) {
-        Fail(ShowPath(archivePath.path) + ": " + archive::StatusLine(status));
+        Fail(ArchiveFailure(archivePath.path, status));
         return kExitFailed;
     }
     Output out;

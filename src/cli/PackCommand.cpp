@@ -60,7 +60,7 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
             return kExitFailed;
         }
     }
-    std::optional<Progress> shown;
+    std::optional<ProgressLine> shown;
     archive::PackCallbacks callbacks;
     if (ErrorIsTerminal()) {
         callbacks.beforeEntry = [&](std::size_t index, std::size_t count,
@@ -68,9 +68,7 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
             if (!shown) {
                 shown.emplace(count, true);
             }
-            std::string text = "Packing ";
-            text += ShowUtf8(relative) + "..";
-            shown->Show(index, text);
+            shown->Show(index, 0, ShowUtf8(relative));
         };
     }
     const auto result = archive::PackArchive(folder.path, archivePath.path, options, callbacks);

@@ -231,7 +231,7 @@ TEST(Plan, SameRunCollisionsAreRenamedByTheFolderRules) {
 TEST(Plan, RenamedSummaryShowsTwentyLinesThenTheRest) {
     std::vector<std::string> lines;
     for (int i = 0; i < 23; ++i) {
-        lines.push_back("l" + std::to_string(i));
+        lines.push_back(std::to_string(i).insert(0, 1, 'l')); // not "l" + ...: GCC 12 -Wrestrict
     }
     const std::string text = RenamedSummary(lines);
     EXPECT_EQ(text.rfind("l0\nl1\n", 0), 0u);

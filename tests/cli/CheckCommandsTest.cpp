@@ -135,9 +135,9 @@ TEST(CliExtract, KeepGoingSkipsDamagedEntriesAndSaysSo) {
 
     r = RunCli({"extract", "--keep-going", archive, U8(dir / "on")});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tesserine-cli: " + archive + ": b.p is corrupt (entry 1) - skipped\n" +
+    EXPECT_EQ(r.err, "tesserine-cli: " + archive + ": 'b.p' is corrupt (entry 1) - skipped\n" +
                          "tesserine-cli: " + archive +
-                         ": c.p: has a negative length (entry 2) - skipped\n");
+                         ": 'c.p': has a negative length (entry 2) - skipped\n");
     const std::string head = "2 of 4 files (4 bytes) extracted in ";
     EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
     EXPECT_TRUE(r.out.ends_with("s - 2 skipped\n")) << r.out;

@@ -9,7 +9,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,5 +131,45 @@ CliResult RunCli(const std::vector<std::string>& args) {
     result.err = ReadBytes(capture / "err");
     return result;
 }
+
+#ifndef _WIN32
+CliResult RunCliInTerminal(const std::vector<std::string>& args, unsigned short columns) {
+    std::string exe = TESSERINE_CLI_PATH;
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : copies) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    int terminal = -1;
+    pid_t pid = ::forkpty(&terminal, nullptr, nullptr, &size);
+    if (pid < 0) {
+        throw std::runtime_error("cannot open a pseudo-terminal");
+    }
+    if (pid == 0) {
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    CliResult result;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0) {
+            result.out.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break; // EIO once the child has closed its side
+        }
+    }
+    ::close(terminal);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+#endif
 
 } // namespace tesserine::testkit

@@ -15,4 +15,10 @@ struct CliResult {
 // `args` are UTF-8 texts behind the program name.
 CliResult RunCli(const std::vector<std::string>& args);
 
+#ifndef _WIN32
+// Runs the tool on a pseudo-terminal `columns` wide: `out` is all that the terminal shows
+// (stdout and stderr, "\n" as "\r\n"); `err` stays empty.
+CliResult RunCliInTerminal(const std::vector<std::string>& args, unsigned short columns);
+#endif
+
 } // namespace tesserine::testkit

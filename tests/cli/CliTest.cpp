@@ -100,8 +100,8 @@ TEST(CliList, AnArchiveThatCannotBeReadFailsWithExitOne) {
     w.Header(5).Entry(1, "A.TEX", 16).Resize(41);
     w.Save(truncated);
     for (const auto& [path, message] : std::vector<std::pair<fs::path, std::string>>{
-             {missing, U8(missing) + ": cannot open\n"},
-             {dir.Path(), U8(dir.Path()) + ": cannot open\n"},
+             {missing, U8(missing) + ": cannot open: No such file or directory\n"},
+             {dir.Path(), U8(dir.Path()) + ": cannot open: Is a directory\n"},
              {truncated, U8(truncated) + ": "}}) {
         SCOPED_TRACE(U8(path));
         for (const char* command : {"list", "extract"}) {
@@ -164,11 +164,13 @@ TEST(CliUsage, VersionAndHelpGoToStdoutWithExitZero) {
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_THAT(r.out, testing::HasSubstr(usage));
-        EXPECT_THAT(r.out, testing::HasSubstr("Exit status: 0 on success"));
+        EXPECT_THAT(r.out, testing::HasSubstr(
+                               "Exit status, unless the command says otherwise: 0 on success"));
     }
     // The program's help names every command.
     r = RunCli({"--help"});
-    for (const char* command : {"\n  list ", "\n  extract "}) {
+    for (const char* command :
+         {"\n  list ", "\n  extract ", "\n  verify ", "\n  diff ", "\n  pack "}) {
         EXPECT_THAT(r.out, testing::HasSubstr(command));
     }
 }
@@ -197,7 +199,11 @@ TEST(CliUsage, OperandsAfterTheEndOfOptionsMayLookLikeOptions) {
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"--help", "-X"}));
     r = RunCli({"list", "--", "--tsv"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tesserine-cli: --tsv: cannot open\n");
+    EXPECT_EQ(r.err, "tesserine-cli: --tsv: cannot open: No such file or directory\n");
+    r = RunCli({"list", work.Archive(), "--", "-b"}); // one operand too many, named as given
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, testing::StartsWith("tesserine-cli: The following argument was not "
+                                           "expected: -b\n"));
 }
 
 TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
@@ -227,7 +233,7 @@ TEST(CliExtract, NamedEntriesOnly) {
     r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX", "Z.TEX"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": Z.TEX: no such entry\n");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'Z.TEX': no such entry\n");
     EXPECT_TRUE(FilesIn(work.out).empty());
 
     // Names match as the system compares file names: letter case aside on Windows only.
@@ -237,7 +243,7 @@ TEST(CliExtract, NamedEntriesOnly) {
     EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
 #else
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": a.tex: no such entry\n");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'a.tex': no such entry\n");
 #endif
 }
 
@@ -249,7 +255,7 @@ TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
     CliResult r = RunCli({"extract", work.Archive(), work.Out()});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": A.TEX is corrupt\n");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'A.TEX' is corrupt\n");
     EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"0.TEX"});
     EXPECT_EQ(ReadBytes(work.out / "0.TEX"), kB);
 }
@@ -263,8 +269,8 @@ TEST(CliExtract, NamesThatWouldLeaveTheFolderWriteNothingOutsideIt) {
         fs::create_directory(work.out / "sub");
         CliResult r = RunCli({"extract", work.Archive(), work.Out()});
         EXPECT_EQ(r.exitCode, 1);
-        EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": " + name +
-                             ": name would leave the folder\n");
+        EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": '" + name +
+                             "': name would leave the folder\n");
         EXPECT_EQ(FilesIn(work.dir.Path()), (std::set<std::string>{"out", "three.lgp"}));
         EXPECT_TRUE(FilesIn(work.out / "sub").empty());
         EXPECT_FALSE(fs::exists(fs::current_path() / "EVIL"));
@@ -281,7 +287,8 @@ TEST(CliExtract, PathsOutsideAsciiWork) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
     r = RunCli({"list", U8(work.dir / "missing.lgp")});
-    EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") + ": cannot open\n");
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") +
+                         ": cannot open: No such file or directory\n");
 }
 
 TEST(CliFolders, RowsShowTheirFolderAndNamesMatchWithOrWithoutIt) {
@@ -355,13 +362,70 @@ TEST(CliExtract, ATotalBeyond32BitsIsNamedAsSuch) {
     EXPECT_TRUE(FilesIn(work.out).empty());
 }
 
-TEST(CliExtract, TheFolderMustExist) {
+TEST(CliExtract, TheFolderIsMadeWithItsParentsWhenMissing) {
     Work work(ExampleArchive(kB, kA));
-    const fs::path missing = work.dir / "missing";
-    CliResult r = RunCli({"extract", work.Archive(), U8(missing)});
+    const fs::path missing = work.dir / "missing" / "deeper";
+    CliResult r = RunCli({"extract", work.Archive(), U8(missing), "B.TEX"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(missing / "B.TEX"), kB);
+
+    // A file where the folder should be, or on its way, is an error with the system's reason.
+    const fs::path file = work.dir / "file";
+    WriteBytes(file, "x");
+    r = RunCli({"extract", work.Archive(), U8(file)});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tesserine-cli: " + U8(missing) + ": no such folder\n");
-    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(file) + ": is not a folder\n");
+    r = RunCli({"extract", work.Archive(), U8(file / "sub")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, testing::StartsWith("tesserine-cli: " + U8(file / "sub") +
+                                           ": cannot create the folder: "));
+#ifndef _WIN32
+    EXPECT_THAT(r.err, testing::EndsWith(": Not a directory\n"));
+#endif
+    EXPECT_EQ(ReadBytes(file), "x");
+
+    // A run refused before it starts leaves no folder behind.
+    r = RunCli({"extract", U8(work.dir / "missing.lgp"), U8(work.dir / "never")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(fs::exists(work.dir / "never"));
 }
+
+#ifndef _WIN32
+TEST(CliExtract, TheProgressLineFitsANarrowTerminal) {
+    constexpr int kCount = 1000;
+    LgpWriter w;
+    w.Header(kCount);
+    const std::int64_t block = LgpWriter::EntryOffset(kCount + 1);
+    for (int k = 1; k <= kCount; ++k) {
+        std::string name = "progress-line-" + std::to_string(10000 + k) + ".t"; // 21 bytes
+        w.Entry(k, name.substr(1), static_cast<std::int32_t>(block));
+    }
+    w.Block(block, "", "abc");
+    Work work(w);
+    CliResult r = tesserine::testkit::RunCliInTerminal({"extract", work.Archive(), work.Out()}, 30);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(FilesIn(work.out).size(), std::size_t(kCount));
+    // Every piece the terminal shows between carriage returns and line feeds stays within 29
+    // columns, but for the closing line, which is output and not progress.
+    bool progress = false, closing = false;
+    std::size_t start = 0;
+    while (start <= r.out.size()) {
+        std::size_t end = r.out.find_first_of("\r\n", start);
+        const std::string piece = r.out.substr(start, end - start);
+        if (piece.rfind("1000 files (3,000 bytes) extracted in ", 0) == 0) {
+            closing = true;
+        } else {
+            EXPECT_LE(piece.size(), 29u) << piece;
+            progress = progress || piece.rfind("1/1000  rogress-line-", 0) == 0;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    EXPECT_TRUE(progress) << r.out;
+    EXPECT_TRUE(closing) << r.out;
+}
+#endif
 
 } // namespace
