@@ -123,6 +123,7 @@ struct ExtractRunResult {
     double seconds = 0;            // elapsed
     std::size_t failedIndex = 0;   // the row that failed, when status != Ok
     std::string failedName;        // its shown name (1252)
+    std::string failedReason;      // the system's reason for a failed write (UTF-8), if any
     // The positions in the plan of the N rows written.
     std::vector<std::size_t> writtenRows;
 };

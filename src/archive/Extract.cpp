@@ -46,9 +46,12 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     return Status::Ok;
 }
 
-// The L bytes at D + 24 into `file`, committed when all of them are there.
-Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file) {
+// The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
+// leaves the system's reason in `reason`.
+Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
+                 std::string& reason) {
     if (!file.IsOpen()) {
+        reason = file.ErrorText();
         return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
     }
     switch (file.CopyFrom(archive.File(), std::int64_t(D) + 24, std::size_t(L))) {
@@ -58,9 +61,14 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
         // The block lies within A, so coming up short is a failed read.
         return Status::ReadFailed;
     case OutputFile::CopyResult::WriteFailed:
+        reason = file.ErrorText();
         return Status::WriteFailed;
     }
-    return file.Commit() ? Status::Ok : Status::WriteFailed;
+    if (!file.Commit()) {
+        reason = file.ErrorText();
+        return Status::WriteFailed;
+    }
+    return Status::Ok;
 }
 
 // A row's own checks, before its file is started.
@@ -75,7 +83,7 @@ Status CheckRow(const LGPEntry& row) {
 }
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output) {
+                  const std::string& output, std::string& reason) {
     Status status = CheckRow(row);
     if (status != Status::Ok) {
         return status;
@@ -88,7 +96,8 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
     if (status != Status::Ok) {
         return status;
     }
-    return CopyBlock(archive, row.Size, row.StartPosition, folder.Create(PathFromCp1252(output)));
+    return CopyBlock(archive, row.Size, row.StartPosition, folder.Create(PathFromCp1252(output)),
+                     reason);
 }
 
 } // namespace
@@ -113,7 +122,9 @@ const char* StatusText(Status s) {
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output) {
     Status status = CheckBlock(archiveLength, L, D, E);
-    return status != Status::Ok ? status : CopyBlock(archive, L, D, OutputFile::Create(output));
+    std::string reason;
+    return status != Status::Ok ? status
+                                : CopyBlock(archive, L, D, OutputFile::Create(output), reason);
 }
 
 ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
@@ -150,13 +161,15 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
         }
-        Status status = ExtractRow(archive, row, folder, plan.outputs[j]);
+        std::string reason;
+        Status status = ExtractRow(archive, row, folder, plan.outputs[j], reason);
         if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
             callbacks.skip(j, status)) {
             ++result.skipped;
             continue;
         }
         if (status != Status::Ok) {
+            result.failedReason = std::move(reason);
             return finish(status, j);
         }
         ++result.written;
@@ -234,7 +247,8 @@ Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folde
             return Status::UnsafeName;
         }
         OutputFolder folder(folderPath);
-        Status status = ExtractRow(archive, row, folder, row.Name);
+        std::string reason;
+        Status status = ExtractRow(archive, row, folder, row.Name, reason);
         if (status != Status::Ok) {
             return status;
         }

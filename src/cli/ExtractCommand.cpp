@@ -138,8 +138,11 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         ErrorLine(ShowName(line));
     }
     if (result.status != Status::Ok) {
-        Fail(shownArchive + ": " +
-             archive::StatusLine(result.status, Quoted(ShowName(result.failedName))));
+        std::string line = archive::StatusLine(result.status, Quoted(ShowName(result.failedName)));
+        if (!result.failedReason.empty()) {
+            line += ": " + ShowText(result.failedReason);
+        }
+        Fail(shownArchive + ": " + line);
         return kExitFailed;
     }
     Output out;

@@ -50,6 +50,25 @@ TEST(CliExtract, ALinkNamedLikeAnEntryIsReplacedNotWrittenThrough) {
     }
 }
 
+TEST(CliExtract, AFailedWriteSaysTheSystemsReason) {
+    MountedFolder disk("tmpfs", "size=64k");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no small disk here: " << disk.Reason();
+    }
+    TempFolder work;
+    LgpWriter w;
+    w.Header(1).Entry(1, "BIG.BIN", 43).Block(43, "BIG.BIN", Pattern(256 * 1024, 'b'));
+    w.Save(work / "big.lgp");
+    CliResult r = RunCli({"extract", Utf8(work / "big.lgp"), Utf8(disk.Path())});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto at = r.err.find("'BIG.BIN': cannot be written into the folder: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+#ifndef _WIN32
+    EXPECT_NE(r.err.find("No space left on device", at), std::string::npos) << r.err;
+#endif
+    EXPECT_TRUE(FilesIn(disk.Path()).empty());
+}
+
 #ifdef _WIN32
 TEST(CliExtract, AFileOfAnotherLetterCaseIsReplaced) {
     TempFolder work;
