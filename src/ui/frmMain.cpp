@@ -90,6 +90,7 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
 }
 
 void FrmMain::ExitProgram() {
+    StopExtractionAndWait();
     if (exitHook_) {
         exitHook_();
     }
@@ -450,6 +451,7 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         return true;
     case WM_ENDSESSION:
         if (wParam) {
+            StopExtractionAndWait();
             Unload();
         }
         result = 0;

@@ -167,6 +167,16 @@ void FrmMain::StopExtraction() {
     }
 }
 
+void FrmMain::StopExtractionAndWait() {
+    if (run_) {
+        run_->stop = true;
+        // The worker never waits on this thread, so the join ends with its current entry.
+        if (run_->worker.joinable()) {
+            run_->worker.join();
+        }
+    }
+}
+
 bool FrmMain::ExtractStopRequested() const {
     return run_ && run_->stop;
 }

@@ -353,6 +353,48 @@ TEST_F(Extraction, ClosingTheWindowStopsTheRunThenClosesWithTheSave) {
     form_.reset();
 }
 
+TEST_F(Extraction, ExitOrTheSessionsEndStopsTheRunBeforeTheProgramGoes) {
+    // The program is gone once these return: the run must have ended by then, between
+    // entries, not go on writing (or be cut off in the middle of a file).
+    const std::function<void(HWND)> ends[] = {
+        [](HWND window) { PostMessageW(window, WM_COMMAND, IDM_EXIT, 0); },
+        [](HWND window) { PostMessageW(window, WM_ENDSESSION, TRUE, 0); },
+    };
+    for (const auto& end : ends) {
+        ui::FrmMain& form = StartWithEightEntries();
+        HWND window = form.Handle();
+        int exits = 0;
+        form.SetExitHook([&] { ++exits; });
+        auto names = [this] {
+            std::vector<std::string> found;
+            for (const auto& entry : std::filesystem::directory_iterator(out_)) {
+                found.push_back(entry.path().filename().string());
+            }
+            return found;
+        };
+        std::vector<std::string> atTheEnd;
+        Probe probe([&] { atTheEnd = names(); });
+        form.SetRunObserver([&](std::size_t done) {
+            if (done == 1) {
+                end(window);
+                probe.Post();
+                AwaitStop(form);
+            }
+        });
+        form.SelectAllRows();
+        form.ExtractCommand();
+        EXPECT_EQ(probe.runs, 1);
+        EXPECT_EQ(atTheEnd, std::vector<std::string>{"E1.BIN"});
+        EXPECT_EQ(names(), atTheEnd);
+        EXPECT_EQ(testkit::ReadBytes(out_ / L"E1.BIN"), testkit::Pattern(20000, 1));
+        EXPECT_TRUE(form.StatusText().ends_with(L"s - stopped")) << form.StatusText();
+        EXPECT_LE(exits, 1);
+        form.SetExitHook({});
+        form.SetRunObserver({});
+        std::filesystem::remove_all(out_);
+    }
+}
+
 TEST_F(Extraction, EntriesInFoldersGoIntoThemAndSameRunTwinsAreRenamedAndListed) {
     // magic.lgp's same-named entries in folders, and battle.lgp's case twins beside them.
     testkit::LgpWriter w = testkit::MagicLikeArchive();
