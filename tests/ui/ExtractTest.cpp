@@ -395,6 +395,24 @@ TEST_F(Extraction, ExitOrTheSessionsEndStopsTheRunBeforeTheProgramGoes) {
     }
 }
 
+TEST_F(Extraction, AnExceptionOnTheWorkerIsAFailedRunNotTheProgramsEnd) {
+    ui::FrmMain& form = StartWithEightEntries();
+    form.SetRunObserver([](std::size_t done) {
+        if (done == 2) {
+            throw std::bad_alloc();
+        }
+    });
+    form.SelectAllRows();
+    form.ExtractCommand();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, L"Error");
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"2 of 8 files (40,000 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L"s - failed at E3.BIN")) << status;
+    EXPECT_FALSE(form.ExtractRunning());
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+}
+
 TEST_F(Extraction, EntriesInFoldersGoIntoThemAndSameRunTwinsAreRenamedAndListed) {
     // magic.lgp's same-named entries in folders, and battle.lgp's case twins beside them.
     testkit::LgpWriter w = testkit::MagicLikeArchive();
