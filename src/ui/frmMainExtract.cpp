@@ -103,7 +103,8 @@ void FrmMain::ExtractCommand() {
     }
     std::wstring startFolder = settings::ReadSetting(settings::names::ExtractDir);
     std::wstring folder = CurrentPrompts().BrowseForFolder(Handle(), kExtractPrompt, startFolder);
-    if (currentLGP_.empty() || folder.empty()) {
+    // The window may have closed while the browser was open: no run without it.
+    if (currentLGP_.empty() || folder.empty() || !lstFiles_) {
         return;
     }
     if (folder.back() != L'\\') {

@@ -413,6 +413,18 @@ TEST_F(Extraction, AnExceptionOnTheWorkerIsAFailedRunNotTheProgramsEnd) {
     EXPECT_TRUE(IsWindowEnabled(form.FileList()));
 }
 
+TEST_F(Extraction, WindowClosedWhileTheBrowserIsOpenStartsNoRun) {
+    ui::FrmMain& form = StartWithEightEntries();
+    HWND window = form.Handle();
+    prompts_.onBrowse = [window] { SendMessageW(window, WM_CLOSE, 0, 0); };
+    form.SelectAllRows();
+    form.ExtractCommand(); // returns, with no run left waiting on a window that is gone
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(form.ExtractRunning());
+    EXPECT_TRUE(std::filesystem::is_empty(out_));
+    form_.reset();
+}
+
 TEST_F(Extraction, EntriesInFoldersGoIntoThemAndSameRunTwinsAreRenamedAndListed) {
     // magic.lgp's same-named entries in folders, and battle.lgp's case twins beside them.
     testkit::LgpWriter w = testkit::MagicLikeArchive();
