@@ -60,8 +60,12 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     if (MoveFocusOnTab(msg)) {
         return true;
     }
-    if (extracting_ && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
-        (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
+    // Disabling the list for the run leaves no focus, and then Esc comes to the window as
+    // a system key (without Alt, unlike Alt+Esc).
+    const bool esc =
+        msg.wParam == VK_ESCAPE &&
+        (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && !(msg.lParam & (1 << 29))));
+    if (extracting_ && esc && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
         StopExtraction();
         return true;
     }

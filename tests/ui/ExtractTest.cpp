@@ -299,6 +299,11 @@ TEST_F(Extraction, EscOrCancelStopsBetweenEntriesWithCompleteFiles) {
     const std::function<void(ui::FrmMain&)> stops[] = {
         [](ui::FrmMain& form) { PostMessageW(form.FileList(), WM_KEYDOWN, VK_ESCAPE, 0x00010001); },
         [](ui::FrmMain& form) { PostMessageW(form.CancelButton(), BM_CLICK, 0, 0); },
+        // The run disables the list that had the focus, leaving none: keys then come to
+        // the window as system keys.
+        [](ui::FrmMain& form) {
+            PostMessageW(form.Handle(), WM_SYSKEYDOWN, VK_ESCAPE, 0x00010001);
+        },
     };
     for (const auto& stop : stops) {
         ui::FrmMain& form = Start(archive.wstring());
