@@ -60,8 +60,12 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     if (MoveFocusOnTab(msg)) {
         return true;
     }
-    if (extracting_ && msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE &&
-        (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
+    // Disabling the list for the run leaves no focus, and then Esc comes to the window as
+    // a system key (without Alt, unlike Alt+Esc).
+    const bool esc =
+        msg.wParam == VK_ESCAPE &&
+        (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && !(msg.lParam & (1 << 29))));
+    if (extracting_ && esc && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
         StopExtraction();
         return true;
     }
@@ -90,6 +94,7 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
 }
 
 void FrmMain::ExitProgram() {
+    StopExtractionAndWait();
     if (exitHook_) {
         exitHook_();
     }
@@ -450,6 +455,7 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         return true;
     case WM_ENDSESSION:
         if (wParam) {
+            StopExtractionAndWait();
             Unload();
         }
         result = 0;

@@ -74,6 +74,8 @@ public:
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
+    // The same, returning once the run has ended: for an end of the program that follows.
+    void StopExtractionAndWait();
     bool ExtractStopRequested() const;
     std::size_t ExtractEntriesDone() const;
     // Called on the run's worker after each entry; for tests that act in the middle of a run.

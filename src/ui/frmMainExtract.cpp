@@ -78,6 +78,23 @@ constexpr UINT_PTR kProgressTimer = 11;
 // 20 times a second: often enough to follow, never more than once a frame.
 constexpr UINT kProgressPeriod = 50;
 
+archive::ExtractRunResult FailedAt(const archive::ExtractPlan& plan, std::size_t done) {
+    archive::ExtractRunResult result;
+    result.status = archive::Status::WriteFailed;
+    result.count = plan.rows.size();
+    result.total = plan.total;
+    for (std::size_t j = 0; j < done && j < plan.rows.size(); ++j) {
+        result.writtenRows.push_back(j);
+        result.writtenBytes += plan.rows[j].Size;
+    }
+    result.written = result.writtenRows.size();
+    result.failedIndex = done;
+    if (done < plan.rows.size()) {
+        result.failedName = archive::ShownName(plan.rows[done]);
+    }
+    return result;
+}
+
 } // namespace
 
 void FrmMain::ExtractCommand() {
@@ -86,7 +103,8 @@ void FrmMain::ExtractCommand() {
     }
     std::wstring startFolder = settings::ReadSetting(settings::names::ExtractDir);
     std::wstring folder = CurrentPrompts().BrowseForFolder(Handle(), kExtractPrompt, startFolder);
-    if (currentLGP_.empty() || folder.empty()) {
+    // The window may have closed while the browser was open: no run without it.
+    if (currentLGP_.empty() || folder.empty() || !lstFiles_) {
         return;
     }
     if (folder.back() != L'\\') {
@@ -136,7 +154,13 @@ void FrmMain::ExtractCommand() {
             }
         };
         callbacks.cancelled = [&run] { return run->stop.load(); };
-        run->result = session_.Run(run->plan, run->output, callbacks);
+        try {
+            run->result = session_.Run(run->plan, run->output, callbacks);
+        } catch (...) {
+            // Out of memory on the way: the run fails at the entry it was on, and the
+            // window still hears of its end.
+            run->result = FailedAt(run->plan, run->done);
+        }
         PostMessageW(window, kRunEnded, 0, 0);
     });
 
@@ -164,6 +188,16 @@ void FrmMain::ExtractCommand() {
 void FrmMain::StopExtraction() {
     if (run_) {
         run_->stop = true;
+    }
+}
+
+void FrmMain::StopExtractionAndWait() {
+    if (run_) {
+        run_->stop = true;
+        // The worker never waits on this thread, so the join ends with its current entry.
+        if (run_->worker.joinable()) {
+            run_->worker.join();
+        }
     }
 }
 

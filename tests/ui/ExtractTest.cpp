@@ -299,6 +299,11 @@ TEST_F(Extraction, EscOrCancelStopsBetweenEntriesWithCompleteFiles) {
     const std::function<void(ui::FrmMain&)> stops[] = {
         [](ui::FrmMain& form) { PostMessageW(form.FileList(), WM_KEYDOWN, VK_ESCAPE, 0x00010001); },
         [](ui::FrmMain& form) { PostMessageW(form.CancelButton(), BM_CLICK, 0, 0); },
+        // The run disables the list that had the focus, leaving none: keys then come to
+        // the window as system keys.
+        [](ui::FrmMain& form) {
+            PostMessageW(form.Handle(), WM_SYSKEYDOWN, VK_ESCAPE, 0x00010001);
+        },
     };
     for (const auto& stop : stops) {
         ui::FrmMain& form = Start(archive.wstring());
@@ -350,6 +355,78 @@ TEST_F(Extraction, ClosingTheWindowStopsTheRunThenClosesWithTheSave) {
     Pump();
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(ReadSetting(L"Recent"), archive_.wstring());
+    form_.reset();
+}
+
+TEST_F(Extraction, ExitOrTheSessionsEndStopsTheRunBeforeTheProgramGoes) {
+    // The program is gone once these return: the run must have ended by then, between
+    // entries, not go on writing (or be cut off in the middle of a file).
+    const std::function<void(HWND)> ends[] = {
+        [](HWND window) { PostMessageW(window, WM_COMMAND, IDM_EXIT, 0); },
+        [](HWND window) { PostMessageW(window, WM_ENDSESSION, TRUE, 0); },
+    };
+    for (const auto& end : ends) {
+        ui::FrmMain& form = StartWithEightEntries();
+        HWND window = form.Handle();
+        int exits = 0;
+        form.SetExitHook([&] { ++exits; });
+        auto names = [this] {
+            std::vector<std::string> found;
+            for (const auto& entry : std::filesystem::directory_iterator(out_)) {
+                found.push_back(entry.path().filename().string());
+            }
+            return found;
+        };
+        std::vector<std::string> atTheEnd;
+        Probe probe([&] { atTheEnd = names(); });
+        form.SetRunObserver([&](std::size_t done) {
+            if (done == 1) {
+                end(window);
+                probe.Post();
+                AwaitStop(form);
+            }
+        });
+        form.SelectAllRows();
+        form.ExtractCommand();
+        EXPECT_EQ(probe.runs, 1);
+        EXPECT_EQ(atTheEnd, std::vector<std::string>{"E1.BIN"});
+        EXPECT_EQ(names(), atTheEnd);
+        EXPECT_EQ(testkit::ReadBytes(out_ / L"E1.BIN"), testkit::Pattern(20000, 1));
+        EXPECT_TRUE(form.StatusText().ends_with(L"s - stopped")) << form.StatusText();
+        EXPECT_LE(exits, 1);
+        form.SetExitHook({});
+        form.SetRunObserver({});
+        std::filesystem::remove_all(out_);
+    }
+}
+
+TEST_F(Extraction, AnExceptionOnTheWorkerIsAFailedRunNotTheProgramsEnd) {
+    ui::FrmMain& form = StartWithEightEntries();
+    form.SetRunObserver([](std::size_t done) {
+        if (done == 2) {
+            throw std::bad_alloc();
+        }
+    });
+    form.SelectAllRows();
+    form.ExtractCommand();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, L"Error");
+    std::wstring status = form.StatusText();
+    EXPECT_EQ(status.rfind(L"2 of 8 files (40,000 bytes) extracted in ", 0), 0u) << status;
+    EXPECT_TRUE(status.ends_with(L"s - failed at E3.BIN")) << status;
+    EXPECT_FALSE(form.ExtractRunning());
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+}
+
+TEST_F(Extraction, WindowClosedWhileTheBrowserIsOpenStartsNoRun) {
+    ui::FrmMain& form = StartWithEightEntries();
+    HWND window = form.Handle();
+    prompts_.onBrowse = [window] { SendMessageW(window, WM_CLOSE, 0, 0); };
+    form.SelectAllRows();
+    form.ExtractCommand(); // returns, with no run left waiting on a window that is gone
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(form.ExtractRunning());
+    EXPECT_TRUE(std::filesystem::is_empty(out_));
     form_.reset();
 }
 
