@@ -60,7 +60,9 @@ bool BasicPrompts::OpenWith(HWND owner, const std::wstring& file) {
         OPENASINFO info{};
         info.pcszFile = file.c_str();
         info.oaifInFlags = OAIF_ALLOW_REGISTRATION | OAIF_REGISTER_EXT | OAIF_EXEC;
-        if (SUCCEEDED(dialog(owner, &info))) {
+        const HRESULT hr = dialog(owner, &info);
+        // A cancelled dialog is the user's answer, not a reason to ask again.
+        if (SUCCEEDED(hr) || hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) {
             return true;
         }
     }
