@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string U8(const fs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
-
 GameArchive Sample() {
     return BuildGameArchive(
         {{"aa.tex", "", "hello"}, {"ab.p", "", "world!"}, {"wind_1.p", "", "A"}});

@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(const fs::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 TEST(CliExtract, ALinkNamedLikeAnEntryIsReplacedNotWrittenThrough) {
     for (bool symbolic : {true, false}) {
         SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
@@ -42,7 +37,7 @@ TEST(CliExtract, ALinkNamedLikeAnEntryIsReplacedNotWrittenThrough) {
         if (error) {
             GTEST_SKIP() << "no links here: " << error.message();
         }
-        CliResult r = RunCli({"extract", Utf8(work / "three.lgp"), Utf8(out)});
+        CliResult r = RunCli({"extract", U8(work / "three.lgp"), U8(out)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(ReadBytes(victim), "keep");
         EXPECT_FALSE(fs::is_symlink(out / "B.TEX"));
@@ -59,7 +54,7 @@ TEST(CliExtract, AFailedWriteSaysTheSystemsReason) {
     LgpWriter w;
     w.Header(1).Entry(1, "BIG.BIN", 43).Block(43, "BIG.BIN", Pattern(256 * 1024, 'b'));
     w.Save(work / "big.lgp");
-    CliResult r = RunCli({"extract", Utf8(work / "big.lgp"), Utf8(disk.Path())});
+    CliResult r = RunCli({"extract", U8(work / "big.lgp"), U8(disk.Path())});
     EXPECT_EQ(r.exitCode, 1);
     const auto at = r.err.find("'BIG.BIN': cannot be written into the folder: ");
     ASSERT_NE(at, std::string::npos) << r.err;
@@ -76,7 +71,7 @@ TEST(CliExtract, AFileOfAnotherLetterCaseIsReplaced) {
     fs::create_directories(out);
     ExampleArchive("0123456789", "aaaaa").Save(work / "three.lgp");
     WriteBytes(out / "a.tex", "old contents");
-    CliResult r = RunCli({"extract", Utf8(work / "three.lgp"), Utf8(out)});
+    CliResult r = RunCli({"extract", U8(work / "three.lgp"), U8(out)});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(FilesIn(out), (std::set<std::string>{"a.tex", "B.TEX", "C.TEX"}));
     EXPECT_EQ(ReadBytes(out / "a.tex"), "aaaaa");

@@ -17,14 +17,10 @@ using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
 using tesserine::testkit::WriteBytes;
+using tesserine::testkit::U8;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string U8(const fs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
 
 // `head`, then seconds in their shortest form (12, 0.5, 1.25), then "s" and a line feed.
 bool IsClosingLine(const std::string& out, const std::string& head) {

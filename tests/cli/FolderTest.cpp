@@ -6,17 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+using tesserine::testkit::U8;
 namespace fs = std::filesystem;
 using tesserine::cli::PrepareFolder;
 using tesserine::testkit::TempFolder;
 using tesserine::testkit::WriteBytes;
 
 namespace {
-
-std::string U8(const fs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
 
 TEST(PrepareFolder, MakesAMissingFolderWithItsParentsAndTakesAnExistingOne) {
     TempFolder dir;

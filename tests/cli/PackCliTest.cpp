@@ -13,14 +13,10 @@ using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
 using tesserine::testkit::WriteBytes;
+using tesserine::testkit::U8;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string U8(const fs::path& p) {
-    auto s = p.u8string();
-    return std::string(s.begin(), s.end());
-}
 
 struct Work {
     TempFolder dir;

@@ -28,6 +28,12 @@ private:
     std::filesystem::path root_;
 };
 
+// A path as the UTF-8 text a command line gives.
+inline std::string U8(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The names, in UTF-8, of what `folder` holds directly.
 std::set<std::string> FilesIn(const std::filesystem::path& folder);
 
