@@ -138,27 +138,12 @@ std::string ShowText(std::string_view utf8) {
 }
 
 std::string SystemReason(const std::error_code& error) {
-    std::string text;
-#ifdef _WIN32
+    // On Windows the system category holds GetLastError's numbers, the generic one errno's.
     if (error.category() == std::system_category()) {
-        wchar_t* buffer = nullptr;
-        const DWORD n =
-            ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(error.value()), 0,
-                             reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-        if (n > 0 && buffer != nullptr) {
-            text = Utf8FromWide(std::wstring_view(buffer, n));
-        }
-        ::LocalFree(buffer);
+        return ShowText(SystemErrorText(error.value()));
     }
-#endif
-    if (text.empty()) {
-        text = std::strerror(error.value());
-    }
-    // One line without the full stop that FormatMessage ends with.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.')) {
+    std::string text = std::strerror(error.value());
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) {
         text.pop_back();
     }
     return ShowText(text);

@@ -178,9 +178,15 @@ bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::si
 std::filesystem::path PathFromAnsi(std::string_view text);
 std::string AnsiFromPath(const std::filesystem::path& path);
 
+// The system's text for an error number (errno on POSIX, GetLastError's on Windows): one
+// line of UTF-8 without the closing full stop, as messages append it ("... : Access is denied").
+std::string SystemErrorText(int error);
+
 #ifdef _WIN32
 std::wstring WideFromAnsi(std::string_view text);
 std::string AnsiFromWide(std::wstring_view text);
+// The same text as the system writes it, full stop included, for message boxes.
+std::wstring SystemErrorWide(unsigned long error);
 #endif
 
 } // namespace tesserine

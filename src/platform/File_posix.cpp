@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -135,6 +136,10 @@ void MappedView::Reset() {
     data_ = nullptr;
     size_ = 0;
     valid_ = false;
+}
+
+std::string SystemErrorText(int error) {
+    return std::generic_category().message(error);
 }
 
 std::filesystem::path PathFromAnsi(std::string_view text) {

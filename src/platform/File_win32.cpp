@@ -172,6 +172,29 @@ std::string AnsiFromWide(std::wstring_view text) {
     return ansi;
 }
 
+std::wstring SystemErrorWide(unsigned long error) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring wide = n > 0 && text != nullptr ? std::wstring(text, n)
+                                                 : L"system error " + std::to_wstring(error);
+    ::LocalFree(text);
+    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ')) {
+        wide.pop_back();
+    }
+    return wide;
+}
+
+std::string SystemErrorText(int error) {
+    std::wstring wide = SystemErrorWide(static_cast<unsigned long>(error));
+    while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) {
+        wide.pop_back();
+    }
+    const std::u8string utf8 = std::filesystem::path(wide).u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
 std::filesystem::path PathFromAnsi(std::string_view text) {
     return std::filesystem::path(WideFromAnsi(text));
 }

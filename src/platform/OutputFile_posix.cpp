@@ -37,10 +37,6 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-std::string SystemText(int error) {
-    return std::generic_category().message(error);
-}
-
 // Creating a lower-case name and finding it under its upper-case form answers for any
 // file system, the mounted ones of other systems included.
 bool ProbeIgnoresCase(int folder) {
@@ -128,7 +124,7 @@ void OutputFile::Begin() {
             break;
         }
     }
-    Fail(SystemText(errno));
+    Fail(SystemErrorText(errno));
 }
 
 OutputFile OutputFile::Create(const std::filesystem::path& target) {
@@ -141,7 +137,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
     std::filesystem::path parent = target.parent_path();
     file.native_.dirFd = ::open(parent.empty() ? "." : parent.c_str(), kFolderFlags);
     if (file.native_.dirFd < 0) {
-        file.error_ = SystemText(errno);
+        file.error_ = SystemErrorText(errno);
         return file;
     }
     file.native_.target = name.native();
@@ -177,7 +173,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
             continue;
         }
         if (n <= 0) {
-            Fail(n < 0 ? SystemText(errno) : "nothing could be written");
+            Fail(n < 0 ? SystemErrorText(errno) : "nothing could be written");
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -223,12 +219,12 @@ bool OutputFile::Commit() {
     }
     // A full disk may only show when the file is closed.
     if (::close(std::exchange(native_.fd, -1)) != 0) {
-        Fail(SystemText(errno));
+        Fail(SystemErrorText(errno));
         return false;
     }
     if (::renameat(native_.dirFd, native_.temp.c_str(), native_.dirFd, native_.target.c_str()) !=
         0) {
-        Fail(SystemText(errno));
+        Fail(SystemErrorText(errno));
         return false;
     }
     native_.temp.clear();
@@ -240,7 +236,7 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     : folder_(std::move(folder)), state_(std::make_shared<detail::OutputFolderState>()) {
     state_->fd = ::open(folder_.c_str(), kFolderFlags);
     if (state_->fd < 0) {
-        state_->error = SystemText(errno);
+        state_->error = SystemErrorText(errno);
         return;
     }
     ignoresCase_ = FolderIgnoresCase(state_->fd);
@@ -271,7 +267,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
             file.throughLink_ = exists && S_ISLNK(st.st_mode);
             file.error_ = file.throughLink_                ? detail::kLinkOnTheWay
                           : exists && !S_ISDIR(st.st_mode) ? "a part of the path is not a folder"
-                                                           : SystemText(error);
+                                                           : SystemErrorText(error);
             ::close(dir);
             return file;
         }
@@ -279,7 +275,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         dir = next;
     }
     if (dir < 0) {
-        file.error_ = SystemText(errno);
+        file.error_ = SystemErrorText(errno);
         return file;
     }
     file.folder_ = state_;

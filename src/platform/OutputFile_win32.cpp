@@ -20,23 +20,6 @@ struct OutputFolderState {
 
 namespace {
 
-std::string SystemText(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD n = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::wstring wide = n > 0 ? std::wstring(text, n) : L"system error " + std::to_wstring(error);
-    if (text != nullptr) {
-        ::LocalFree(text);
-    }
-    while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L' ' ||
-                             wide.back() == L'.')) {
-        wide.pop_back();
-    }
-    const std::u8string utf8 = std::filesystem::path(wide).u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 std::wstring FullPath(const std::wstring& path) {
     DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     std::wstring full(n, L'\0');
@@ -105,7 +88,7 @@ void OutputFile::Begin() {
         }
         return;
     }
-    Fail(SystemText(error));
+    Fail(SystemErrorText(static_cast<int>(error)));
 }
 
 OutputFile OutputFile::Create(const std::filesystem::path& target) {
@@ -158,7 +141,7 @@ bool OutputFile::Write(const void* data, std::size_t size) {
         const DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
         DWORD n = 0;
         if (!::WriteFile(native_.handle, in + done, ask, &n, nullptr) || n == 0) {
-            Fail(SystemText(::GetLastError()));
+            Fail(SystemErrorText(static_cast<int>(::GetLastError())));
             return false;
         }
         done += n;
@@ -179,11 +162,11 @@ bool OutputFile::Commit() {
         return false;
     }
     if (!::CloseHandle(std::exchange(native_.handle, nullptr))) {
-        Fail(SystemText(::GetLastError()));
+        Fail(SystemErrorText(static_cast<int>(::GetLastError())));
         return false;
     }
     if (!::MoveFileExW(native_.temp.c_str(), native_.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Fail(SystemText(::GetLastError()));
+        Fail(SystemErrorText(static_cast<int>(::GetLastError())));
         return false;
     }
     native_.temp.clear();
@@ -233,7 +216,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     for (auto part = relative.begin(); part != last; ++part) {
         at += part->native();
         if (!::CreateDirectoryW(at.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-            file.error_ = SystemText(::GetLastError());
+            file.error_ = SystemErrorText(static_cast<int>(::GetLastError()));
             return file;
         }
         const DWORD attributes = ::GetFileAttributesW(at.c_str());

@@ -6,8 +6,8 @@
 #include <shlwapi.h>
 
 #include <algorithm>
-#include <cwctype>
 
+#include "platform/File.h"
 #include "platform/Prompts.h"
 
 namespace tesserine::ui {
@@ -49,19 +49,6 @@ std::wstring ViewFolder() {
         return kViewFolder;
     }
     return buffer;
-}
-
-std::wstring SystemReason(DWORD error) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring reason = n && text ? std::wstring(text, n) : L"Error " + std::to_wstring(error);
-    LocalFree(text);
-    while (!reason.empty() && std::iswspace(reason.back())) {
-        reason.pop_back();
-    }
-    return reason;
 }
 
 } // namespace
@@ -119,7 +106,7 @@ void FrmMain::ViewCommand() {
     }
     if (opened.outcome != ShellResult::Outcome::Opened) {
         CurrentPrompts().ShowMessage(
-            Handle(), name + L" could not be opened.\r\n\r\n" + SystemReason(opened.error),
+            Handle(), name + L" could not be opened.\r\n\r\n" + SystemErrorWide(opened.error),
             L"Tesserine", MB_OK | MB_ICONEXCLAMATION);
     }
 }
