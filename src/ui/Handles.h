@@ -28,6 +28,8 @@ public:
 
     Handle get() const { return handle_; }
     explicit operator bool() const { return handle_ != Handle{}; }
+    // Hands the handle to whoever frees it from now on.
+    Handle release() { return std::exchange(handle_, Handle{}); }
     void reset(Handle handle = Handle{}) {
         if (handle_ != Handle{}) {
             Free(handle_);
@@ -43,6 +45,7 @@ using UniqueImageList = Unique<HIMAGELIST, &ImageList_Destroy>;
 using UniqueAccelerators = Unique<HACCEL, &DestroyAcceleratorTable>;
 using UniqueMenu = Unique<HMENU, &DestroyMenu>;
 using UniqueIcon = Unique<HICON, &DestroyIcon>;
+using UniqueGlobal = Unique<HGLOBAL, &GlobalFree>;
 
 // A COM interface pointer, released once.
 template <typename Interface> class ComPtr {

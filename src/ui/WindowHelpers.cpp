@@ -1,7 +1,10 @@
 #include "ui/WindowHelpers.h"
 
+#include "ui/Handles.h"
+
 #include <commctrl.h>
 
+#include <cstring>
 #include <vector>
 
 namespace tesserine::ui {
@@ -67,6 +70,47 @@ HWND CreateChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, D
                            place.right - place.left, place.bottom - place.top, parent,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                            GetModuleHandleW(nullptr), nullptr);
+}
+
+namespace {
+
+// The clipboard for as long as the object lives.
+class ClipboardLock {
+public:
+    explicit ClipboardLock(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+    ~ClipboardLock() {
+        if (open_) {
+            CloseClipboard();
+        }
+    }
+    ClipboardLock(const ClipboardLock&) = delete;
+    ClipboardLock& operator=(const ClipboardLock&) = delete;
+    bool IsOpen() const { return open_; }
+
+private:
+    bool open_;
+};
+
+} // namespace
+
+bool PutOnClipboard(HWND owner, const std::wstring& text) {
+    ClipboardLock clipboard(owner);
+    if (!clipboard.IsOpen() || !EmptyClipboard()) {
+        return false;
+    }
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    void* at = memory ? GlobalLock(memory.get()) : nullptr;
+    if (at == nullptr) {
+        return false;
+    }
+    std::memcpy(at, text.c_str(), bytes);
+    GlobalUnlock(memory.get());
+    if (!SetClipboardData(CF_UNICODETEXT, memory.get())) {
+        return false;
+    }
+    memory.release(); // the clipboard owns it now
+    return true;
 }
 
 } // namespace tesserine::ui

@@ -19,6 +19,9 @@ std::wstring ComboExItemText(HWND box, int index);
 // else the screen's; 96 when neither answers.
 int WindowDpi(HWND window);
 
+// Puts `text` on the clipboard as Unicode text; false when the clipboard would not take it.
+bool PutOnClipboard(HWND owner, const std::wstring& text);
+
 // A child control of `parent` at a place in pixels.
 HWND CreateChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,
                  const RECT& place, int id, DWORD exStyle = 0);

@@ -1,11 +1,11 @@
 // Sorting the file list by a column: the rows reordered, the header's arrow, the
 // selection kept on the same entries.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace tesserine::ui {
 
@@ -150,24 +150,9 @@ std::wstring FrmMain::SelectedNames() const {
 
 void FrmMain::CopySelectedNames() {
     std::wstring text = SelectedNames();
-    if (text.empty() || !OpenClipboard(Handle())) {
-        return;
+    if (!text.empty()) {
+        PutOnClipboard(Handle(), text);
     }
-    EmptyClipboard();
-    std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* at = GlobalLock(memory)) {
-            std::memcpy(at, text.c_str(), bytes);
-            GlobalUnlock(memory);
-            // The clipboard owns the memory once it has taken it.
-            if (!SetClipboardData(CF_UNICODETEXT, memory)) {
-                GlobalFree(memory);
-            }
-        } else {
-            GlobalFree(memory);
-        }
-    }
-    CloseClipboard();
 }
 
 } // namespace tesserine::ui

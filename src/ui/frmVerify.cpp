@@ -3,12 +3,11 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
-#include <memory>
 #include <vector>
 
 #include "ui/Window.h"
+#include "ui/WindowHelpers.h"
 
 namespace tesserine::ui {
 namespace {
@@ -26,47 +25,6 @@ constexpr int kColumnWidths[3] = {70, 190, 420}; // at 96 dots per inch
 
 const wchar_t* SeverityCell(Severity s) {
     return s == Severity::Error ? L"Error" : s == Severity::Warning ? L"Warning" : L"Note";
-}
-
-// The clipboard for as long as the object lives.
-class ClipboardLock {
-public:
-    explicit ClipboardLock(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
-    ~ClipboardLock() {
-        if (open_) {
-            CloseClipboard();
-        }
-    }
-    ClipboardLock(const ClipboardLock&) = delete;
-    ClipboardLock& operator=(const ClipboardLock&) = delete;
-    bool IsOpen() const { return open_; }
-
-private:
-    bool open_;
-};
-
-struct GlobalFreer {
-    void operator()(void* memory) const { GlobalFree(memory); }
-};
-
-bool PutOnClipboard(HWND owner, const std::wstring& text) {
-    ClipboardLock clipboard(owner);
-    if (!clipboard.IsOpen() || !EmptyClipboard()) {
-        return false;
-    }
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    std::unique_ptr<void, GlobalFreer> memory(GlobalAlloc(GMEM_MOVEABLE, bytes));
-    void* at = memory ? GlobalLock(memory.get()) : nullptr;
-    if (at == nullptr) {
-        return false;
-    }
-    std::memcpy(at, text.c_str(), bytes);
-    GlobalUnlock(memory.get());
-    if (!SetClipboardData(CF_UNICODETEXT, memory.get())) {
-        return false;
-    }
-    memory.release(); // the clipboard owns it now
-    return true;
 }
 
 class FrmVerify : public Window {
@@ -87,9 +45,7 @@ public:
 protected:
     bool OnCreate(LRESULT& result) override {
         result = 0;
-        HDC dc = GetDC(Handle());
-        dpi_ = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-        ReleaseDC(Handle(), dc);
+        dpi_ = WindowDpi(Handle());
         HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
         list_ = Child(WC_LISTVIEWW, L"",
                       LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP,
@@ -163,10 +119,9 @@ protected:
     void OnDestroyed() override { delete this; }
 
 private:
+    // Placed by OnSize.
     HWND Child(const wchar_t* className, const wchar_t* text, DWORD style, WORD id) {
-        return CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                               Handle(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                               GetModuleHandleW(nullptr), nullptr);
+        return CreateChild(Handle(), className, text, WS_VISIBLE | style, RECT{}, id);
     }
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
