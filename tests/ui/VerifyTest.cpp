@@ -3,6 +3,7 @@
 
 #include <commctrl.h>
 
+#include "ClipboardText.h"
 #include "GameArchive.h"
 #include "ui/CommandIds.h"
 #include "ui/frmVerify.h"
@@ -28,19 +29,6 @@ protected:
         SendMessageW(GetDlgItem(report, ui::kVerifyStatusId), SB_GETTEXTW, 0,
                      reinterpret_cast<LPARAM>(buffer));
         return buffer;
-    }
-    static std::wstring ClipboardText() {
-        std::wstring text;
-        if (OpenClipboard(nullptr)) {
-            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-                if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-                    text = chars;
-                    GlobalUnlock(data);
-                }
-            }
-            CloseClipboard();
-        }
-        return text;
     }
     void TearDown() override {
         if (HWND report = FindWindowW(ui::kVerifyClassName, nullptr)) {
@@ -102,7 +90,7 @@ TEST_F(Verifying, ReportWindowListsTheFindingsSortsAndCopies) {
     HWND copy = GetDlgItem(report, ui::kVerifyCopyId);
     SendMessageW(report, WM_COMMAND, MAKEWPARAM(ui::kVerifyCopyId, BN_CLICKED),
                  reinterpret_cast<LPARAM>(copy));
-    EXPECT_EQ(ClipboardText(),
+    EXPECT_EQ(testkit::ClipboardText(),
               L"Severity\tEntry\tFinding\r\n"
               L"Note\t(archive)\tthe file does not end with \"FINAL FANTASY7\"\r\n"
               L"Note\t1 ab.p\tits block header names it \"AB.P\" (letter case differs)\r\n"

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "ClipboardText.h"
 #include "CommandsFixture.h"
 #include "ui/CommandIds.h"
 
@@ -56,21 +57,6 @@ void ClickHeader(HWND list, int column) {
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageW(header, WM_LBUTTONUP, 0, at);
-}
-
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr)) {
-        return L"(no clipboard)";
-    }
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = chars;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
 }
 
 TEST_F(ListCommandsTest, HeaderClicksSortNumbersAsNumbersAndShowTheArrow) {
@@ -174,7 +160,7 @@ TEST_F(ListCommandsTest, ContextMenuOffersItsEntriesAndActsOnTheSelection) {
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true}));
 
     ASSERT_TRUE(openMenu(4, MAKELPARAM(20, 40)));
-    EXPECT_EQ(ClipboardText(), L"B.TEX\r\nC.TEX");
+    EXPECT_EQ(testkit::ClipboardText(), L"B.TEX\r\nC.TEX");
 
     std::filesystem::path out = Folder(L"out");
     answers_.browseAnswer = out.wstring();
