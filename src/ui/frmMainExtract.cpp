@@ -53,12 +53,12 @@ void FrmMain::ShowFailure(archive::Status status) {
 // One extraction run: its plan and folder, the worker that runs it, and what the worker
 // leaves for the window to show.
 struct ExtractionRun {
-    ExtractionRun(archive::ExtractPlan p, std::wstring f)
-        : plan(std::move(p)), folder(std::move(f)), output(std::filesystem::path(folder)) {}
+    explicit ExtractionRun(std::wstring f)
+        : folder(std::move(f)), output(std::filesystem::path(folder)) {}
 
-    archive::ExtractPlan plan;
     std::wstring folder; // with its trailing backslash
-    OutputFolder output;
+    OutputFolder output; // taken once: the plan's name rule and the run's writes
+    archive::ExtractPlan plan;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::thread worker;
     std::atomic<bool> stop{false};
@@ -122,8 +122,8 @@ void FrmMain::ExtractCommand() {
          i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
         selected.push_back(static_cast<std::size_t>(i));
     }
-    OutputFolder planned{std::filesystem::path(folder)};
-    auto run = std::make_shared<ExtractionRun>(session_.Plan(selected, planned), folder);
+    auto run = std::make_shared<ExtractionRun>(folder);
+    run->plan = session_.Plan(selected, run->output);
     if (run->plan.status == archive::Status::Ok) {
         SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(run->plan.rows.size()));
         SendMessageW(prgExtract_, PBM_SETPOS, 0, 0);
