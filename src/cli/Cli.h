@@ -12,11 +12,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1; // an archive or an entry failed
 constexpr int kExitUsage = 2;
 
-// One command-line argument, both as a path and as an 8-bit text in the archive's code page
-// (entry names are matched against the latter).
+// One command-line argument as the system gave it (UTF-16 on Windows, bytes elsewhere);
+// entry names are matched against its 1252 text.
 struct Argument {
     std::filesystem::path path;
-    std::string ansi;
 };
 
 // Runs the tool on the arguments behind the program name.

@@ -27,11 +27,12 @@ std::vector<std::string> Wanted(const Argument& argument) {
         texts.push_back(text);
     }
 #else
-    if (archive::Cp1252FromUtf8(argument.ansi, text)) {
+    const std::string& given = argument.path.native();
+    if (archive::Cp1252FromUtf8(given, text)) {
         texts.push_back(text);
     }
-    if (text != argument.ansi) {
-        texts.push_back(argument.ansi);
+    if (text != given) {
+        texts.push_back(given);
     }
 #endif
     return texts;

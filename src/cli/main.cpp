@@ -1,7 +1,6 @@
 // tesserine-cli: lists and extracts LGP archives from a terminal or a script.
 #include "cli/Cli.h"
 
-#include "platform/File.h"
 
 #include <exception>
 #include <vector>
@@ -10,13 +9,13 @@
 int wmain(int argc, wchar_t** argv) {
     std::vector<tesserine::cli::Argument> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back({std::filesystem::path(argv[i]), tesserine::AnsiFromWide(argv[i])});
+        args.push_back({std::filesystem::path(argv[i])});
     }
 #else
 int main(int argc, char** argv) {
     std::vector<tesserine::cli::Argument> args;
     for (int i = 1; i < argc; ++i) {
-        args.push_back({std::filesystem::path(argv[i]), argv[i]});
+        args.push_back({std::filesystem::path(argv[i])});
     }
 #endif
     try {
