@@ -1,7 +1,6 @@
 // tesserine-cli: lists and extracts LGP archives from a terminal or a script.
 #include "cli/Cli.h"
 
-
 #include <exception>
 #include <vector>
 
