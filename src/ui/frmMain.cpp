@@ -347,41 +347,6 @@ void FrmMain::ShowStatusBar(bool shown) {
     ShowWindow(statusBar_, shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void FrmMain::UpdateCommandStates() {
-    if (!menuBar_) {
-        return;
-    }
-    UINT archive = archiveCommandsEnabled_ ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(menuBar_, IDM_EXTRACT, MF_BYCOMMAND | archive);
-    EnableMenuItem(menuBar_, IDM_VIEW, MF_BYCOMMAND | archive);
-    EnableMenuItem(menuBar_, IDM_TOPICS, MF_BYCOMMAND | MF_GRAYED);
-    EnableMenuItem(menuBar_, IDM_VERIFY,
-                   MF_BYCOMMAND |
-                       (archiveCommandsEnabled_ && !extracting_ ? MF_ENABLED : MF_GRAYED));
-    auto check = [this](UINT id, bool on) {
-        CheckMenuItem(menuBar_, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    };
-    for (int mode = 0; mode < 4; ++mode) {
-        check(kViewEntries[mode], mode == viewMode_);
-    }
-    check(IDM_STANDARD, BandShown(0));
-    check(IDM_ADDRESS, BandShown(1));
-    check(IDM_STATUSBAR, StatusBarShown());
-    check(IDM_ASSOCIATE, associateChecked_);
-
-    // Positions 3 and 4 of the toolbar, whatever buttons stand there; an extraction run
-    // keeps position 3 disabled.
-    for (int position : {2, 3}) {
-        TBBUTTON b{};
-        if (!SendMessageW(toolbar_, TB_GETBUTTON, position, reinterpret_cast<LPARAM>(&b)) ||
-            (b.fsStyle & BTNS_SEP)) {
-            continue;
-        }
-        bool enabled = archiveCommandsEnabled_ && !(position == 2 && extracting_);
-        SendMessageW(toolbar_, TB_ENABLEBUTTON, b.idCommand, MAKELPARAM(enabled, 0));
-    }
-}
-
 bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
     if (control == toolbar_ && control) {
         return DispatchToolbarButton(id);

@@ -54,6 +54,15 @@ struct FrmMainOptions {
 
 struct ExtractionRun;
 
+// What one command shows and does at this moment; every surface asks this one answer.
+struct CommandFlags {
+    bool enabled = true;      // as the menu bar shows its entry
+    bool allowed = true;      // RunCommand runs it now: not while a run holds what it reads
+    bool running = false;     // its own run is going: its toolbar button waits for the end
+    bool checked = false;     // the check mark of its entry
+    bool onSelection = false; // acts on the selected rows: the list's menu needs some
+};
+
 class FrmMain : public Window {
 public:
     static constexpr wchar_t kClassName[] = L"TesserineMain";
@@ -103,7 +112,11 @@ public:
     void AddRecentArchive();
     std::vector<std::wstring> RecentTexts() const;
 
-    // Runs the handler of a menu entry or a dispatched toolbar button.
+    // The state of a command (its menu id) for the menus, the toolbar, the list's menu,
+    // the shortcut keys and RunCommand (frmMainStates.cpp).
+    CommandFlags CommandState(UINT id) const;
+    // Runs the handler of a menu entry or a dispatched toolbar button, when its state
+    // allows it (frmMainCommands.cpp).
     void RunCommand(WORD id);
     // Commands of the menus and the toolbar (frmMainCommands.cpp).
     void OpenCommand();
@@ -123,7 +136,8 @@ public:
     // Address bar (frmMainRecent.cpp): the selected entry, or the typed text on Enter.
     void OpenSelectedRecent();
     void OpenTypedPath();
-    // Sets every enabled and checked state of the menus and the toolbar from the state.
+    // Shows CommandState on the menu bar and on every toolbar button, wherever it stands
+    // (frmMainStates.cpp).
     void UpdateCommandStates();
 
     const std::wstring& CurrentLGP() const { return currentLGP_; }

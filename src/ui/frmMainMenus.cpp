@@ -170,16 +170,14 @@ void FrmMain::ShowListMenu(POINT screen) {
     if (!menu) {
         return;
     }
-    const bool archive = archiveCommandsEnabled_ && !extracting_;
     const bool anySelected = ListView_GetSelectedCount(lstFiles_) > 0;
     for (const ContextEntry& entry : kListMenu) {
         if (!entry.caption) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        bool enabled = entry.id == IDM_SELECT_ALL   ? !extracting_ && !Rows().empty()
-                       : entry.id == IDM_COPY_NAMES ? anySelected
-                                                    : archive && anySelected;
+        const CommandFlags state = CommandState(entry.id);
+        const bool enabled = state.enabled && state.allowed && (!state.onSelection || anySelected);
         AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id, entry.caption);
     }
     SetMenuDefaultItem(menu, IDM_VIEW, FALSE);
