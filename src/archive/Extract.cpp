@@ -149,35 +149,45 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         return finish(plan.status, plan.failedIndex);
     }
 
-    ArchiveReader archive(archivePath);
-    if (!archive.IsOpen()) {
-        return finish(Status::OpenFailed, 0);
-    }
-    for (std::size_t j = 0; j < plan.rows.size(); ++j) {
-        if (callbacks.cancelled && callbacks.cancelled()) {
-            return finish(Status::Cancelled, j);
+    // Out of memory on the way (or a callback that throws) fails the run at the entry it
+    // was on, with what was written so far, instead of ending the program.
+    std::size_t current = 0;
+    try {
+        ArchiveReader archive(archivePath);
+        if (!archive.IsOpen()) {
+            return finish(Status::OpenFailed, 0);
         }
-        const LGPEntry& row = plan.rows[j];
-        if (callbacks.beforeEntry) {
-            callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+        for (std::size_t j = 0; j < plan.rows.size(); ++j) {
+            current = j;
+            if (callbacks.cancelled && callbacks.cancelled()) {
+                return finish(Status::Cancelled, j);
+            }
+            const LGPEntry& row = plan.rows[j];
+            if (callbacks.beforeEntry) {
+                callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+            }
+            std::string reason;
+            Status status = ExtractRow(archive, row, folder, plan.outputs[j], reason);
+            if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
+                callbacks.skip(j, status)) {
+                ++result.skipped;
+                continue;
+            }
+            if (status != Status::Ok) {
+                result.failedReason = std::move(reason);
+                return finish(status, j);
+            }
+            ++result.written;
+            result.writtenRows.push_back(j);
+            result.writtenBytes += row.Size;
+            current = j + 1;
+            if (callbacks.afterEntry) {
+                callbacks.afterEntry(j + 1);
+            }
         }
-        std::string reason;
-        Status status = ExtractRow(archive, row, folder, plan.outputs[j], reason);
-        if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
-            callbacks.skip(j, status)) {
-            ++result.skipped;
-            continue;
-        }
-        if (status != Status::Ok) {
-            result.failedReason = std::move(reason);
-            return finish(status, j);
-        }
-        ++result.written;
-        result.writtenRows.push_back(j);
-        result.writtenBytes += row.Size;
-        if (callbacks.afterEntry) {
-            callbacks.afterEntry(j + 1);
-        }
+    } catch (...) {
+        result.failedReason.clear();
+        return finish(Status::WriteFailed, current);
     }
     return finish(Status::Ok, 0);
 }

@@ -27,6 +27,24 @@ std::wstring StatusBarText(HWND statusBar, int part) {
     return std::wstring(buffer.data());
 }
 
+void SetPanelText(HWND statusBar, int part, const std::wstring& text) {
+    SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(part),
+                 reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ForEachSelectedRow(HWND list, const std::function<void(int row)>& visit) {
+    for (int i = ListView_GetNextItem(list, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(list, i, LVNI_SELECTED)) {
+        visit(i);
+    }
+}
+
+std::vector<std::size_t> SelectedRows(HWND list) {
+    std::vector<std::size_t> rows;
+    ForEachSelectedRow(list, [&rows](int row) { rows.push_back(static_cast<std::size_t>(row)); });
+    return rows;
+}
+
 std::wstring ComboExItemText(HWND box, int index) {
     // The box tells no length: the buffer grows until the text fits with room to spare.
     for (std::size_t capacity = 512; capacity <= 65536; capacity *= 4) {

@@ -21,10 +21,8 @@ FrmMain::FrmMain(FrmMainOptions options) : options_(std::move(options)) {
 
 FrmMain::~FrmMain() {
     // A run still going when the window goes is stopped, never left writing.
-    StopExtraction();
-    while (run_) {
-        FinishExtraction();
-    }
+    Background().Stop();
+    Background().Finish();
     if (Handle()) {
         DestroyWindow(Handle());
     }
@@ -65,7 +63,7 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     const bool esc =
         msg.wParam == VK_ESCAPE &&
         (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && !(msg.lParam & (1 << 29))));
-    if (extracting_ && esc && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
+    if (ExtractRunning() && esc && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
         StopExtraction();
         return true;
     }
@@ -401,7 +399,7 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
     switch (message) {
     case WM_CLOSE:
         // A run in progress stops before its next entry; the window closes when it has.
-        if (extracting_) {
+        if (ExtractRunning()) {
             closePending_ = true;
             StopExtraction();
             result = 0;
@@ -448,7 +446,7 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         return true;
     }
     default:
-        return OnRunMessage(message, wParam);
+        return false;
     }
 }
 

@@ -79,7 +79,7 @@ public:
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    bool ExtractRunning() const { return extracting_; }
+    bool ExtractRunning() const { return run_ != nullptr; }
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
@@ -212,10 +212,9 @@ private:
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
 
-    // Extraction and its message boxes (frmMainExtract.cpp).
+    // Extraction, a background run, and its message boxes (frmMainExtract.cpp).
     void ShowRunProgress();
     void FinishExtraction();
-    bool OnRunMessage(UINT message, WPARAM wParam);
     void ShowGenericError();
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
@@ -274,8 +273,7 @@ private:
     bool startMaximized_ = false;
     bool loaded_ = false;
     bool unloaded_ = false;
-    bool extracting_ = false;
-    std::shared_ptr<ExtractionRun> run_;
+    std::shared_ptr<ExtractionRun> run_; // from the plan until the run's end is shown
     std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
 };

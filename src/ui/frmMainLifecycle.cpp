@@ -1,5 +1,6 @@
 // The main window's load and unload: the window restored from the settings and saved back.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
@@ -153,7 +154,7 @@ void FrmMain::ShowVersionLine() {
         notice.erase(at, kWord.size());
     }
     std::wstring line = FormatVersionLine(version) + notice;
-    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SetPanelText(statusBar_, 0, line);
 }
 
 void FrmMain::Unload() {

@@ -1,5 +1,6 @@
 // The file list: listing an archive into it and serving its rows to the list control.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
@@ -41,7 +42,7 @@ std::wstring CellText(const archive::LGPEntry& row, int column) {
 
 void FrmMain::ListLGP(const std::wstring& path) {
     // An extraction run holds the rows it works from; nothing lists over it.
-    if (extracting_ || !lstFiles_) {
+    if (ExtractRunning() || !lstFiles_) {
         return;
     }
     archiveCommandsEnabled_ = true;
@@ -63,7 +64,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
         }
         std::wstring text = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
                             archive::GrabFilename(path);
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SetPanelText(statusBar_, 0, text);
         ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {

@@ -193,7 +193,7 @@ void FrmMain::ShowListMenu(POINT screen) {
 }
 
 void FrmMain::OpenDroppedFiles(HDROP drop) {
-    if (!drop || extracting_ || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) {
+    if (!drop || ExtractRunning() || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) {
         return;
     }
     UINT length = DragQueryFileW(drop, 0, nullptr, 0);

@@ -103,7 +103,7 @@ void FrmMain::AddRecentArchive() {
 }
 
 void FrmMain::OpenSelectedRecent() {
-    if (extracting_ || !cmbRecent_) {
+    if (ExtractRunning() || !cmbRecent_) {
         return;
     }
     int selected = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCURSEL, 0, 0));
@@ -122,7 +122,7 @@ void FrmMain::OpenSelectedRecent() {
 }
 
 void FrmMain::OpenTypedPath() {
-    if (extracting_ || !cmbRecent_) {
+    if (ExtractRunning() || !cmbRecent_) {
         return;
     }
     std::wstring text = EditText(cmbRecent_);

@@ -1,6 +1,7 @@
 // Tools, Verify Archive: the report of CurrentLGP in its own window, and its closing line
 // in the status bar.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
@@ -10,7 +11,7 @@
 namespace tesserine::ui {
 
 void FrmMain::VerifyCommand() {
-    if (extracting_ || currentLGP_.empty() || !archiveCommandsEnabled_) {
+    if (ExtractRunning() || currentLGP_.empty() || !archiveCommandsEnabled_) {
         return;
     }
     const auto result = archive::VerifyArchive(std::filesystem::path(currentLGP_));
@@ -23,7 +24,7 @@ void FrmMain::VerifyCommand() {
         archive::WideFromCp1252(archive::VerifyCountsText(result)) + L" in " + file;
     ShowVerifyReport(Handle(), file, result, closing);
     const std::wstring status = result.findings.empty() ? L"Verified: no problems found" : closing;
-    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
+    SetPanelText(statusBar_, 0, status);
 }
 
 } // namespace tesserine::ui

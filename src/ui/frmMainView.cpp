@@ -73,7 +73,7 @@ bool IsProgramName(const std::wstring& name) {
 }
 
 void FrmMain::ViewCommand() {
-    if (extracting_ || currentLGP_.empty() || !lstFiles_) {
+    if (ExtractRunning() || currentLGP_.empty() || !lstFiles_) {
         return;
     }
     int current = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);

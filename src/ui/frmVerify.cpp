@@ -62,7 +62,7 @@ protected:
         copy_ = Child(L"BUTTON", L"&Copy", BS_PUSHBUTTON | WS_TABSTOP, kVerifyCopyId);
         SendMessageW(copy_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         status_ = Child(STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, kVerifyStatusId);
-        SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing_.c_str()));
+        SetPanelText(status_, 0, closing_);
         return true;
     }
 

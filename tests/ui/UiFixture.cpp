@@ -87,6 +87,21 @@ void UiTest::Pump() {
     }
 }
 
+void UiTest::AwaitRun(ui::FrmMain& form) {
+    MSG msg;
+    while (form.ExtractRunning() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!form.TranslateAccelerators(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void UiTest::Extract(ui::FrmMain& form) {
+    form.ExtractCommand();
+    AwaitRun(form);
+}
+
 std::filesystem::path UiTest::Folder(const std::wstring& name) {
     std::filesystem::path folder = scratch_ / name;
     std::filesystem::create_directories(folder);
