@@ -109,17 +109,30 @@ std::wstring ReadRegistryValue(const std::wstring& path, const std::wstring& val
     const REGSAM access = KEY_READ | (view == RegistryView::Bits32 ? KEY_WOW64_32KEY : 0);
     OpenKey key;
     if (!key.Open(where.root, where.subkey, access)) {
-        return L"Error";
+        return std::wstring(kFailedRead);
     }
     std::array<wchar_t, kReadLimit> buffer;
     DWORD bytes = static_cast<DWORD>(sizeof(buffer));
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
-        return L"Error";
+        return std::wstring(kFailedRead);
     }
     // Whatever the value's type, its bytes are taken as text; a trailing odd byte is no
     // character.
     return TextOfData(buffer.data(), bytes / sizeof(wchar_t));
+}
+
+bool IsFailedRead(std::wstring_view text) {
+    return text == kFailedRead;
+}
+
+std::optional<std::wstring> ReadStoredValue(const std::wstring& path, const std::wstring& valueName,
+                                            RegistryView view) {
+    std::wstring text = ReadRegistryValue(path, valueName, view);
+    if (IsFailedRead(text)) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 bool RegistryKeyExists(const std::wstring& path) {

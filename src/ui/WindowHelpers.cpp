@@ -82,6 +82,13 @@ int WindowDpi(HWND window) {
     return dpi > 0 ? dpi : 96;
 }
 
+settings::ScreenSize PrimaryScreenSize() {
+    const long long dpi = WindowDpi(nullptr);
+    const long long width = GetSystemMetrics(SM_CXSCREEN);
+    const long long height = GetSystemMetrics(SM_CYSCREEN);
+    return {static_cast<double>(width * 1440 / dpi), static_cast<double>(height * 1440 / dpi)};
+}
+
 HWND CreateChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,
                  const RECT& place, int id, DWORD exStyle) {
     return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | style, place.left, place.top,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
+
 namespace tesserine::ui {
 
 // The whole text of a window or control, however long.
@@ -25,8 +27,10 @@ void ForEachSelectedRow(HWND list, const std::function<void(int row)>& visit);
 std::wstring ComboExItemText(HWND box, int index);
 
 // The window's dots per inch where the system tells it per window (per-monitor aware),
-// else the screen's; 96 when neither answers.
+// else the screen's; 96 when neither answers. The program's one reader of dots per inch.
 int WindowDpi(HWND window);
+// The primary screen in twips at the screen's dots per inch.
+settings::ScreenSize PrimaryScreenSize();
 
 // Puts `text` on the clipboard as Unicode text; false when the clipboard would not take it.
 bool PutOnClipboard(HWND owner, const std::wstring& text);

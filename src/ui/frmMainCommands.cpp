@@ -6,7 +6,7 @@
 
 #include "platform/Prompts.h"
 #include "settings/Association.h"
-#include "settings/Settings.h"
+#include "settings/WindowSettings.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMainTables.h"
 
@@ -75,13 +75,13 @@ void FrmMain::OpenCommand() {
     OpenDialogRequest request;
     request.Filter.assign(kOpenFilter, std::size(kOpenFilter));
     request.Title = kOpenTitle;
-    request.InitialFolder = settings::ReadSetting(settings::names::OpenDir);
+    request.InitialFolder = settings::OpenFolder();
     OpenDialogResult result = CurrentPrompts().ShowOpenDialog(Handle(), request);
     if (result.Cancelled || result.FileNames.empty() || result.FileNames.front().empty()) {
         return;
     }
     currentLGP_ = result.FolderPath + result.FileNames.front();
-    settings::WriteSetting(settings::names::OpenDir, result.FolderPath);
+    settings::RememberOpenFolder(result.FolderPath);
     ListLGP(currentLGP_);
 }
 

@@ -14,7 +14,7 @@
 #include "platform/File.h"
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
-#include "settings/Settings.h"
+#include "settings/WindowSettings.h"
 #include "ui/CommandIds.h"
 #include "ui/Handles.h"
 #include "ui/WindowHelpers.h"
@@ -94,7 +94,7 @@ void FrmMain::ExtractCommand() {
     if (!CommandState(IDM_EXTRACT).allowed || !lstFiles_) {
         return;
     }
-    std::wstring startFolder = settings::ReadSetting(settings::names::ExtractDir);
+    std::wstring startFolder = settings::ExtractFolder();
     std::wstring folder = CurrentPrompts().BrowseForFolder(Handle(), kExtractPrompt, startFolder);
     // The window may have closed while the browser was open: no run without it.
     if (currentLGP_.empty() || folder.empty() || !lstFiles_) {
@@ -211,7 +211,7 @@ void FrmMain::FinishExtraction() {
     // A corrupt archive leaves the chosen folder unremembered; every run ends with its
     // closing line, timed until any error box has been answered.
     if (archive::MessageFor(result.status).box != archive::MessageBox::CorruptEntry) {
-        settings::WriteSetting(settings::names::ExtractDir, run->folder);
+        settings::RememberExtractFolder(run->folder);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();

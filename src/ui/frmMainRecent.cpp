@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "settings/Settings.h"
 #include "ui/WindowHelpers.h"
 
 namespace tesserine::ui {
 
 namespace {
 
-constexpr int kMaxRecent = 8;
+// The address bar keeps as many archives as the settings store.
+constexpr int kMaxRecent = static_cast<int>(settings::kMaxRecent);
 
 void InsertItem(HWND box, int index, const std::wstring& text) {
     COMBOBOXEXITEMW item{};
@@ -81,9 +83,7 @@ std::vector<std::wstring> FrmMain::RecentTexts() const {
 
 void FrmMain::FillRecent(const std::vector<std::wstring>& pieces) {
     for (const std::wstring& piece : pieces) {
-        if (!piece.empty() && piece != L"Error") {
-            InsertItem(cmbRecent_, -1, piece);
-        }
+        InsertItem(cmbRecent_, -1, piece);
     }
 }
 

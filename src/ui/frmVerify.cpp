@@ -180,9 +180,7 @@ HWND ShowVerifyReport(HWND owner, const std::wstring& archiveName,
         return nullptr;
     }
     auto* report = new FrmVerify(result, closing);
-    HDC dc = GetDC(owner);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    ReleaseDC(owner, dc);
+    const int dpi = WindowDpi(owner);
     HWND window = report->Create(0, kVerifyClassName, (L"Verify - " + archiveName).c_str(),
                                  WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                  MulDiv(720, dpi, 96), MulDiv(420, dpi, 96), owner, nullptr);

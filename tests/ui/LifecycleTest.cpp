@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "settings/Settings.h"
+#include "ui/WindowHelpers.h"
 #include "ui/CommandIds.h"
 #include "ui/frmMainTables.h"
 
@@ -222,7 +223,7 @@ TEST_F(Lifecycle, BarsAndRecentArchivesSurviveARestart) {
 }
 
 TEST_F(Lifecycle, AssociateSettingChecksTheToolsEntry) {
-    settings::PrepareSettings();
+    settings::PrepareSettings(ui::PrimaryScreenSize());
     WriteSetting(L"Associate", L"1");
     // Start() prepares again, which would register; read the check mark without it.
     form_ = std::make_unique<ui::FrmMain>(ui::FrmMainOptions{{}, false});
