@@ -127,8 +127,8 @@ struct ExtractRunResult {
     // The positions in the plan of the N rows written.
     std::vector<std::size_t> writtenRows;
 };
-ExtractRunResult RunPlan(const Path& archive, const ExtractPlan& plan, OutputFolder& folder,
-                         const ExtractCallbacks& callbacks = {});
+ExtractRunResult ExtractRun(const Path& archive, const ExtractPlan& plan, OutputFolder& folder,
+                            const ExtractCallbacks& callbacks = {});
 // Plans `rows` for `folder` and runs the plan.
 ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& rows,
                             const Path& folder, const ExtractCallbacks& callbacks = {});

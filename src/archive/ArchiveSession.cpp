@@ -13,8 +13,7 @@ Status ArchiveSession::Open(const Path& archive) {
     return listed.status;
 }
 
-void ArchiveSession::Clear() {
-    path_.clear();
+void ArchiveSession::ClearRows() {
     rows_.clear();
 }
 
@@ -32,7 +31,7 @@ ExtractPlan ArchiveSession::Plan(const std::vector<std::size_t>& selected,
 
 ExtractRunResult ArchiveSession::Run(const ExtractPlan& plan, OutputFolder& folder,
                                      const ExtractCallbacks& callbacks) const {
-    return RunPlan(path_, plan, folder, callbacks);
+    return ExtractRun(path_, plan, folder, callbacks);
 }
 
 Status ArchiveSession::View(std::size_t index, const Path& folder,

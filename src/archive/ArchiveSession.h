@@ -22,8 +22,13 @@ public:
     // Lists the archive and sorts its rows by shown name. On failure the rows read so far
     // stay, in table order, and the status says why.
     Status Open(const Path& archive);
-    void Clear();
+    // The archive asked for, listed or not (a listing that failed or was refused); the
+    // rows stay until the next ClearRows or Open.
+    void Ask(const Path& archive) { path_ = archive; }
+    // No rows; the path stays the one last asked for.
+    void ClearRows();
 
+    // The archive listed or last asked for; empty before the first.
     const Path& ArchivePath() const { return path_; }
     const std::vector<LGPEntry>& Rows() const { return rows_; }
     // Puts the rows in another order (the window sorts by a column); plans and views take
@@ -33,7 +38,8 @@ public:
     // The plan for the rows at `selected` (positions in Rows(), in the order given).
     ExtractPlan Plan(const std::vector<std::size_t>& selected, const OutputFolder& folder) const;
     // Runs a plan of this archive. Safe to call on a worker thread while nothing changes
-    // the session; the callbacks are called on that thread.
+    // the session (a front end that may ask for another archive meanwhile runs the plan
+    // with ExtractRun and the path of its own); the callbacks are called on that thread.
     ExtractRunResult Run(const ExtractPlan& plan, OutputFolder& folder,
                          const ExtractCallbacks& callbacks = {}) const;
     // The copy of row `index` in `folder`, handed to `launch`.

@@ -127,8 +127,8 @@ Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int
                                 : CopyBlock(archive, L, D, OutputFile::Create(output), reason);
 }
 
-ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
-                         const ExtractCallbacks& callbacks) {
+ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
+                            const ExtractCallbacks& callbacks) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     ExtractRunResult result;
@@ -196,7 +196,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
                             const Path& folderPath, const ExtractCallbacks& callbacks) {
     OutputFolder folder(folderPath);
     ExtractPlan plan = PlanExtraction(rows, UsesWindowsRules(folder));
-    return RunPlan(archivePath, plan, folder, callbacks);
+    return ExtractRun(archivePath, plan, folder, callbacks);
 }
 
 bool IsEntryFault(Status s) {

@@ -140,8 +140,9 @@ public:
     // (frmMainStates.cpp).
     void UpdateCommandStates();
 
-    const std::wstring& CurrentLGP() const { return currentLGP_; }
-    void SetCurrentLGP(std::wstring path) { currentLGP_ = std::move(path); }
+    // The archive listed or last asked to be listed; kept by the session.
+    std::wstring CurrentLGP() const { return session_.ArchivePath().wstring(); }
+    void SetCurrentLGP(const std::wstring& path) { session_.Ask(std::filesystem::path(path)); }
     const std::vector<archive::LGPEntry>& Rows() const { return session_.Rows(); }
     int ViewMode() const { return viewMode_; }
     void SetViewMode(int mode);
@@ -259,8 +260,7 @@ private:
     int dpiY_ = 96;
     MarginTable margins_;
 
-    std::wstring currentLGP_;
-    archive::ArchiveSession session_; // the listed archive's rows
+    archive::ArchiveSession session_; // CurrentLGP and the listed archive's rows
     int sortColumn_ = 0;
     bool sortAscending_ = true;
     std::vector<std::uint32_t> nameRanks_; // of the rows listed; empty until a sort needs it

@@ -80,9 +80,9 @@ void FrmMain::OpenCommand() {
     if (result.Cancelled || result.FileNames.empty() || result.FileNames.front().empty()) {
         return;
     }
-    currentLGP_ = result.FolderPath + result.FileNames.front();
+    const std::wstring chosen = result.FolderPath + result.FileNames.front();
     settings::RememberOpenFolder(result.FolderPath);
-    ListLGP(currentLGP_);
+    ListLGP(chosen);
 }
 
 void FrmMain::ChangeViewMode(int mode) {

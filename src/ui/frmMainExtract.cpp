@@ -56,8 +56,9 @@ struct ExtractionRun {
     explicit ExtractionRun(std::wstring f)
         : folder(std::move(f)), output(std::filesystem::path(folder)) {}
 
-    std::wstring folder; // with its trailing backslash
-    OutputFolder output; // taken once: the plan's name rule and the run's writes
+    archive::Path archive; // CurrentLGP at the start: another may be asked for meanwhile
+    std::wstring folder;   // with its trailing backslash
+    OutputFolder output;   // taken once: the plan's name rule and the run's writes
     archive::ExtractPlan plan;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> done{0};
@@ -97,7 +98,7 @@ void FrmMain::ExtractCommand() {
     std::wstring startFolder = settings::ExtractFolder();
     std::wstring folder = CurrentPrompts().BrowseForFolder(Handle(), kExtractPrompt, startFolder);
     // The window may have closed while the browser was open: no run without it.
-    if (currentLGP_.empty() || folder.empty() || !lstFiles_) {
+    if (CurrentLGP().empty() || folder.empty() || !lstFiles_) {
         return;
     }
     if (folder.back() != L'\\') {
@@ -107,6 +108,7 @@ void FrmMain::ExtractCommand() {
     // The plan comes first; a total beyond 32 bits ends the run before the progress bar
     // or the archive is touched.
     auto run = std::make_shared<ExtractionRun>(folder);
+    run->archive = session_.ArchivePath();
     run->plan = session_.Plan(SelectedRows(lstFiles_), run->output);
     run_ = run;
     EnableWindow(lstFiles_, FALSE);
@@ -123,8 +125,8 @@ void FrmMain::ExtractCommand() {
     ShowWindow(cmdCancel_, SW_SHOWNA);
     ArrangeControls();
 
-    // The worker touches neither the window nor the session's rows; the commands that
-    // would change them wait for the run's end.
+    // The worker touches neither the window nor the session; the commands that would
+    // change the rows wait for the run's end.
     BackgroundTask task;
     task.work = [this, run](const std::atomic<bool>& stop) {
         archive::ExtractCallbacks callbacks;
@@ -139,7 +141,7 @@ void FrmMain::ExtractCommand() {
             }
         };
         callbacks.cancelled = [&stop] { return stop.load(); };
-        run->result = session_.Run(run->plan, run->output, callbacks);
+        run->result = archive::ExtractRun(run->archive, run->plan, run->output, callbacks);
     };
     // The core fails the run itself when something throws inside; this is for the rest.
     task.failed = [run] { run->result = FailedAt(run->plan, run->done); };

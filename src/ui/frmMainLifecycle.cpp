@@ -107,8 +107,7 @@ void FrmMain::Load() {
         SetWindowTextW(Handle(), L"Tesserine");
         return;
     }
-    currentLGP_ = options_.commandLine;
-    ListLGP(currentLGP_);
+    ListLGP(options_.commandLine);
     ShowArchiveCaption();
 }
 

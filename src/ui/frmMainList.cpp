@@ -41,14 +41,16 @@ std::wstring CellText(const archive::LGPEntry& row, int column) {
 } // namespace
 
 void FrmMain::ListLGP(const std::wstring& path) {
-    // An extraction run holds the rows it works from; nothing lists over it.
+    // The path asked for is CurrentLGP from now on, also when the listing then fails or a
+    // run refuses it: an extraction run holds the rows it works from.
+    session_.Ask(std::filesystem::path(path));
     if (ExtractRunning() || !lstFiles_) {
         return;
     }
     archiveCommandsEnabled_ = true;
     UpdateCommandStates();
 
-    session_.Clear();
+    session_.ClearRows();
     ShowRows();
 
     try {
@@ -74,7 +76,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
 }
 
 void FrmMain::ShowArchiveCaption() {
-    std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
+    std::wstring caption = L"Tesserine - " + archive::GrabFilename(CurrentLGP());
     SetWindowTextW(Handle(), caption.c_str());
 }
 

@@ -205,8 +205,7 @@ void FrmMain::OpenDroppedFiles(HDROP drop) {
     if (path.empty()) {
         return;
     }
-    currentLGP_ = path;
-    ListLGP(currentLGP_);
+    ListLGP(path);
     // Also after a failed listing: the caption then names the file that failed.
     ShowArchiveCaption();
 }

@@ -90,12 +90,12 @@ void FrmMain::FillRecent(const std::vector<std::wstring>& pieces) {
 void FrmMain::AddRecentArchive() {
     int count = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (ComboExItemText(cmbRecent_, i) == currentLGP_) {
+        if (ComboExItemText(cmbRecent_, i) == CurrentLGP()) {
             SendMessageW(cmbRecent_, CBEM_DELETEITEM, i, 0);
             break;
         }
     }
-    InsertItem(cmbRecent_, 0, FirstUpper(currentLGP_));
+    InsertItem(cmbRecent_, 0, FirstUpper(CurrentLGP()));
     SendMessageW(cmbRecent_, CB_SETCURSEL, 0, 0);
     if (SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0) > kMaxRecent) {
         SendMessageW(cmbRecent_, CBEM_DELETEITEM, kMaxRecent, 0);
@@ -113,12 +113,11 @@ void FrmMain::OpenSelectedRecent() {
     std::wstring text = ComboExItemText(cmbRecent_, selected);
     // The archive listed now is not read again, however often the box reports its entry;
     // its entry carries the first letter upper-cased.
-    if (text.empty() || text == currentLGP_ || text == FirstUpper(currentLGP_) ||
-        !PathFound(text)) {
+    const std::wstring listed = CurrentLGP();
+    if (text.empty() || text == listed || text == FirstUpper(listed) || !PathFound(text)) {
         return;
     }
-    currentLGP_ = text;
-    ListLGP(currentLGP_);
+    ListLGP(text);
 }
 
 void FrmMain::OpenTypedPath() {
@@ -129,8 +128,7 @@ void FrmMain::OpenTypedPath() {
     if (text.empty() || !PathFound(text)) {
         return;
     }
-    currentLGP_ = text;
-    ListLGP(currentLGP_);
+    ListLGP(text);
 }
 
 bool FrmMain::OnRecentCommand(WORD code) {

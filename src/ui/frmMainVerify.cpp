@@ -11,15 +11,15 @@
 namespace tesserine::ui {
 
 void FrmMain::VerifyCommand() {
-    if (ExtractRunning() || currentLGP_.empty() || !archiveCommandsEnabled_) {
+    if (ExtractRunning() || CurrentLGP().empty() || !archiveCommandsEnabled_) {
         return;
     }
-    const auto result = archive::VerifyArchive(std::filesystem::path(currentLGP_));
+    const auto result = archive::VerifyArchive(session_.ArchivePath());
     if (result.status != archive::Status::Ok) {
         ShowGenericError();
         return;
     }
-    const std::wstring file = archive::GrabFilename(currentLGP_);
+    const std::wstring file = archive::GrabFilename(CurrentLGP());
     const std::wstring closing =
         archive::WideFromCp1252(archive::VerifyCountsText(result)) + L" in " + file;
     ShowVerifyReport(Handle(), file, result, closing);

@@ -288,6 +288,25 @@ TEST_F(Extraction, RunInProgressIgnoresCommands) {
     EXPECT_EQ(form.StatusText().rfind(L"3 files (5,010 bytes) extracted in ", 0), 0u);
 }
 
+TEST_F(Extraction, AListingAskedForDuringARunIsRefusedButBecomesCurrentLGP) {
+    ui::FrmMain& form = StartWithEightEntries();
+    const std::wstring other = (Scratch() / L"other.lgp").wstring();
+    std::size_t rowsSeen = 0;
+    Probe probe([&] {
+        form.ListLGP(other);
+        rowsSeen = form.Rows().size();
+    });
+    prompts_.onBrowse = [&] { probe.Post(); };
+    form.SelectAllRows();
+    Extract(form);
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_EQ(rowsSeen, 8u);
+    EXPECT_EQ(form.CurrentLGP(), other);
+    // The run went on with the archive it started from.
+    EXPECT_EQ(testkit::ReadBytes(out_ / L"E8.BIN"), testkit::Pattern(20000, 8));
+    EXPECT_EQ(form.StatusText().rfind(L"8 files (160,000 bytes) extracted in ", 0), 0u);
+}
+
 // Waits on the run's worker until the window has seen the stop.
 void AwaitStop(ui::FrmMain& form) {
     for (int i = 0; i < 3000 && !form.ExtractStopRequested(); ++i) {
