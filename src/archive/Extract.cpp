@@ -1,5 +1,6 @@
 // Extraction of single entries, extraction runs and the quick view's copy.
 #include "archive/Archive.h"
+#include "archive/Layout.h"
 
 #include <chrono>
 #include <limits>
@@ -40,7 +41,7 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     }
     // The End Position test lets a block end up to 24 bytes past the archive; such an
     // entry is as corrupt as one that starts beyond it, and gets no padded file.
-    if (L > 0 && std::int64_t(D) + 24 + L > archiveLength) {
+    if (L > 0 && std::int64_t(D) + layout::kBlockHeaderSize + L > archiveLength) {
         return Status::Corrupt;
     }
     return Status::Ok;
@@ -54,7 +55,8 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
         reason = file.ErrorText();
         return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
     }
-    switch (file.CopyFrom(archive.File(), std::int64_t(D) + 24, std::size_t(L))) {
+    switch (
+        file.CopyFrom(archive.File(), std::int64_t(D) + layout::kBlockHeaderSize, std::size_t(L))) {
     case OutputFile::CopyResult::Ok:
         break;
     case OutputFile::CopyResult::ReadShort:
