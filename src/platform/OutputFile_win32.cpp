@@ -1,6 +1,7 @@
 // Output files on Windows: a temporary file made beside the target with CREATE_NEW, moved
 // over it with MOVEFILE_REPLACE_EXISTING once written and closed. The move replaces a
 // link of the name (symbolic link, junction, host link under Wine) instead of following it.
+#include "platform/Handles.h"
 #include "platform/OutputFileNames.h"
 #include "platform/WineFolder.h"
 
@@ -38,12 +39,11 @@ bool IsShortNameOfAnother(const std::wstring& full) {
         return false;
     }
     WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) {
+    const UniqueFind find(::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
         return false;
     }
-    ::FindClose(find);
     return ::CompareStringOrdinal(found.cFileName, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 

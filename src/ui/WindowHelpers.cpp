@@ -1,5 +1,6 @@
 #include "ui/WindowHelpers.h"
 
+#include "platform/SystemFunction.h"
 #include "ui/Handles.h"
 
 #include <commctrl.h>
@@ -66,18 +67,16 @@ std::wstring ComboExItemText(HWND box, int index) {
 }
 
 int WindowDpi(HWND window) {
-    using DpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto forWindow = reinterpret_cast<DpiForWindowFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static const auto forWindow =
+        SystemFunction<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
     if (forWindow && window) {
         if (UINT dpi = forWindow(window)) {
             return static_cast<int>(dpi);
         }
     }
     int dpi = 0;
-    if (HDC screen = GetDC(nullptr)) {
-        dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+    if (ScopedGetDC screen(nullptr); screen) {
+        dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     }
     return dpi > 0 ? dpi : 96;
 }

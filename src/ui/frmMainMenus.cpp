@@ -166,7 +166,8 @@ void FrmMain::ShowListMenu(POINT screen) {
         screen = POINT{row.left, row.bottom};
         ClientToScreen(lstFiles_, &screen);
     }
-    HMENU menu = CreatePopupMenu();
+    UniqueMenu popup(CreatePopupMenu());
+    HMENU menu = popup.get();
     if (!menu) {
         return;
     }
@@ -186,7 +187,7 @@ void FrmMain::ShowListMenu(POINT screen) {
         TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                          screen.x, screen.y, Handle(), nullptr));
     PostMessageW(Handle(), WM_NULL, 0, 0);
-    DestroyMenu(menu);
+    popup.reset();
     if (chosen) {
         RunCommand(static_cast<WORD>(chosen));
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "platform/Handles.h"
 #include "settings/Settings.h"
 #include "ui/WindowHelpers.h"
 
@@ -57,8 +58,8 @@ bool PathFound(const std::wstring& path) {
         return false;
     }
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    UniqueFind search(FindFirstFileW(path.c_str(), &found));
+    if (!search) {
         return false;
     }
     std::wstring first;
@@ -67,8 +68,7 @@ bool PathFound(const std::wstring& path) {
             first = found.cFileName;
             break;
         }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
     return !first.empty() && UpperCased(first) == name;
 }
 
