@@ -1,5 +1,8 @@
 // The main window: file list, rebar with toolbar and address bar, status bar with its
-// progress bar, the menu bar; its load and unload, layout and the archive commands.
+// progress bar, the menu bar; its load and unload, layout and the archive commands. Each
+// member names the file that holds it. Beside the window: its settings as values
+// (settings/WindowSettings.h), its background runs (ui/BackgroundRun.h, in the window
+// base), the status bar and list view helpers (ui/WindowHelpers.h).
 #pragma once
 
 #include <windows.h>
@@ -70,12 +73,14 @@ public:
     explicit FrmMain(FrmMainOptions options = {});
     ~FrmMain() override;
 
-    // Creates the window, runs its load and shows it; false when it cannot be created.
+    // Creates the window, runs its load and shows it; false when it cannot be created
+    // (frmMain.cpp).
     bool Show();
-    // The window's keyboard shortcuts; true when `msg` was consumed.
+    // The window's keyboard shortcuts; true when `msg` was consumed (frmMain.cpp).
     bool TranslateAccelerators(MSG& msg);
 
-    // Archive commands.
+    // Archive commands: the listing (frmMainList.cpp), the extraction, a background run
+    // of the window base (frmMainExtract.cpp), the quick view (frmMainView.cpp).
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
@@ -103,12 +108,13 @@ public:
     // The file list's context menu at a screen point (frmMainMenus.cpp).
     void ShowListMenu(POINT screen);
 
-    // Layout.
+    // Layout (frmMainLayout.cpp).
     void CaptureLayout();
     void ArrangeControls();
     const MarginTable& ControlMargins() const { return margins_; }
 
-    // Address bar: puts CurrentLGP at the top, at most eight entries.
+    // Address bar (frmMainRecent.cpp): puts CurrentLGP at the top, at most
+    // settings::kMaxRecent entries.
     void AddRecentArchive();
     std::vector<std::wstring> RecentTexts() const;
 
@@ -118,7 +124,8 @@ public:
     // Runs the handler of a menu entry or a dispatched toolbar button, when its state
     // allows it (frmMainCommands.cpp).
     void RunCommand(WORD id);
-    // Commands of the menus and the toolbar (frmMainCommands.cpp).
+    // Commands of the menus and the toolbar (frmMainCommands.cpp; Verify in
+    // frmMainVerify.cpp).
     void OpenCommand();
     void ChangeViewMode(int mode);
     void ToggleBand(int band);
@@ -131,7 +138,7 @@ public:
     // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
     // "&Customize..." for as long as it is open (frmMainMenus.cpp).
     void ShowToolbarsPopup(POINT screen, bool reduced);
-    // Lists the first file of a drop on the file list.
+    // Lists the first file of a drop on the file list (frmMainMenus.cpp).
     void OpenDroppedFiles(HDROP drop);
     // Address bar (frmMainRecent.cpp): the selected entry, or the typed text on Enter.
     void OpenSelectedRecent();
@@ -140,7 +147,8 @@ public:
     // (frmMainStates.cpp).
     void UpdateCommandStates();
 
-    // The archive listed or last asked to be listed; kept by the session.
+    // State and controls (frmMain.cpp, the ones defined here aside). The archive listed
+    // or last asked to be listed, kept by the session.
     std::wstring CurrentLGP() const { return session_.ArchivePath().wstring(); }
     void SetCurrentLGP(const std::wstring& path) { session_.Ask(std::filesystem::path(path)); }
     const std::vector<archive::LGPEntry>& Rows() const { return session_.Rows(); }
@@ -164,13 +172,13 @@ public:
     bool StatusBarShown() const;
     void ShowStatusBar(bool shown);
 
-    // Ends the process without the unload; tests replace it.
+    // Ends the process without the unload; tests replace it (frmMain.cpp).
     void SetExitHook(std::function<void()> hook) { exitHook_ = std::move(hook); }
     void ExitProgram();
 
-    // Lengths in twips and pixels at the window's real dots per inch.
+    // Lengths in twips and pixels at the window's real dots per inch (frmMainLayout.cpp).
     int Dpi() const { return dpiY_; }
-    // A control's design place in pixels (frmMainLayout.cpp).
+    // A control's design place in pixels.
     RECT DesignPlace(const wchar_t* name) const;
     int TwipsToPixelsX(double twips) const;
     int TwipsToPixelsY(double twips) const;
@@ -197,23 +205,27 @@ private:
     void CreateStatusBar();
     void CreateProgressBar();
 
-    // Lifecycle (frmMainLifecycle.cpp).
+    // Lifecycle (frmMainLifecycle.cpp): the typed window settings restored and saved.
     void Load();
     void Unload();
     void ShowVersionLine();
+    // The stored recent archives into the address bar (frmMainRecent.cpp).
     void FillRecent(const std::vector<std::wstring>& pieces);
 
     // The file list (frmMainList.cpp).
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
     void SelectOnlyRow(int index);
-    void ShowSortArrow();
-    // Tab and Shift+Tab between the address bar and the list; true when consumed.
-    bool MoveFocusOnTab(const MSG& msg);
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
+    // The header's sort mark (frmMainSort.cpp).
+    void ShowSortArrow();
+    // Tab and Shift+Tab between the address bar and the list; true when consumed
+    // (frmMain.cpp).
+    bool MoveFocusOnTab(const MSG& msg);
 
-    // Extraction, a background run, and its message boxes (frmMainExtract.cpp).
+    // Extraction's progress and end, and the message boxes of the archive commands
+    // (frmMainExtract.cpp).
     void ShowRunProgress();
     void FinishExtraction();
     void ShowGenericError();
@@ -221,20 +233,24 @@ private:
     // The box of the status table for a failed command.
     void ShowFailure(archive::Status status);
 
-    // Handlers of the later commands and gestures (frmMainCommands.cpp).
-    bool OnCommandNotify(NMHDR* header, LRESULT& result);
+    // A toolbar click, dispatched by the button's tip (frmMainCommands.cpp).
     bool DispatchToolbarButton(WORD id);
+    // Gestures and the customize dialog's questions (frmMainMenus.cpp).
+    bool OnCommandNotify(NMHDR* header, LRESULT& result);
     bool OnCustomizeNotify(NMHDR* header, LRESULT& result);
-    bool OnRecentCommand(WORD code);
-    bool OnRecentNotify(NMHDR* header, LRESULT& result);
     void InstallGestureHooks();
     static LRESULT CALLBACK GestureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
+    // The address bar's events (frmMainRecent.cpp).
+    bool OnRecentCommand(WORD code);
+    bool OnRecentNotify(NMHDR* header, LRESULT& result);
 
+    // Dots per inch (frmMainLayout.cpp).
     void UpdateDpi();
     // Everything measured in pixels again at a new dots per inch: images, bands, columns,
     // panels, the progress bar; the layout pass follows with the window's new size.
     void ApplyDpi(int dpi);
+    // The image lists on their controls, the list's view mode (frmMain.cpp).
     void AttachImageLists();
     void ApplyListStyle();
 
