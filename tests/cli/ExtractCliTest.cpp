@@ -1,0 +1,357 @@
+// tesserine-cli extract through the built program: what it writes and says, names with
+// folders, --keep-going, and what it finds in its output folder (a link named like an
+// entry, as mod set-ups on Linux have them, is replaced and what it points to left as it
+// was; on Windows a file of the entry's name in another letter case is replaced).
+#include "CliFixtures.h"
+#include "HostTools.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+
+using namespace tesserine::testkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CliExtract, WritesEveryEntryAndTheClosingLine) {
+    Work work(ExampleArchive(kB, kA));
+    WriteBytes(work.out / "A.TEX", std::string(9000, 'x')); // replaced, not appended to
+    CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, ""); // no progress display when stderr is no terminal
+    EXPECT_TRUE(IsClosingLine(r.out, "3 files (5,010 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"A.TEX", "B.TEX", "C.TEX"}));
+    EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
+    EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
+    EXPECT_EQ(ReadBytes(work.out / "C.TEX"), "");
+}
+
+TEST(CliExtract, NamedEntriesOnly) {
+    Work work(ExampleArchive(kB, kA));
+    CliResult r = RunCli({"extract", work.Archive(), work.Out(), "C.TEX", "B.TEX", "--", "B.TEX"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(IsClosingLine(r.out, "2 files (10 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"B.TEX", "C.TEX"}));
+    EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
+
+    // A name not in the archive fails the whole command before anything is written.
+    fs::remove_all(work.out);
+    fs::create_directory(work.out);
+    r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX", "Z.TEX"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'Z.TEX': no such entry\n");
+    EXPECT_TRUE(FilesIn(work.out).empty());
+
+    // Names match as the system compares file names: letter case aside on Windows only.
+    r = RunCli({"extract", work.Archive(), work.Out(), "a.tex"});
+#ifdef _WIN32
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
+#else
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'a.tex': no such entry\n");
+#endif
+}
+
+TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
+    LgpWriter w = ExampleArchive(kB, kA);
+    w.Int32(2000 + 20, 5001); // A.TEX now ends one byte beyond the archive
+    w.Entry(1, "0.TEX", 97);  // sorts first, shares B.TEX's block
+    Work work(w);
+    CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'A.TEX' is corrupt\n");
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"0.TEX"});
+    EXPECT_EQ(ReadBytes(work.out / "0.TEX"), kB);
+}
+
+TEST(CliExtract, NamesThatWouldLeaveTheFolderWriteNothingOutsideIt) {
+    for (std::string name : {"..", ".", "../EVIL", "sub/EVIL", "sub\\EVIL", "C:EVIL", "/EVIL"}) {
+        SCOPED_TRACE(name);
+        LgpWriter w = ExampleArchive(kB, kA);
+        w.Entry(2, name, 97);
+        Work work(w);
+        fs::create_directory(work.out / "sub");
+        CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": '" + name +
+                             "': name would leave the folder\n");
+        EXPECT_EQ(FilesIn(work.dir.Path()), (std::set<std::string>{"out", "three.lgp"}));
+        EXPECT_TRUE(FilesIn(work.out / "sub").empty());
+        EXPECT_FALSE(fs::exists(fs::current_path() / "EVIL"));
+        EXPECT_FALSE(fs::exists("/EVIL"));
+    }
+}
+
+TEST(CliExtract, PathsOutsideAsciiWork) {
+    Work work(ExampleArchive(kB, kA), u8"\u00c4rchiv-\u540d\u524d");
+    CliResult r = RunCli({"list", work.Archive()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, testing::EndsWith("\n3 files are contained in three.lgp\n"));
+    r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
+    r = RunCli({"list", U8(work.dir / "missing.lgp")});
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(work.dir / "missing.lgp") +
+                         ": cannot open: No such file or directory\n");
+}
+
+TEST(CliExtract, ATotalBeyond32BitsIsNamedAsSuch) {
+    LgpWriter w; // both End Positions fit in 32 bits; their sizes together do not
+    w.Header(2).Entry(1, "A.TEX", 100).Entry(2, "B.TEX", 200);
+    w.Block(100, "", 1500000000, "a").Block(200, "", 1000000000, "b");
+    Work work(w);
+    CliResult r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() +
+                         ": the entries hold more than 2,147,483,647 bytes\n");
+    EXPECT_TRUE(FilesIn(work.out).empty());
+}
+
+TEST(CliExtract, TheFolderIsMadeWithItsParentsWhenMissing) {
+    Work work(ExampleArchive(kB, kA));
+    const fs::path missing = work.dir / "missing" / "deeper";
+    CliResult r = RunCli({"extract", work.Archive(), U8(missing), "B.TEX"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(missing / "B.TEX"), kB);
+
+    // A file where the folder should be, or on its way, is an error with the system's reason.
+    const fs::path file = work.dir / "file";
+    WriteBytes(file, "x");
+    r = RunCli({"extract", work.Archive(), U8(file)});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: " + U8(file) + ": is not a folder\n");
+    r = RunCli({"extract", work.Archive(), U8(file / "sub")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, testing::StartsWith("tesserine-cli: " + U8(file / "sub") +
+                                           ": cannot create the folder: "));
+#ifndef _WIN32
+    EXPECT_THAT(r.err, testing::EndsWith(": Not a directory\n"));
+#endif
+    EXPECT_EQ(ReadBytes(file), "x");
+
+    // A run refused before it starts leaves no folder behind.
+    r = RunCli({"extract", U8(work.dir / "missing.lgp"), U8(work.dir / "never")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(fs::exists(work.dir / "never"));
+}
+
+#ifndef _WIN32
+TEST(CliExtract, TheProgressLineFitsANarrowTerminal) {
+    constexpr int kCount = 1000;
+    LgpWriter w;
+    w.Header(kCount);
+    const std::int64_t block = LgpWriter::EntryOffset(kCount + 1);
+    for (int k = 1; k <= kCount; ++k) {
+        std::string name = "progress-line-" + std::to_string(10000 + k) + ".t"; // 21 bytes
+        w.Entry(k, name.substr(1), static_cast<std::int32_t>(block));
+    }
+    w.Block(block, "", "abc");
+    Work work(w);
+    CliResult r = tesserine::testkit::RunCliInTerminal({"extract", work.Archive(), work.Out()}, 30);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(FilesIn(work.out).size(), std::size_t(kCount));
+    // Every piece the terminal shows between carriage returns and line feeds stays within 29
+    // columns, but for the closing line, which is output and not progress.
+    bool progress = false, closing = false;
+    std::size_t start = 0;
+    while (start <= r.out.size()) {
+        std::size_t end = r.out.find_first_of("\r\n", start);
+        const std::string piece = r.out.substr(start, end - start);
+        if (piece.rfind("1000 files (3,000 bytes) extracted in ", 0) == 0) {
+            closing = true;
+        } else {
+            EXPECT_LE(piece.size(), 29u) << piece;
+            progress = progress || piece.rfind("1/1000  rogress-line-", 0) == 0;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    EXPECT_TRUE(progress) << r.out;
+    EXPECT_TRUE(closing) << r.out;
+}
+#endif
+
+TEST(CliExtract, KeepGoingSkipsDamagedEntriesAndSaysSo) {
+    TempFolder dir;
+    auto a = BuildGameArchive(
+        {{"a.p", "", "aaa"}, {"b.p", "", "bbbb"}, {"c.p", "", "cc"}, {"d.p", "", "d"}});
+    a.writer.Int32(a.offsets[1] + 20, 100000); // b.p runs past the end of the file
+    a.writer.Int32(a.offsets[2] + 20, -4);     // c.p has a negative length
+    a.writer.Save(dir / "bad.lgp");
+    const std::string archive = U8(dir / "bad.lgp");
+    fs::create_directory(dir / "stop");
+    fs::create_directory(dir / "on");
+
+    // Without the option the run stops at the first failure and prints no closing line.
+    auto r = RunCli({"extract", archive, U8(dir / "stop")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(fs::exists(dir / "stop" / "a.p"));
+    EXPECT_FALSE(fs::exists(dir / "stop" / "d.p"));
+
+    r = RunCli({"extract", "--keep-going", archive, U8(dir / "on")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: " + archive + ": 'b.p' is corrupt (entry 1) - skipped\n" +
+                         "tesserine-cli: " + archive +
+                         ": 'c.p': has a negative length (entry 2) - skipped\n");
+    const std::string head = "2 of 4 files (4 bytes) extracted in ";
+    EXPECT_EQ(r.out.rfind(head, 0), 0u) << r.out;
+    EXPECT_TRUE(r.out.ends_with("s - 2 skipped\n")) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "on" / "a.p") && fs::exists(dir / "on" / "d.p"));
+    EXPECT_FALSE(fs::exists(dir / "on" / "b.p") || fs::exists(dir / "on" / "c.p"));
+
+    // Nothing to skip: the usual line and exit 0.
+    BuildGameArchive({{"a.p", "", "aaa"}}).writer.Save(dir / "good.lgp");
+    r = RunCli({"extract", "--keep-going", U8(dir / "good.lgp"), U8(dir / "on")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.rfind("1 files (3 bytes) extracted in ", 0), 0u) << r.out;
+}
+
+TEST(CliExtract, KeepGoingNamesTheRenamesOfTheEntriesWrittenOnly) {
+    TempFolder dir;
+    auto a = BuildGameArchive({{"a.p", "", "a"},
+                               {"x.p", "", "x1"},
+                               {"x.p", "", "x2"},
+                               {"y.p", "", "y1"},
+                               {"y.p", "", "y2"}});
+    a.writer.Int32(a.offsets[0] + 20, 100000); // a.p and the second x.p are skipped
+    a.writer.Int32(a.offsets[2] + 20, 100000);
+    a.writer.Save(dir / "twins.lgp");
+    const std::string archive = U8(dir / "twins.lgp");
+    auto r = RunCli({"extract", "--keep-going", archive, U8(dir.Path())});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.find("x.p written as"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("y.p written as y (2).p.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "y (2).p"), "y2");
+}
+
+TEST(CliExtract, ALinkNamedLikeAnEntryIsReplacedNotWrittenThrough) {
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        TempFolder work;
+        const fs::path out = work / "out";
+        const fs::path victim = work / "outside" / "target";
+        fs::create_directories(out);
+        fs::create_directories(victim.parent_path());
+        ExampleArchive("0123456789", "aaaaa").Save(work / "three.lgp");
+        WriteBytes(victim, "keep");
+        std::error_code error;
+        if (symbolic) {
+            error = MakeSymlink(victim, out / "B.TEX");
+        } else {
+            fs::create_hard_link(victim, out / "B.TEX", error);
+        }
+        if (error) {
+            GTEST_SKIP() << "no links here: " << error.message();
+        }
+        CliResult r = RunCli({"extract", U8(work / "three.lgp"), U8(out)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadBytes(victim), "keep");
+        EXPECT_FALSE(fs::is_symlink(out / "B.TEX"));
+        EXPECT_EQ(ReadBytes(out / "B.TEX"), "0123456789");
+    }
+}
+
+TEST(CliExtract, AFailedWriteSaysTheSystemsReason) {
+    MountedFolder disk("tmpfs", "size=64k");
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no small disk here: " << disk.Reason();
+    }
+    TempFolder work;
+    LgpWriter w;
+    w.Header(1).Entry(1, "BIG.BIN", 43).Block(43, "BIG.BIN", Pattern(256 * 1024, 'b'));
+    w.Save(work / "big.lgp");
+    CliResult r = RunCli({"extract", U8(work / "big.lgp"), U8(disk.Path())});
+    EXPECT_EQ(r.exitCode, 1);
+    const auto at = r.err.find("'BIG.BIN': cannot be written into the folder: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+#ifndef _WIN32
+    EXPECT_NE(r.err.find("No space left on device", at), std::string::npos) << r.err;
+#endif
+    EXPECT_TRUE(FilesIn(disk.Path()).empty());
+}
+
+#ifdef _WIN32
+TEST(CliExtract, AFileOfAnotherLetterCaseIsReplaced) {
+    TempFolder work;
+    const fs::path out = work / "out";
+    fs::create_directories(out);
+    ExampleArchive("0123456789", "aaaaa").Save(work / "three.lgp");
+    WriteBytes(out / "a.tex", "old contents");
+    CliResult r = RunCli({"extract", U8(work / "three.lgp"), U8(out)});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"a.tex", "B.TEX", "C.TEX"}));
+    EXPECT_EQ(ReadBytes(out / "a.tex"), "aaaaa");
+}
+#endif
+
+TEST(CliFolders, RowsShowTheirFolderAndNamesMatchWithOrWithoutIt) {
+    Work work(tesserine::testkit::MagicLikeArchive());
+    const std::string magic = "ff7/data/battle/magic/";
+    CliResult r = RunCli({"list", "--tsv", work.Archive()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, testing::HasSubstr("\nbio/wind_1.p\t12\t"));
+    EXPECT_THAT(r.out, testing::HasSubstr("\n" + magic + "summon/ifrit/wind_1.p\t11\t"));
+    EXPECT_THAT(r.out, testing::HasSubstr("\nfire.p\t13\t"));
+
+    r = RunCli({"extract", work.Archive(), work.Out(), "wind_1.p"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(IsClosingLine(r.out, "4 files (47 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(ReadBytes(work.out / "bio" / "wind_1.p"), Pattern(12, 'c'));
+    EXPECT_EQ(ReadBytes(work.out / (magic + "tornado") / "wind_1.p"), Pattern(14, 'e'));
+    EXPECT_FALSE(fs::exists(work.out / "fire.p"));
+
+    fs::remove_all(work.out);
+    fs::create_directory(work.out);
+    r = RunCli({"extract", work.Archive(), work.Out(), "bio/wind_1.p"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"bio"});
+    EXPECT_EQ(FilesIn(work.out / "bio"), std::set<std::string>{"wind_1.p"});
+}
+
+TEST(CliFolders, NamesAreCodePage1252AndSameRunTwinsAreRenamedOnStderr) {
+    LgpWriter w;
+    w.Header(3).Entry(1, "caf\xE9.tex", 100).Entry(2, "x.p", 200).Entry(3, "x.p", 300);
+    w.Block(100, "", "cafe").Block(200, "", "one").Block(300, "", "two");
+    Work work(w);
+    CliResult r = RunCli({"list", "--tsv", work.Archive()});
+    EXPECT_THAT(r.out, testing::HasSubstr("\ncaf\u00e9.tex\t4\t100\t104\n"));
+    r = RunCli({"extract", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "x.p written as x (2).p.\n");
+    EXPECT_TRUE(IsClosingLine(r.out, "3 files (10 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(ReadBytes(work.out / fs::path(u8"caf\u00e9.tex")), "cafe");
+    EXPECT_EQ(ReadBytes(work.out / "x.p"), "one");
+    EXPECT_EQ(ReadBytes(work.out / "x (2).p"), "two");
+
+    fs::remove_all(work.out);
+    fs::create_directory(work.out);
+    r = RunCli({"extract", work.Archive(), work.Out(), "caf\u00e9.tex"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"caf\u00e9.tex"});
+
+    // The case twins of battle.lgp: two files here, a rename where Windows' rules hold.
+    Work battle(tesserine::testkit::BattleLikeArchive());
+    r = RunCli({"extract", battle.Archive(), battle.Out()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+#ifdef _WIN32
+    EXPECT_EQ(r.err, "RTAA written as RTAA (2).\nrtaa written as rtaa (3).\n");
+#else
+    EXPECT_EQ(r.err, "rtaa written as rtaa (2).\n");
+#endif
+    EXPECT_EQ(FilesIn(battle.out).size(), 3u);
+}
+
+} // namespace
