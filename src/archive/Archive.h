@@ -127,10 +127,8 @@ std::string ExtractClosingText(std::size_t count, std::int64_t total, double sec
 // "N of M files (X bytes) extracted in Ts - failed at NAME" ("- stopped" when cancelled),
 // or "... - K skipped" when it went on past entries it skipped.
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
-// One line per row of the plan's first `written` rows that was renamed:
-// "NAME written as OUTPUT." (1252).
-std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written);
-// The same for the rows a run of the plan wrote, skipped rows left out.
+// One line per row that a run of the plan wrote under another name, skipped rows left
+// out: "NAME written as OUTPUT." (1252).
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, const ExtractRunResult& run);
 // At most `most` of the lines, one to a line, then "and N more" for the rest.
 std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most = 20);

@@ -218,14 +218,6 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
                                               : "failed at " + run.failedName);
 }
 
-std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {
-    ExtractRunResult run;
-    for (std::size_t j = 0; j < written && j < plan.rows.size(); ++j) {
-        run.writtenRows.push_back(j);
-    }
-    return RenamedLines(plan, run);
-}
-
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, const ExtractRunResult& run) {
     std::vector<std::string> lines;
     for (std::size_t j : run.writtenRows) {

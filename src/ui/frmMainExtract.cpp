@@ -218,7 +218,7 @@ void FrmMain::FinishExtraction() {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
     SetPanelText(statusBar_, 0, archive::WideFromCp1252(archive::RunClosingText(result, seconds)));
-    const auto renamed = archive::RenamedLines(run->plan, result.written);
+    const auto renamed = archive::RenamedLines(run->plan, result);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(
             Handle(),
