@@ -63,10 +63,13 @@ TEST(CliList, AnArchiveThatCannotBeReadFailsWithExitOne) {
              {dir.Path(), U8(dir.Path()) + ": cannot open: Is a directory\n"},
              {truncated, U8(truncated) + ": "}}) {
         SCOPED_TRACE(U8(path));
-        for (const char* command : {"list", "extract"}) {
-            std::vector<std::string> args{command, U8(path)};
-            if (std::string(command) == "extract") {
+        for (const char* command : {"list", "extract", "--names"}) {
+            const std::string name = command;
+            std::vector<std::string> args{name == "--names" ? "list" : command, U8(path)};
+            if (name == "extract") {
                 args.push_back(U8(dir.Path()));
+            } else if (name == "--names") {
+                args.insert(args.begin() + 1, "--names");
             }
             CliResult r = RunCli(args);
             EXPECT_EQ(r.exitCode, 1);
