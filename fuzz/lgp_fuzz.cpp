@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A failed listing still leaves the rows it read, and those can be extracted too.
     tesserine::OutputFolder out(scratch.out);
     const ExtractPlan plan = PlanExtraction(listed.entries, UsesWindowsRules(out));
-    RunPlan(scratch.input, plan, out);
+    ExtractRun(scratch.input, plan, out);
     if (!listed.entries.empty()) {
         ViewEntry(scratch.input, listed.entries.front(), scratch.out, [](const fs::path&) {});
     }

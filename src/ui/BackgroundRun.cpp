@@ -28,20 +28,28 @@ bool BackgroundRun::Start(HWND window, BackgroundTask task) {
     running_ = true;
     const WPARAM serial = ++serial_;
     SetTimer(window_, kProgressTimer, kProgressPeriod, nullptr);
-    worker_ = std::thread([this, window, serial] {
-        try {
-            task_.work(stop_);
-        } catch (...) {
+    try {
+        worker_ = std::thread([this, window, serial] {
             try {
-                if (task_.failed) {
-                    task_.failed();
-                }
+                task_.work(stop_);
             } catch (...) {
-                // Nothing more to record: the end still comes.
+                try {
+                    if (task_.failed) {
+                        task_.failed();
+                    }
+                } catch (...) {
+                    // Nothing more to record: the end still comes.
+                }
             }
-        }
-        PostMessageW(window, kRunEnded, serial, 0);
-    });
+            PostMessageW(window, kRunEnded, serial, 0);
+        });
+    } catch (...) {
+        // No thread to be had: nothing started.
+        KillTimer(window_, kProgressTimer);
+        task_ = {};
+        running_ = false;
+        return false;
+    }
     return true;
 }
 

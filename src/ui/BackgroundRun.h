@@ -30,7 +30,8 @@ public:
     // A run still going is stopped and its worker waited for; `ended` does not run.
     ~BackgroundRun();
 
-    // Starts the worker and the timer; false (nothing started) while a run is going.
+    // Starts the worker and the timer; false (nothing started) while a run is going or
+    // when the system gives no thread.
     bool Start(HWND window, BackgroundTask task);
     // From Start until `ended` has returned.
     bool Running() const { return running_; }

@@ -147,7 +147,10 @@ void FrmMain::ExtractCommand() {
     task.failed = [run] { run->result = FailedAt(run->plan, run->done); };
     task.progress = [this] { ShowRunProgress(); };
     task.ended = [this] { FinishExtraction(); };
-    Background().Start(Handle(), std::move(task));
+    if (!Background().Start(Handle(), std::move(task))) {
+        run->result = FailedAt(run->plan, 0);
+        FinishExtraction();
+    }
 }
 
 void FrmMain::StopExtraction() {
