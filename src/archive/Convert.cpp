@@ -7,6 +7,8 @@
 #include "formats/Texture.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 namespace tesserine::archive {
 namespace detail {
@@ -27,39 +29,111 @@ Status ReadChecked(const ArchiveReader& archive, const LGPEntry& row, std::size_
     return Status::Ok;
 }
 
-Status WritePngRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                   const std::string& output, std::uint32_t palette, std::string& reason,
-                   std::int64_t& written) {
+EncodedPng EncodePngRow(const ArchiveReader& archive, const LGPEntry& row, std::uint32_t palette) {
+    EncodedPng result;
     std::vector<std::uint8_t> bytes;
-    Status status = ReadChecked(archive, row, static_cast<std::size_t>(row.Size), bytes);
-    if (status != Status::Ok) {
-        return status;
-    }
-    if (output.empty()) {
-        return Status::UnsafeName;
+    result.status = ReadChecked(archive, row, static_cast<std::size_t>(row.Size), bytes);
+    if (result.status != Status::Ok) {
+        return result;
     }
     formats::DecodeResult decoded = formats::DecodeTexture(bytes, palette);
     if (!decoded.ok) {
         // The plan decoded it: the entry changed under the run.
-        reason = decoded.reason;
-        return Status::Corrupt;
+        result.status = Status::Corrupt;
+        result.reason = std::move(decoded.reason);
+        return result;
     }
     bytes = {};
+    if (!formats::WritePng(decoded.image, [&](const void* data, std::size_t n) {
+            const auto* p = static_cast<const std::uint8_t*>(data);
+            result.png.insert(result.png.end(), p, p + n);
+            return true;
+        })) {
+        result.status = Status::WriteFailed;
+        result.reason = "the PNG could not be made";
+    }
+    return result;
+}
+
+PngQueue::PngQueue(const ArchiveReader& archive, const ExtractPlan& plan)
+    : archive_(archive), plan_(plan) {
+    threads_ = std::max(1u, std::thread::hardware_concurrency());
+}
+
+PngQueue::~PngQueue() {
+    for (Job& job : jobs_) {
+        job.png.wait(); // the jobs read the archive, which outlives nothing here
+    }
+}
+
+void PngQueue::Fill() {
+    // At most one job a thread, and no more than kBudget of entries in hand (each row
+    // takes its bytes, its picture of up to four bytes a byte and its PNG), but always one.
+    constexpr std::int64_t kBudget = std::int64_t(512) << 20;
+    while (next_ < plan_.rows.size() && jobs_.size() < threads_) {
+        const std::size_t j = next_;
+        if (plan_.forms.empty() || plan_.forms[j].palette < 0 || plan_.outputs[j].empty()) {
+            ++next_;
+            continue;
+        }
+        const std::int64_t cost = std::int64_t(std::max(plan_.rows[j].Size, 0)) * 6;
+        if (!jobs_.empty() && inHand_ + cost > kBudget) {
+            break;
+        }
+        const LGPEntry& row = plan_.rows[j];
+        const auto palette = static_cast<std::uint32_t>(plan_.forms[j].palette);
+        std::future<EncodedPng> png;
+        try {
+            png = std::async(std::launch::async,
+                             [this, &row, palette] { return EncodePngRow(archive_, row, palette); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: Take makes it on the run's own
+        }
+        jobs_.push_back({j, cost, std::move(png)});
+        inHand_ += cost;
+        ++next_;
+    }
+}
+
+EncodedPng PngQueue::Take(std::size_t j) {
+    while (!jobs_.empty() && jobs_.front().row < j) {
+        jobs_.front().png.wait(); // a row the run went past (skipped)
+        inHand_ -= jobs_.front().cost;
+        jobs_.pop_front();
+    }
+    if (next_ <= j) {
+        next_ = j;
+    }
+    Fill();
+    if (jobs_.empty() || jobs_.front().row != j) {
+        return EncodePngRow(archive_, plan_.rows[j], static_cast<std::uint32_t>(plan_.forms[j].palette));
+    }
+    EncodedPng png = jobs_.front().png.get();
+    inHand_ -= jobs_.front().cost;
+    jobs_.pop_front();
+    Fill();
+    return png;
+}
+
+Status WritePngRow(EncodedPng encoded, OutputFolder& folder, const std::string& output,
+                   std::string& reason, std::int64_t& written) {
+    if (encoded.status != Status::Ok) {
+        reason = std::move(encoded.reason);
+        return encoded.status;
+    }
+    if (output.empty()) {
+        return Status::UnsafeName;
+    }
     OutputFile file = folder.Create(PathFromCp1252(output));
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
     }
-    std::int64_t size = 0;
-    const bool ok = formats::WritePng(decoded.image, [&](const void* data, std::size_t n) {
-        size += static_cast<std::int64_t>(n);
-        return file.Write(data, n);
-    });
-    if (!ok || !file.Commit()) {
+    if (!file.Write(encoded.png.data(), encoded.png.size()) || !file.Commit()) {
         reason = file.ErrorText();
         return Status::WriteFailed;
     }
-    written = size;
+    written = static_cast<std::int64_t>(encoded.png.size());
     return Status::Ok;
 }
 

@@ -5,6 +5,8 @@
 #include "archive/Archive.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,43 @@ Status CheckEntry(std::int64_t archiveLength, const LGPEntry& row);
 // The first `size` bytes of a checked entry (all of them when `size` is larger).
 Status ReadChecked(const ArchiveReader& archive, const LGPEntry& row, std::size_t size,
                    std::vector<std::uint8_t>& bytes);
-// Writes palette `palette` of the row's texture as a PNG at `output`; `written` gets its size.
-Status WritePngRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                   const std::string& output, std::uint32_t palette, std::string& reason,
-                   std::int64_t& written);
+// One row's PNG, made in memory.
+struct EncodedPng {
+    Status status = Status::Ok;
+    std::string reason;
+    std::vector<std::uint8_t> png;
+};
+EncodedPng EncodePngRow(const ArchiveReader& archive, const LGPEntry& row, std::uint32_t palette);
+
+// The PNGs of a plan's converted rows, made on other threads ahead of the run, which takes
+// them in plan order and writes them itself. Bounded by the threads and by the memory the
+// rows in hand may take.
+class PngQueue {
+public:
+    PngQueue(const ArchiveReader& archive, const ExtractPlan& plan);
+    ~PngQueue();
+    PngQueue(const PngQueue&) = delete;
+    PngQueue& operator=(const PngQueue&) = delete;
+    // Row j's PNG; rows are taken in increasing order.
+    EncodedPng Take(std::size_t j);
+
+private:
+    void Fill();
+    const ArchiveReader& archive_;
+    const ExtractPlan& plan_;
+    std::size_t next_ = 0; // the next row to start
+    std::int64_t inHand_ = 0;
+    std::size_t threads_ = 1;
+    struct Job {
+        std::size_t row;
+        std::int64_t cost;
+        std::future<EncodedPng> png;
+    };
+    std::deque<Job> jobs_;
+};
+
+// Writes a made PNG at `output`; `written` gets its size.
+Status WritePngRow(EncodedPng encoded, OutputFolder& folder, const std::string& output,
+                   std::string& reason, std::int64_t& written);
 
 } // namespace tesserine::archive::detail

@@ -103,12 +103,15 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
 
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
 Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
-                OutputFolder& folder, std::string& reason, std::int64_t& written) {
+                detail::PngQueue& pngs, OutputFolder& folder, std::string& reason,
+                std::int64_t& written) {
     const LGPEntry& row = plan.rows[j];
     if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
-        return detail::WritePngRow(archive, row, folder, plan.outputs[j],
-                                   static_cast<std::uint32_t>(plan.forms[j].palette), reason,
-                                   written);
+        if (plan.outputs[j].empty()) {
+            const Status status = detail::CheckEntry(archive.Length(), row);
+            return status != Status::Ok ? status : Status::UnsafeName;
+        }
+        return detail::WritePngRow(pngs.Take(j), folder, plan.outputs[j], reason, written);
     }
     written = row.Size;
     return ExtractRow(archive, row, folder, plan.outputs[j], reason);
@@ -182,6 +185,7 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
     if (!archive.IsOpen()) {
         return finish(Status::OpenFailed, 0);
     }
+    detail::PngQueue pngs(archive, plan);
     for (std::size_t j = 0; j < plan.rows.size(); ++j) {
         if (callbacks.cancelled && callbacks.cancelled()) {
             return finish(Status::Cancelled, j);
@@ -192,7 +196,7 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         }
         std::string reason;
         std::int64_t written = 0;
-        Status status = WriteRow(archive, plan, j, folder, reason, written);
+        Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
         if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
             callbacks.skip(j, status)) {
             ++result.skipped;
