@@ -24,7 +24,8 @@ std::string Texture512() {
     s.pixels.resize(512 * 512);
     for (std::uint32_t y = 0; y < 512; ++y) {
         for (std::uint32_t x = 0; x < 512; ++x) {
-            s.pixels[y * 512 + x] = static_cast<char>(((x / 16) * 7 + (y / 24) * 13 + (x ^ y) % 3) & 0xFF);
+            s.pixels[y * 512 + x] =
+                static_cast<char>(((x / 16) * 7 + (y / 24) * 13 + (x ^ y) % 3) & 0xFF);
         }
     }
     return tesserine::testkit::BuildTex(s);

@@ -125,8 +125,7 @@ void CheckTexture(const std::uint8_t* data, std::size_t size) {
         if (!decoded.ok) {
             break;
         }
-        if (decoded.image.rgba.size() !=
-            std::size_t(probe.info.width) * probe.info.height * 4) {
+        if (decoded.image.rgba.size() != std::size_t(probe.info.width) * probe.info.height * 4) {
             Stop("a picture of another size than its header's");
         }
         if (!tesserine::formats::WritePng(decoded.image,

@@ -96,7 +96,7 @@ struct ExtractPlan {
     std::vector<LGPEntry> rows;
     std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
     std::vector<bool> renamed;
-    std::int64_t total = 0; // sum of the sizes, as far as it fits in 32 bits
+    std::int64_t total = 0;        // sum of the sizes, as far as it fits in 32 bits
     std::vector<OutputForm> forms; // per row; empty when every row is written as it is
 };
 // `windowsRules`: names compare as Windows compares them (letter case ignored, trailing
@@ -119,8 +119,8 @@ struct ConversionPlan {
 // The plan of an extraction that writes textures as PNG: each row whose content is a
 // texture becomes NAME.png of its first palette and, with `allPalettes`, NAME.k.png of
 // palette k for k from 2; every other row is written as it is. Reads the entries to tell.
-ConversionPlan PlanPngExtraction(const Path& archive, std::vector<LGPEntry> rows,
-                                 bool windowsRules, bool allPalettes);
+ConversionPlan PlanPngExtraction(const Path& archive, std::vector<LGPEntry> rows, bool windowsRules,
+                                 bool allPalettes);
 
 // One entry's bytes, checked as extraction checks them. `bytes` is empty on failure.
 Status ReadEntry(const Path& archive, const LGPEntry& row, std::vector<std::uint8_t>& bytes);

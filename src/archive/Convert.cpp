@@ -84,8 +84,9 @@ void PngQueue::Fill() {
         const auto palette = static_cast<std::uint32_t>(plan_.forms[j].palette);
         std::future<EncodedPng> png;
         try {
-            png = std::async(std::launch::async,
-                             [this, &row, palette] { return EncodePngRow(archive_, row, palette); });
+            png = std::async(std::launch::async, [this, &row, palette] {
+                return EncodePngRow(archive_, row, palette);
+            });
         } catch (const std::system_error&) {
             break; // no thread to be had: Take makes it on the run's own
         }
@@ -106,7 +107,8 @@ EncodedPng PngQueue::Take(std::size_t j) {
     }
     Fill();
     if (jobs_.empty() || jobs_.front().row != j) {
-        return EncodePngRow(archive_, plan_.rows[j], static_cast<std::uint32_t>(plan_.forms[j].palette));
+        return EncodePngRow(archive_, plan_.rows[j],
+                            static_cast<std::uint32_t>(plan_.forms[j].palette));
     }
     EncodedPng png = jobs_.front().png.get();
     inHand_ -= jobs_.front().cost;

@@ -26,8 +26,8 @@ long OneRow(const std::vector<archive::LGPEntry>& rows, const Argument& name,
     for (std::size_t i : found) {
         which += (which.empty() ? "" : ", ") + Quoted(ShowName(archive::ShownName(rows[i])));
     }
-    Fail(shownArchive + ": " + shown + " names " + std::to_string(found.size()) +
-         " entries (" + which + "); give one with its folder");
+    Fail(shownArchive + ": " + shown + " names " + std::to_string(found.size()) + " entries (" +
+         which + "); give one with its folder");
     return -1;
 }
 

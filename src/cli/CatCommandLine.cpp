@@ -18,9 +18,8 @@ CommandAction DefineCat(CLI::App& command, const ArgumentTexts& args) {
     command.add_flag("--force", v->force, "write even when standard output is a terminal");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "NAME", v->name, "the entry, with or without its folder")->required();
-    return [v, &args] {
-        return CatCommand(args.Of(v->archive), args.Of(v->name), v->png, v->force);
-    };
+    return
+        [v, &args] { return CatCommand(args.Of(v->archive), args.Of(v->name), v->png, v->force); };
 }
 
 } // namespace tesserine::cli

@@ -123,8 +123,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
                  note.reason + " - written as it is");
         }
     }
-    const archive::ExtractPlan plan = form.png ? std::move(converted.plan)
-                                               : session.Plan(selected, output);
+    const archive::ExtractPlan plan =
+        form.png ? std::move(converted.plan) : session.Plan(selected, output);
     const bool terminal = ErrorIsTerminal();
     ProgressLine progress(plan.rows.size(), terminal);
     std::int64_t bytesDone = 0;

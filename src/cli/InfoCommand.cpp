@@ -25,6 +25,8 @@ nlohmann::ordered_json JsonOf(const archive::LGPEntry& row, const formats::Conte
         item["palettes"] = t.indexed ? t.palettes : 0;
         item["colourKey"] = t.colourKey || t.keyArray;
         item["version"] = t.version;
+        item["problem"] = kind.problem.empty() ? nlohmann::ordered_json(nullptr)
+                                               : nlohmann::ordered_json(kind.problem);
     } else if (kind.kind == formats::ContentKind::Text) {
         item["lines"] = kind.lines;
     }

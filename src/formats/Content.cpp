@@ -27,8 +27,9 @@ bool ReadsAsText(Bytes data) {
         return false;
     }
     const std::size_t n = std::min(data.size(), kTextSample);
-    const auto printable = std::count_if(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n),
-                                         [](std::uint8_t b) { return PrintableOrSpace(b); });
+    const auto printable =
+        std::count_if(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n),
+                      [](std::uint8_t b) { return PrintableOrSpace(b); });
     // 95 % without floating point: printable / n >= 19 / 20.
     return std::uint64_t(printable) * 20 >= std::uint64_t(n) * 19;
 }
@@ -52,6 +53,7 @@ ContentKind KindOf(Bytes data) {
     if (const TextureProbe probe = ProbeTexture(data); probe.ok) {
         kind.kind = ContentKind::Texture;
         kind.texture = probe.info;
+        kind.problem = CheckTexture(data);
     } else if (ReadsAsText(data)) {
         kind.kind = ContentKind::Text;
         kind.lines = CountLines(data);
@@ -62,7 +64,7 @@ ContentKind KindOf(Bytes data) {
 std::string Describe(const ContentKind& kind) {
     switch (kind.kind) {
     case ContentKind::Texture:
-        return TextureSummary(kind.texture);
+        return TextureSummary(kind.texture) + (kind.problem.empty() ? "" : " - " + kind.problem);
     case ContentKind::Text:
         return "text, " + Grouped(kind.lines) + (kind.lines == 1 ? " line" : " lines");
     case ContentKind::Data:

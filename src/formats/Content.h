@@ -17,7 +17,8 @@ std::uint64_t CountLines(Bytes data);
 
 struct ContentKind {
     enum Kind { Texture, Text, Data } kind = Data;
-    TextureInfo texture; // Texture
+    TextureInfo texture;     // Texture
+    std::string problem;     // Texture: why it does not decode ("not a valid texture: ..."), or ""
     std::uint64_t lines = 0; // Text
     std::uint64_t size = 0;  // every kind: the entry's length
 };

@@ -121,7 +121,8 @@ std::string FormatProblem(const TextureInfo& t) {
 std::vector<std::uint32_t> PaletteColours(Bytes data, const TextureInfo& t, std::uint32_t k) {
     const bool keyed = t.keyArray ? data[t.keyOffset + k] != 0 : t.colourKey;
     std::vector<std::uint32_t> colours(t.coloursPerPalette);
-    const std::uint8_t* p = data.data() + t.paletteOffset + std::size_t(k) * t.coloursPerPalette * 4;
+    const std::uint8_t* p =
+        data.data() + t.paletteOffset + std::size_t(k) * t.coloursPerPalette * 4;
     for (std::uint32_t i = 0; i < t.coloursPerPalette; ++i, p += 4) {
         std::uint8_t rgba[4] = {p[2], p[1], p[0], p[3]};
         // The game's files mark colours for its blending with alpha 0xFE.
@@ -244,13 +245,12 @@ TextureProbe ProbeTextureHeader(Bytes head, std::uint64_t length) {
     std::uint64_t left = length - header;
     const std::uint64_t paletteBytes = t.indexed ? std::uint64_t(t.paletteSize) * 4 : 0;
     if (paletteBytes > left) {
-        return Fail("the palettes (" + ByteCount(paletteBytes) + ") run past the end of the entry (" +
-                    ByteCount(length) + ")");
+        return Fail("the palettes (" + ByteCount(paletteBytes) +
+                    ") run past the end of the entry (" + ByteCount(length) + ")");
     }
     left -= paletteBytes;
     std::uint64_t pixelBytes = 0;
-    if (!Mul(std::uint64_t(t.width) * t.height, t.bytesPerPixel, pixelBytes) ||
-        pixelBytes > left) {
+    if (!Mul(std::uint64_t(t.width) * t.height, t.bytesPerPixel, pixelBytes) || pixelBytes > left) {
         return Fail("the pixels of " + Num(t.width) + " x " + Num(t.height) + " at " +
                     ByteCount(t.bytesPerPixel) + " run past the end of the entry (" +
                     ByteCount(length) + ")");
@@ -258,7 +258,8 @@ TextureProbe ProbeTextureHeader(Bytes head, std::uint64_t length) {
     left -= pixelBytes;
     const std::uint64_t keyBytes = t.keyArray ? std::uint64_t(t.palettes ? t.palettes : 1) : 0;
     if (keyBytes > left) {
-        return Fail("the colour-key array runs past the end of the entry (" + ByteCount(length) + ")");
+        return Fail("the colour-key array runs past the end of the entry (" + ByteCount(length) +
+                    ")");
     }
     t.paletteOffset = header;
     t.pixelOffset = static_cast<std::size_t>(header + paletteBytes);

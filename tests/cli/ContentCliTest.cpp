@@ -91,9 +91,8 @@ TEST(CliExtractPng, TexturesBecomePngAndTheRestStaysAsItIs) {
     Work work;
     CliResult r = RunCli({"extract", "--png", work.Archive(), work.Out()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(FilesIn(work.out),
-              (std::set<std::string>{"aaaa.tex.png", "rtaa.png", "rtaa (2).png", "aero",
-                                     "bad.tex", "readme.txt", "blob"}));
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"aaaa.tex.png", "rtaa.png", "rtaa (2).png",
+                                                        "aero", "bad.tex", "readme.txt", "blob"}));
     EXPECT_TRUE(fs::exists(work.out / "aero" / "wind_1.t00.png"));
     for (const fs::path& file :
          {work.out / "aaaa.tex.png", work.out / "rtaa.png", work.out / "aero" / "wind_1.t00.png"}) {
@@ -116,8 +115,8 @@ TEST(CliExtractPng, TexturesBecomePngAndTheRestStaysAsItIs) {
 
 TEST(CliExtractPng, AllPalettesAddsNumberedPictures) {
     Work work;
-    CliResult r =
-        RunCli({"extract", "--png", "--all-palettes", work.Archive(), work.Out(), "aaaa.tex", "blob"});
+    CliResult r = RunCli(
+        {"extract", "--png", "--all-palettes", work.Archive(), work.Out(), "aaaa.tex", "blob"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"aaaa.tex.png", "aaaa.tex.2.png", "blob"}));
     int w = 0, h = 0;
@@ -168,9 +167,12 @@ TEST(CliCat, RefusesATerminalUnlessForced) {
 
 TEST(CliInfo, SaysWhatEachEntryHolds) {
     Work work;
-    CliResult r = RunCli({"info", work.Archive(), "aaaa.tex", "readme.txt", "blob", "nothing"});
+    CliResult r =
+        RunCli({"info", work.Archive(), "aaaa.tex", "bad.tex", "readme.txt", "blob", "nothing"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "aaaa.tex: TEX 2 x 1, 8-bit, 2 palettes, colour key\n"
+                     "bad.tex: TEX 2 x 1, 8-bit, 1 palette - not a valid texture: pixel (1, 0) "
+                     "takes colour 7 of a palette of 1\n"
                      "readme.txt: text, 3 lines\n"
                      "blob: data, 5,000 bytes\n");
     EXPECT_THAT(r.err, testing::HasSubstr("'nothing': no such entry"));

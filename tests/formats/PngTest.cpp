@@ -59,8 +59,7 @@ TEST(WritePng, DecodesBackToTheSamePixels) {
     for (std::uint32_t i = 0; i < 64 * 3; ++i) {
         direct.push_back(i * 0x00112233u);
     }
-    for (const std::string& tex :
-         {BuildTex(indexed), BuildTex(Direct888(64, 3, direct, false))}) {
+    for (const std::string& tex : {BuildTex(indexed), BuildTex(Direct888(64, 3, direct, false))}) {
         const DecodeResult decoded = DecodeTexture(Of(tex));
         ASSERT_TRUE(decoded.ok) << decoded.reason;
         int w = 0, h = 0;

@@ -51,13 +51,13 @@ TEST(DecodeTexture, EachKindGivesItsPixels) {
     const std::vector<std::uint32_t> four = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0x800000FF};
     TexSpec keyed = Indexed(four, 1, std::string("\0\1\2\3", 4));
     keyed.colourKey = true;
-    TexSpec keyArray = Indexed({0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC}, 2,
-                               std::string("\0\1\0\1", 4));
+    TexSpec keyArray =
+        Indexed({0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC}, 2, std::string("\0\1\0\1", 4));
     keyArray.keyArray = {0, 1}; // the second palette keyed, the first not, the flag aside
     TexSpec reference = Indexed({0xFE102030, 0xFF405060}, 1, std::string("\0\1\1\0", 4));
     reference.referenceAlpha = 0x80;
-    TexSpec wide = Indexed(std::vector<std::uint32_t>(300, 0xFF000000), 1,
-                           PixelBytes({0, 299, 256, 1}, 2));
+    TexSpec wide =
+        Indexed(std::vector<std::uint32_t>(300, 0xFF000000), 1, PixelBytes({0, 299, 256, 1}, 2));
     wide.bytesPerPixel = 2;
     wide.colours[299] = 0xFF0A0B0C;
     wide.colours[256] = 0xFF010203;
@@ -69,34 +69,59 @@ TEST(DecodeTexture, EachKindGivesItsPixels) {
     keyed888.colourKey = true;
 
     const DecodeCase cases[] = {
-        {"8-bit, one palette", Indexed(four, 1, std::string("\0\1\2\3", 4)), 0,
+        {"8-bit, one palette",
+         Indexed(four, 1, std::string("\0\1\2\3", 4)),
+         0,
          {{0, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}}},
         {"8-bit, third of three palettes",
-         Indexed({1, 2, 3, 4, 0xFFA0B0C0, 0xFF0D0E0F}, 3, std::string("\1\0\0\1", 4)), 2,
+         Indexed({1, 2, 3, 4, 0xFFA0B0C0, 0xFF0D0E0F}, 3, std::string("\1\0\0\1", 4)),
+         2,
          {{13, 14, 15, 255}, {160, 176, 192, 255}, {160, 176, 192, 255}, {13, 14, 15, 255}}},
         {"colour key off", Indexed(four, 1, std::string("\0\0\0\0", 4)), 0,
          std::vector<Rgba>(4, Rgba{0, 0, 0, 255})},
-        {"colour key on", keyed, 0,
+        {"colour key on",
+         keyed,
+         0,
          {{0, 0, 0, 0}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}}},
-        {"colour-key array, unkeyed palette", keyArray, 0,
-         {{0x11, 0x22, 0x33, 255}, {0x44, 0x55, 0x66, 255}, {0x11, 0x22, 0x33, 255},
+        {"colour-key array, unkeyed palette",
+         keyArray,
+         0,
+         {{0x11, 0x22, 0x33, 255},
+          {0x44, 0x55, 0x66, 255},
+          {0x11, 0x22, 0x33, 255},
           {0x44, 0x55, 0x66, 255}}},
-        {"colour-key array, keyed palette", keyArray, 1,
+        {"colour-key array, keyed palette",
+         keyArray,
+         1,
          {{0, 0, 0, 0}, {0xAA, 0xBB, 0xCC, 255}, {0, 0, 0, 0}, {0xAA, 0xBB, 0xCC, 255}}},
-        {"reference alpha for 0xFE", reference, 0,
-         {{0x10, 0x20, 0x30, 0x80}, {0x40, 0x50, 0x60, 255}, {0x40, 0x50, 0x60, 255},
+        {"reference alpha for 0xFE",
+         reference,
+         0,
+         {{0x10, 0x20, 0x30, 0x80},
+          {0x40, 0x50, 0x60, 255},
+          {0x40, 0x50, 0x60, 255},
           {0x10, 0x20, 0x30, 0x80}}},
-        {"two-byte indices", wide, 0,
+        {"two-byte indices",
+         wide,
+         0,
          {{0, 0, 0, 255}, {10, 11, 12, 255}, {1, 2, 3, 255}, {0, 0, 0, 255}}},
-        {"version 2 header", version2, 0,
+        {"version 2 header",
+         version2,
+         0,
          {{0, 0, 255, 128}, {0, 255, 0, 255}, {255, 0, 0, 255}, {0, 0, 0, 255}}},
-        {"16-bit 5-5-5-1", Direct5551(2, 2, {0xFFFF, 0x7C00, 0x801F, 0x4210}), 0,
+        {"16-bit 5-5-5-1",
+         Direct5551(2, 2, {0xFFFF, 0x7C00, 0x801F, 0x4210}),
+         0,
          {{255, 255, 255, 255}, {255, 0, 0, 0}, {0, 0, 255, 255}, {131, 131, 131, 0}}},
         {"16-bit colour key takes colourless pixels", keyed5551, 0, {{0, 0, 0, 0}, {0, 0, 0, 0}}},
-        {"24-bit", Direct888(2, 1, {0x102030, 0xFFFFFF}, false), 0,
+        {"24-bit",
+         Direct888(2, 1, {0x102030, 0xFFFFFF}, false),
+         0,
          {{0x10, 0x20, 0x30, 255}, {255, 255, 255, 255}}},
         {"24-bit colour key", keyed888, 0, {{0, 0, 0, 0}, {1, 2, 3, 255}}},
-        {"32-bit", Direct888(2, 1, {0x80102030, 0x00FFFFFF}, true), 0,
+        {"32-bit",
+         Direct888(2, 1, {0x80102030, 0x00FFFFFF}, true),
+         0,
          {{0x10, 0x20, 0x30, 0x80}, {255, 255, 255, 0}}},
     };
     for (const auto& c : cases) {
@@ -111,8 +136,8 @@ TEST(DecodeTexture, EachKindGivesItsPixels) {
 }
 
 TEST(TextureSummary, NamesSizeDepthPalettesAndKey) {
-    TexSpec s = Indexed(std::vector<std::uint32_t>(1024, 0), 4, std::string(256 * 256, '\0'), 256,
-                        256);
+    TexSpec s =
+        Indexed(std::vector<std::uint32_t>(1024, 0), 4, std::string(256 * 256, '\0'), 256, 256);
     s.colourKey = true;
     EXPECT_EQ(TextureSummary(ProbeTexture(Of(BuildTex(s))).info),
               "TEX 256 x 256, 8-bit, 4 palettes, colour key");
@@ -157,17 +182,19 @@ TEST(DecodeTexture, HostileFieldsAreRefusedWithTheirReason) {
         {"absurd width", With(good, 0x3C, 0x7FFFFFFF), "run past the end of the entry (248 bytes)"},
         {"palettes past the end", With(good, 0x58, 0x40000000),
          "the palettes (4,294,967,296 bytes) run past the end"},
-        {"pixels cut", good.substr(0, good.size() - 1), "run past the end of the entry (247 bytes)"},
+        {"pixels cut", good.substr(0, good.size() - 1),
+         "run past the end of the entry (247 bytes)"},
         {"colour-key array cut", withKey.substr(0, withKey.size() - 1),
          "the colour-key array runs past the end"},
         {"five bytes a pixel", With(good, 0x68, 5), "5 bytes a pixel"},
         {"zero palettes, indexed", With(good, 0x30, 0), "indexed pixels without a palette"},
         {"palettes beyond the colours stored", With(good, 0x30, 2),
          "2 palettes of 2 colours need more than the 2 colours stored"},
-        {"index beyond the palette", With(good, 0x34, 1), "pixel (1, 0) takes colour 1 of a palette of 1"},
+        {"index beyond the palette", With(good, 0x34, 1),
+         "pixel (1, 0) takes colour 1 of a palette of 1"},
         {"wider than a picture may be", wideEnough, "is more than 32,768 pixels a side"},
-        {"mask outside the pixel",
-         With(BuildTex(Direct5551(1, 1, {0})), 0x7C, 0x10000), "the red mask lies outside"},
+        {"mask outside the pixel", With(BuildTex(Direct5551(1, 1, {0})), 0x7C, 0x10000),
+         "the red mask lies outside"},
         {"shift of 40", With(BuildTex(Direct5551(1, 1, {0})), 0x90, 40), "a green shift of 40"},
         {"direct colour in one byte", With(BuildTex(Direct5551(2, 1, {0})), 0x68, 1),
          "direct colour in 1 byte a pixel"},

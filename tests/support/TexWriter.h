@@ -31,8 +31,9 @@ std::string BuildTex(const TexSpec& spec);
 // The stored bytes of little-endian pixels of `bytes` each.
 std::string PixelBytes(const std::vector<std::uint32_t>& values, std::uint32_t bytes);
 // Direct-colour layouts.
-TexSpec Direct5551(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels);
-TexSpec Direct888(std::uint32_t width, std::uint32_t height, const std::vector<std::uint32_t>& pixels,
-                  bool withAlpha);
+TexSpec Direct5551(std::uint32_t width, std::uint32_t height,
+                   const std::vector<std::uint32_t>& pixels);
+TexSpec Direct888(std::uint32_t width, std::uint32_t height,
+                  const std::vector<std::uint32_t>& pixels, bool withAlpha);
 
 } // namespace tesserine::testkit
