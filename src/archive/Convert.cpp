@@ -57,22 +57,55 @@ EncodedPng EncodePngRow(const ArchiveReader& archive, const LGPEntry& row, std::
 
 PngQueue::PngQueue(const ArchiveReader& archive, const ExtractPlan& plan)
     : archive_(archive), plan_(plan) {
-    threads_ = std::max(1u, std::thread::hardware_concurrency());
+    if (plan.forms.empty()) {
+        return; // nothing to convert: no threads
+    }
+    const std::size_t want = std::max(1u, std::thread::hardware_concurrency());
+    try {
+        while (workers_.size() < want) {
+            workers_.emplace_back([this] { Work(); });
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: Take makes what no worker does on the run's own.
+    }
+    threads_ = workers_.size();
 }
 
 PngQueue::~PngQueue() {
-    for (Job& job : jobs_) {
-        job.png.wait(); // the jobs read the archive, which outlives nothing here
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        waiting_.clear(); // never started: nobody waits for them
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join(); // a job under way reads the archive, which outlives the queue
+    }
+}
+
+void PngQueue::Work() {
+    for (;;) {
+        std::packaged_task<EncodedPng()> task;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+            if (stop_) {
+                return;
+            }
+            task = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        task();
     }
 }
 
 void PngQueue::Fill() {
-    // At most one job a thread, and no more than kBudget of entries in hand (each row
-    // takes its bytes, its picture of up to four bytes a byte and its PNG), but always one.
+    // At most two jobs a worker, and no more than kBudget of entries in hand (each row takes
+    // its bytes, its picture of up to four bytes a byte and its PNG), but always one.
     constexpr std::int64_t kBudget = std::int64_t(512) << 20;
-    while (next_ < plan_.rows.size() && jobs_.size() < threads_) {
+    while (threads_ > 0 && next_ < plan_.rows.size() && jobs_.size() < 2 * threads_) {
         const std::size_t j = next_;
-        if (plan_.forms.empty() || plan_.forms[j].palette < 0 || plan_.outputs[j].empty()) {
+        if (plan_.forms[j].palette < 0 || plan_.outputs[j].empty()) {
             ++next_;
             continue;
         }
@@ -80,16 +113,16 @@ void PngQueue::Fill() {
         if (!jobs_.empty() && inHand_ + cost > kBudget) {
             break;
         }
-        const LGPEntry& row = plan_.rows[j];
+        const LGPEntry* row = &plan_.rows[j];
         const auto palette = static_cast<std::uint32_t>(plan_.forms[j].palette);
-        std::future<EncodedPng> png;
-        try {
-            png = std::async(std::launch::async, [this, &row, palette] {
-                return EncodePngRow(archive_, row, palette);
-            });
-        } catch (const std::system_error&) {
-            break; // no thread to be had: Take makes it on the run's own
+        std::packaged_task<EncodedPng()> task(
+            [this, row, palette] { return EncodePngRow(archive_, *row, palette); });
+        std::future<EncodedPng> png = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.push_back(std::move(task));
         }
+        wake_.notify_one();
         jobs_.push_back({j, cost, std::move(png)});
         inHand_ += cost;
         ++next_;
@@ -141,34 +174,91 @@ Status WritePngRow(EncodedPng encoded, OutputFolder& folder, const std::string& 
 
 } // namespace detail
 
+namespace {
+
+// What the plan needs of one row: how many pictures it makes (0: written as it is), and why
+// a texture-looking entry does not decode.
+struct Look {
+    std::uint32_t pictures = 0;
+    std::string problem;
+};
+
+Look LookAt(const ArchiveReader& archive, const LGPEntry& row, std::vector<std::uint8_t>& bytes) {
+    Look look;
+    // Only what reads cleanly is looked at; the run reports the rest as it always does.
+    if (detail::ReadChecked(archive, row, formats::kTexProbeBytes, bytes) != Status::Ok ||
+        !formats::ProbeTextureHeader(bytes, static_cast<std::uint64_t>(row.Size)).ok ||
+        detail::ReadChecked(archive, row, static_cast<std::size_t>(row.Size), bytes) !=
+            Status::Ok) {
+        return look;
+    }
+    look.problem = formats::CheckTexture(bytes);
+    if (look.problem.empty()) {
+        look.pictures = formats::PictureCount(formats::ProbeTexture(bytes).info);
+    }
+    return look;
+}
+
+// Every row looked at, spread over the threads there are.
+std::vector<Look> LookAtAll(const ArchiveReader& archive, const std::vector<LGPEntry>& rows) {
+    std::vector<Look> looks(rows.size());
+    if (!archive.IsOpen()) {
+        return looks;
+    }
+    const std::size_t threads = std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), rows.size() / 16 + 1);
+    auto part = [&](std::size_t first) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = first; i < rows.size(); i += threads) {
+            looks[i] = LookAt(archive, rows[i], bytes);
+        }
+    };
+    std::vector<std::future<void>> parts;
+    std::size_t t = 1;
+    try {
+        for (; t < threads; ++t) {
+            parts.push_back(std::async(std::launch::async, part, t));
+        }
+    } catch (const std::system_error&) {
+    }
+    part(0);
+    for (auto& p : parts) {
+        p.get();
+    }
+    // The parts no thread could be had for.
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t first = t; first < threads; ++first) {
+        for (std::size_t i = first; i < rows.size(); i += threads) {
+            looks[i] = LookAt(archive, rows[i], bytes);
+        }
+    }
+    return looks;
+}
+
+} // namespace
+
 ConversionPlan PlanPngExtraction(const Path& archivePath, std::vector<LGPEntry> rows,
                                  bool windowsRules, bool allPalettes) {
     ConversionPlan result;
+    std::vector<Look> looks;
+    {
+        ArchiveReader archive(archivePath);
+        looks = LookAtAll(archive, rows);
+    }
     std::vector<LGPEntry> planned;
     std::vector<OutputForm> forms;
-    std::vector<std::pair<std::size_t, std::string>> notes; // position in `planned`
-    ArchiveReader archive(archivePath);
-    std::vector<std::uint8_t> bytes;
-    for (LGPEntry& row : rows) {
-        std::uint32_t pictures = 0;
-        // Only what reads cleanly is looked at; the run reports the rest as it always does.
-        if (archive.IsOpen() &&
-            detail::ReadChecked(archive, row, formats::kTexProbeBytes, bytes) == Status::Ok &&
-            formats::ProbeTextureHeader(bytes, static_cast<std::uint64_t>(row.Size)).ok &&
-            detail::ReadChecked(archive, row, static_cast<std::size_t>(row.Size), bytes) ==
-                Status::Ok) {
-            if (std::string problem = formats::CheckTexture(bytes); problem.empty()) {
-                pictures = formats::PictureCount(formats::ProbeTexture(bytes).info);
-            } else {
-                notes.emplace_back(planned.size(), std::move(problem));
+    std::vector<ConversionNote> notes;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        LGPEntry& row = rows[i];
+        if (looks[i].pictures == 0) {
+            if (!looks[i].problem.empty()) {
+                notes.push_back({planned.size(), std::move(looks[i].problem)});
             }
-        }
-        if (pictures == 0) {
             planned.push_back(std::move(row));
             forms.push_back({});
             continue;
         }
-        const std::uint32_t count = allPalettes ? pictures : 1;
+        const std::uint32_t count = allPalettes ? looks[i].pictures : 1;
         for (std::uint32_t k = 0; k < count; ++k) {
             std::string suffix = ".";
             if (k > 0) {
@@ -181,9 +271,7 @@ ConversionPlan PlanPngExtraction(const Path& archivePath, std::vector<LGPEntry> 
         }
     }
     result.plan = PlanExtraction(std::move(planned), windowsRules, std::move(forms));
-    for (auto& [position, reason] : notes) {
-        result.notes.push_back({position, std::move(reason)});
-    }
+    result.notes = std::move(notes);
     return result;
 }
 

@@ -4,10 +4,13 @@
 
 #include "archive/Archive.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tesserine::archive::detail {
@@ -39,6 +42,7 @@ public:
 
 private:
     void Fill();
+    void Work();
     const ArchiveReader& archive_;
     const ExtractPlan& plan_;
     std::size_t next_ = 0; // the next row to start
@@ -49,7 +53,13 @@ private:
         std::int64_t cost;
         std::future<EncodedPng> png;
     };
-    std::deque<Job> jobs_;
+    std::deque<Job> jobs_; // started, in plan order
+    // The workers and what they have yet to start.
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::packaged_task<EncodedPng()>> waiting_;
+    bool stop_ = false;
 };
 
 // Writes a made PNG at `output`; `written` gets its size.
