@@ -57,10 +57,11 @@ EncodedPng EncodePngRow(const ArchiveReader& archive, const LGPEntry& row, std::
 
 PngQueue::PngQueue(const ArchiveReader& archive, const ExtractPlan& plan)
     : archive_(archive), plan_(plan) {
-    if (plan.forms.empty()) {
-        return; // nothing to convert: no threads
-    }
-    const std::size_t want = std::max(1u, std::thread::hardware_concurrency());
+    const auto pictures = static_cast<std::size_t>(std::count_if(
+        plan.forms.begin(), plan.forms.end(), [](const OutputForm& f) { return f.palette >= 0; }));
+    // A thread for each picture at most: a run of a few makes no pool of many.
+    const std::size_t want =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), pictures);
     try {
         while (workers_.size() < want) {
             workers_.emplace_back([this] { Work(); });
