@@ -37,6 +37,9 @@ public:
 
     // The plan for the rows at `selected` (positions in Rows(), in the order given).
     ExtractPlan Plan(const std::vector<std::size_t>& selected, const OutputFolder& folder) const;
+    // The same with textures written as PNG (PlanPngExtraction).
+    ConversionPlan PlanPng(const std::vector<std::size_t>& selected, const OutputFolder& folder,
+                           bool allPalettes) const;
     // Runs a plan of this archive. Safe to call on a worker thread while nothing changes
     // the session (a front end that may ask for another archive meanwhile runs the plan
     // with ExtractRun and the path of its own); the callbacks are called on that thread.
