@@ -81,8 +81,7 @@ class ScopedDpi {
 public:
     explicit ScopedDpi(DWORD dpi) {
         saved_ = Read();
-        testkit::raw::SetValue(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi,
-                               sizeof(dpi));
+        testkit::raw::SetValue(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof(dpi));
     }
     ~ScopedDpi() {
         if (saved_) {
@@ -125,12 +124,12 @@ protected:
     // selection is read, then answered (OK when it shows the folder, Cancel otherwise, so
     // that nothing lands elsewhere).
     void ExtractInFreshProcess(const fs::path& folder, DWORD dpi) {
-        const std::wstring label =
-            folder.wstring() + L" at " + std::to_wstring(dpi) + L" dpi";
+        const std::wstring label = folder.wstring() + L" at " + std::to_wstring(dpi) + L" dpi";
         SCOPED_TRACE(testing::Message() << fs::path(label).string());
         fs::create_directories(folder);
         const std::wstring stored = folder.wstring() + L"\\";
-        testkit::raw::SetText(HKEY_CURRENT_USER, testkit::kSettingsSubkey, names::ExtractDir, stored);
+        testkit::raw::SetText(HKEY_CURRENT_USER, testkit::kSettingsSubkey, names::ExtractDir,
+                              stored);
 
         std::optional<ScopedDpi> scale;
         if (dpi != 96) {
