@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # bench/browse-preselection.sh WIN_BUILD_DIR [RUNS]
 # Under Wine: RUNS times (10 when not given) the end-to-end test of the folder browser,
-# each run four fresh starts of Tesserine.exe (a stored "ExtractDir" four levels below C:
-# and below Z:, at 96 and at 144 dpi) through the window's own Extract. Prints how many
+# each run fresh starts of Tesserine.exe (a stored "ExtractDir" four levels below C: and
+# below Z:, once at 96 and twice at 144 dpi) through the window's own Extract. Prints how many
 # starts showed the stored folder selected, in all and per place and scale.
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then

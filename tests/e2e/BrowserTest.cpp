@@ -193,7 +193,8 @@ TEST_F(FolderBrowserOfTheWindow, StartsInTheStoredFolderOnEveryDriveAndScale) {
         places.push_back({fs::path(L"Z:\\tmp") / top, fs::path(L"Z:\\tmp") / top / L"d e" / L"f"});
     }
     for (const auto& [made, folder] : places) {
-        for (DWORD dpi : {96u, 144u}) {
+        // Wine lost the selection mostly at 144 dpi, and not every time: twice there.
+        for (DWORD dpi : {96u, 144u, 144u}) {
             ExtractInFreshProcess(folder, dpi);
             std::error_code ignored;
             fs::remove_all(made, ignored);
