@@ -86,7 +86,8 @@ public:
     }
 
     // The file list's own commands (frmMainSort.cpp): a click on a column header sorts by
-    // it, a second one reverses; Ctrl+A; the selected names on the clipboard.
+    // it, a second one reverses; Ctrl+A; the selected names on the clipboard. The sort
+    // column is -1 while the rows stand in table order (after a failed listing).
     void SortByColumn(int column);
     int SortColumn() const { return sortColumn_; }
     bool SortAscending() const { return sortAscending_; }

@@ -121,9 +121,9 @@ void Select(HWND browser, const Preselection& wanted) {
     }
 }
 
-// Wine's browser may rebuild its tree after it has opened (at the first opening in a
-// process above all), dropping the selection; with nothing selected its OK answers the
-// Desktop. A tree without a selection gets the folder again.
+// Wine's browser at times shows nothing selected once it has opened, although the
+// selection was set (at 144 dpi above all); with nothing selected its OK answers the
+// Desktop. A tree without a selection gets the folder again while the browser is open.
 void CALLBACK KeepSelection(HWND browser, UINT, UINT_PTR, DWORD) {
     if (g_preselection && !HasSelection(browser)) {
         Select(browser, *g_preselection);
