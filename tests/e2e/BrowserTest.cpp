@@ -140,6 +140,10 @@ protected:
         HWND window = program.WaitForMainWindow();
         scale.reset();
         ASSERT_NE(window, nullptr);
+        // The program runs at that scale: its first-start width is 6825 twips.
+        RECT frame{};
+        GetWindowRect(window, &frame);
+        EXPECT_NEAR(frame.right - frame.left, 6825.0 * dpi / 1440, 2);
         PostMessageW(window, WM_COMMAND, IDM_SELECT_ALL, 0);
         PostMessageW(window, WM_COMMAND, IDM_EXTRACT, 0);
 
