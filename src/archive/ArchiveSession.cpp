@@ -8,13 +8,21 @@ std::string ContainedText(std::size_t count) {
 
 Status ArchiveSession::Open(const Path& archive) {
     path_ = archive;
+    // Before the read: a change while it reads shows as a change afterwards.
+    identity_ = IdentityOf(archive);
     ListResult listed = ListSorted(archive);
     rows_ = std::move(listed.entries);
     return listed.status;
 }
 
 void ArchiveSession::ClearRows() {
+    identity_.reset();
     rows_.clear();
+}
+
+bool ArchiveSession::ChangedSinceListed() const {
+    const std::optional<FileIdentity> now = IdentityOf(path_);
+    return now && now != identity_;
 }
 
 namespace {

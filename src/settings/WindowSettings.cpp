@@ -18,9 +18,10 @@ bool Flag(const wchar_t* name, bool fallback) {
     return fallback;
 }
 
-double PlaceOrFallback(const LoadFallback& rule, ScreenSize screen) {
+double PlaceOrFallback(const LoadFallback& rule, ScreenSize screen,
+                       const std::function<bool(double)>& fits) {
     const double value = LeadingNumber(ReadStoredSetting(rule.name).value_or(std::wstring()));
-    if (value >= rule.least) {
+    if (value >= rule.least && (!fits || fits(value))) {
         return value;
     }
     if (rule.axis == Axis::None) {
@@ -36,12 +37,12 @@ const wchar_t* FlagText(bool on) {
 
 } // namespace
 
-WindowSettings ReadWindowSettings(ScreenSize screen) {
+WindowSettings ReadWindowSettings(ScreenSize screen, const std::function<bool(double)>& fits) {
     WindowSettings s;
     double* const places[] = {&s.left, &s.top, &s.height, &s.width};
     static_assert(std::size(places) == std::size(kLoadFallbacks));
     for (std::size_t i = 0; i < std::size(kLoadFallbacks); ++i) {
-        *places[i] = PlaceOrFallback(kLoadFallbacks[i], screen);
+        *places[i] = PlaceOrFallback(kLoadFallbacks[i], screen, fits);
     }
     s.maximized = ReadStoredSetting(names::Maximized) == L"1";
     const std::wstring view = ReadStoredSetting(names::View).value_or(std::wstring());

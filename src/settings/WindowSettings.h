@@ -2,6 +2,7 @@
 // the folders its dialogs start in. The texts, their encodings and the registry stay here.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ inline constexpr LoadFallback kLoadFallbacks[] = {
 };
 
 // The values as the window's load takes them. `screen` (twips) centres a place that fell
-// back; a flag or view that is none of its texts takes its default.
-WindowSettings ReadWindowSettings(ScreenSize screen);
+// back; a place or size that `fits` refuses (one beyond any screen's coordinates) falls
+// back too; a flag or view that is none of its texts takes its default.
+WindowSettings ReadWindowSettings(ScreenSize screen,
+                                  const std::function<bool(double twips)>& fits = {});
 
 enum class WindowState { Normal, Maximized, Minimized };
 

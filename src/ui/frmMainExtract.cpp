@@ -101,6 +101,10 @@ void FrmMain::ExtractCommand() {
     if (CurrentLGP().empty() || folder.empty() || !lstFiles_) {
         return;
     }
+    // Rows of a file since replaced would name bytes of another one.
+    if (!ListingIsCurrent()) {
+        return;
+    }
     if (folder.back() != L'\\') {
         folder += L'\\';
     }
@@ -234,6 +238,8 @@ void FrmMain::FinishExtraction() {
     }
     run_.reset();
     UpdateCommandStates();
+    ArrangeControls(); // the progress bar takes back the Cancel button's place
+    FocusFileList();
 
     if (closePending_) {
         closePending_ = false;

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "archive/Archive.h"
 #include "settings/WindowSettings.h"
@@ -19,6 +20,13 @@ bool IsBlank(wchar_t c) {
 }
 
 } // namespace
+
+bool FitsInPixels(double twips, int dpi) {
+    // Far beyond any screen, yet a place plus a size of it stays within the coordinates.
+    constexpr double kMostPixels = 1 << 29;
+    const double pixels = twips * dpi / 1440.0;
+    return std::isfinite(pixels) && std::fabs(pixels) <= kMostPixels;
+}
 
 RECT OnScreen(const RECT& place) {
     MONITORINFO monitor{};
@@ -73,9 +81,11 @@ std::wstring ArchiveArgument(const wchar_t* commandLine) {
 void FrmMain::Load() {
     CaptureLayout();
 
-    const settings::WindowSettings stored =
-        settings::ReadWindowSettings({PixelsToTwipsX(GetSystemMetrics(SM_CXSCREEN)),
-                                      PixelsToTwipsY(GetSystemMetrics(SM_CYSCREEN))});
+    // A stored number such as 1e308 passes the repairs but has no place on any screen.
+    const settings::WindowSettings stored = settings::ReadWindowSettings(
+        {PixelsToTwipsX(GetSystemMetrics(SM_CXSCREEN)),
+         PixelsToTwipsY(GetSystemMetrics(SM_CYSCREEN))},
+        [this](double twips) { return FitsInPixels(twips, std::max(dpiX_, dpiY_)); });
     RECT place = OnScreen(RECT{TwipsToPixelsX(stored.left), TwipsToPixelsY(stored.top),
                                TwipsToPixelsX(stored.left) + TwipsToPixelsX(stored.width),
                                TwipsToPixelsY(stored.top) + TwipsToPixelsY(stored.height)});

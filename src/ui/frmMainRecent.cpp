@@ -118,6 +118,7 @@ void FrmMain::OpenSelectedRecent() {
         return;
     }
     ListLGP(text);
+    PostMessageW(Handle(), kFocusListMessage, 0, 0);
 }
 
 void FrmMain::OpenTypedPath() {
@@ -129,6 +130,7 @@ void FrmMain::OpenTypedPath() {
         return;
     }
     ListLGP(text);
+    PostMessageW(Handle(), kFocusListMessage, 0, 0);
 }
 
 bool FrmMain::OnRecentCommand(WORD code) {
