@@ -23,7 +23,9 @@ enum class Status {
     ReadFailed,     // a read failed or ran past the end of the archive
     ArchiveChanged, // the archive shrank, grew or went away while it was read
     Corrupt,        // D > A or E > A, or the entry's data runs past the end of the archive
+    BeyondEnd,      // the entry's block lies past the end of the archive: no length to read
     UnsafeName,     // entry name or folder would leave the output folder, or goes through a link
+    RefusedName,    // a name Windows refuses (b?c.p, NUL, control bytes) or takes for another
     NegativeLength, // L < 0
     NumberTooLarge, // a row's End Position does not fit in 32 bits
     TotalTooLarge,  // the selection's sizes add up to more than 2,147,483,647
@@ -65,10 +67,14 @@ std::wstring GrabFilename(std::wstring_view path);
 struct ListResult {
     Status status = Status::Ok;
     std::vector<LGPEntry> entries; // table order; on failure the rows read so far
+    std::size_t declared = 0;      // the header's count; more than the rows when the table is cut
 };
 ListResult ListArchive(const Path& archive);
 // The same sorted by SortRowsByName's rule when the listing succeeds.
 ListResult ListSorted(const Path& archive);
+// For the recovery of a damaged archive: like ListSorted, but every row the table holds
+// has its length whenever its length field lies inside the file, whatever fails before it.
+ListResult ListSalvage(const Path& archive);
 
 // Stable sort by ShownName, ascending: ASCII letters compare without case (folded to
 // lower case), every other byte as an unsigned number.
@@ -89,7 +95,8 @@ struct ExtractPlan {
     std::vector<LGPEntry> rows;
     std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
     std::vector<bool> renamed;
-    std::int64_t total = 0; // sum of the sizes, as far as it fits in 32 bits
+    std::vector<bool> refused; // an unsafe row whose name Windows refuses
+    std::int64_t total = 0;    // sum of the sizes, as far as it fits in 32 bits
 };
 // `windowsRules`: names compare as Windows compares them (letter case ignored, trailing
 // dots and spaces dropped); otherwise byte for byte.
@@ -105,9 +112,9 @@ struct ExtractCallbacks {
     std::function<void(std::size_t done)> afterEntry;
     // Asked before each entry; true ends the run with Status::Cancelled.
     std::function<bool()> cancelled;
-    // Asked when entry j fails for a fault of its own (IsEntryFault); true skips it and the
-    // run goes on.
-    std::function<bool(std::size_t index, Status status)> skip;
+    // Asked when entry j fails for a fault of its own (IsEntryFault), with the system's
+    // reason when it gave one; true skips it and the run goes on.
+    std::function<bool(std::size_t index, Status status, const std::string& reason)> skip;
 };
 // Corrupt, unreadable or unsafe: what one entry of a damaged archive can be, while the
 // rest of the run may go on.

@@ -6,16 +6,18 @@ std::string ContainedText(std::size_t count) {
     return std::to_string(count) + " files are contained in ";
 }
 
-Status ArchiveSession::Open(const Path& archive) {
+Status ArchiveSession::Open(const Path& archive, bool salvage) {
     path_ = archive;
-    ListResult listed = ListSorted(archive);
+    ListResult listed = salvage ? ListSalvage(archive) : ListSorted(archive);
     rows_ = std::move(listed.entries);
+    declared_ = listed.declared;
     return listed.status;
 }
 
 void ArchiveSession::Clear() {
     path_.clear();
     rows_.clear();
+    declared_ = 0;
 }
 
 ExtractPlan ArchiveSession::Plan(const std::vector<std::size_t>& selected,

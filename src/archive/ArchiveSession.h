@@ -20,8 +20,11 @@ std::string ContainedText(std::size_t count);
 class ArchiveSession {
 public:
     // Lists the archive and sorts its rows by shown name. On failure the rows read so far
-    // stay, in table order, and the status says why.
-    Status Open(const Path& archive);
+    // stay, in table order, and the status says why; `salvage` gives them every length the
+    // file holds (ListSalvage).
+    Status Open(const Path& archive, bool salvage = false);
+    // The header's count of entries; more than Rows() when the table is cut short.
+    std::size_t Declared() const { return declared_; }
     void Clear();
 
     const Path& ArchivePath() const { return path_; }
@@ -43,6 +46,7 @@ public:
 private:
     Path path_;
     std::vector<LGPEntry> rows_;
+    std::size_t declared_ = 0;
 };
 
 } // namespace tesserine::archive

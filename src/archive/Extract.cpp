@@ -13,7 +13,9 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "a read failed or ran past the end of the archive"},
     {MessageBox::GenericError, "the archive changed while it was read"},
     {MessageBox::CorruptEntry, "%s is corrupt"},
+    {MessageBox::CorruptEntry, "%s lies beyond the end of the archive"},
     {MessageBox::GenericError, "%s: name would leave the folder"},
+    {MessageBox::GenericError, "%s: not a file name on Windows"},
     {MessageBox::GenericError, "%s: has a negative length"},
     {MessageBox::GenericError, "%s: its End Position does not fit in 32 bits"},
     {MessageBox::GenericError, "the entries hold more than 2,147,483,647 bytes"},
@@ -21,6 +23,8 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::None, "stopped"}, // asked for by the user: no error to report
 };
 static_assert(std::size(kMessages) == std::size_t(Status::Cancelled) + 1);
+
+constexpr std::int64_t kBlockHeader = 24;
 
 bool FitsInt32(std::int64_t n) {
     return n >= std::numeric_limits<std::int32_t>::min() &&
@@ -52,7 +56,9 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
                  std::string& reason) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
-        return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
+        return file.ThroughLink()   ? Status::UnsafeName
+               : file.NameRefused() ? Status::RefusedName
+                                    : Status::WriteFailed;
     }
     switch (file.CopyFrom(archive.File(), std::int64_t(D) + 24, std::size_t(L))) {
     case OutputFile::CopyResult::Ok:
@@ -72,9 +78,13 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
 }
 
 // A row's own checks, before its file is started.
-Status CheckRow(const LGPEntry& row) {
+Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
     if (!row.LengthKnown) {
-        return Status::ReadFailed; // a row the listing never gave a length holds no bytes
+        // A row the listing never gave a length holds no bytes.
+        return row.StartPosition >= 0 &&
+                       std::int64_t(row.StartPosition) + kBlockHeader > archiveLength
+                   ? Status::BeyondEnd
+                   : Status::ReadFailed;
     }
     if (!FitsInt32(row.EndPosition)) {
         return Status::NumberTooLarge;
@@ -84,7 +94,7 @@ Status CheckRow(const LGPEntry& row) {
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
                   const std::string& output, std::string& reason) {
-    Status status = CheckRow(row);
+    Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
     }
@@ -163,8 +173,11 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         }
         std::string reason;
         Status status = ExtractRow(archive, row, folder, plan.outputs[j], reason);
+        if (status == Status::UnsafeName && j < plan.refused.size() && plan.refused[j]) {
+            status = Status::RefusedName;
+        }
         if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
-            callbacks.skip(j, status)) {
+            callbacks.skip(j, status, reason)) {
             ++result.skipped;
             continue;
         }
@@ -190,8 +203,9 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
 }
 
 bool IsEntryFault(Status s) {
-    return s == Status::Corrupt || s == Status::ReadFailed || s == Status::NegativeLength ||
-           s == Status::NumberTooLarge || s == Status::UnsafeName;
+    return s == Status::Corrupt || s == Status::BeyondEnd || s == Status::ReadFailed ||
+           s == Status::NegativeLength || s == Status::NumberTooLarge || s == Status::UnsafeName ||
+           s == Status::RefusedName;
 }
 
 std::string RunClosingText(const ExtractRunResult& run, double seconds) {

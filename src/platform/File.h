@@ -116,6 +116,9 @@ public:
     std::filesystem::path TemporaryPath() const;
     // True when OutputFolder::Create refused it because a folder on the way is a link.
     bool ThroughLink() const { return throughLink_; }
+    // True when it was refused for its name: one Windows allows no file of (a device name,
+    // b?c.p) or the short name of another file or folder.
+    bool NameRefused() const { return nameRefused_; }
 
 private:
     friend class OutputFolder;
@@ -126,6 +129,7 @@ private:
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
     bool throughLink_ = false; // refused: a folder on the way is a link
+    bool nameRefused_ = false;
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
 #ifdef _WIN32

@@ -101,6 +101,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
     // Names such as NUL or AUX.TEX name a device, which no file replaces.
     if (file.native_.target.empty() || file.native_.target.rfind(L"\\\\.\\", 0) == 0) {
         file.error_ = "a device name";
+        file.nameRefused_ = true;
         return file;
     }
     // The move refuses a folder anyway; asking first saves writing the file for nothing,
@@ -114,6 +115,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
     }
     if (IsShortNameOfAnother(file.native_.target)) {
         file.error_ = "the short name of another file";
+        file.nameRefused_ = true;
         return file;
     }
     file.Begin();
@@ -198,6 +200,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         detail::WineFolder::Place place;
         if (!state_->wine->Resolve(relative, place, file.error_)) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
+            file.nameRefused_ = place.nameRefused;
             return file;
         }
         if (place.attributes != INVALID_FILE_ATTRIBUTES &&
@@ -231,6 +234,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         }
         if (IsShortNameOfAnother(at)) {
             file.error_ = "the short name of another folder";
+            file.nameRefused_ = true;
             return file;
         }
         at += L'\\';
