@@ -197,6 +197,20 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         return file;
     }
     if (state_->wine) {
+        // The host route looks names up exactly; Windows' own lookup, asked only for names
+        // with a "~", says whether one is the short name of another file or folder.
+        std::wstring at = state_->base;
+        const auto last = std::prev(relative.end());
+        for (auto part = relative.begin(); part != relative.end(); ++part) {
+            at += part->native();
+            if (part->native().find(L'~') != std::wstring::npos && IsShortNameOfAnother(at)) {
+                file.error_ = part == last ? "the short name of another file"
+                                           : "the short name of another folder";
+                file.nameRefused_ = true;
+                return file;
+            }
+            at += L'\\';
+        }
         detail::WineFolder::Place place;
         if (!state_->wine->Resolve(relative, place, file.error_)) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
