@@ -16,8 +16,8 @@ using tesserine::testkit::Pattern;
 using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
-using tesserine::testkit::WriteBytes;
 using tesserine::testkit::U8;
+using tesserine::testkit::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {

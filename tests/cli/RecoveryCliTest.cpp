@@ -99,7 +99,9 @@ TEST(CliExtract, KeepGoingSkipsNamesWindowsRefuses) {
         auto a = BuildGameArchive({{"b?c.p", "", "1"},
                                    {"NUL", "", "2"},
                                    {"com1.txt", "", "3"},
-                                   {"a\x01" "b.p", "", "4"},
+                                   {"a\x01"
+                                    "b.p",
+                                    "", "4"},
                                    {"x.p", "longfoldername", "5"},
                                    {"x.p", shortFolder, "6"},
                                    {shortFile, "", "7"},
@@ -107,9 +109,9 @@ TEST(CliExtract, KeepGoingSkipsNamesWindowsRefuses) {
         a.writer.Save(dir / "names.lgp");
         const auto r = RunCli({"extract", "--keep-going", U8(dir / "names.lgp"), U8(out)});
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        for (const std::string& name : {std::string("'b?c.p'"), std::string("'NUL'"),
-                                        std::string("'com1.txt'"), std::string("'a\\x01b.p'"),
-                                        "'" + shortFolder + "/x.p'", "'" + shortFile + "'"}) {
+        for (const std::string& name :
+             {std::string("'b?c.p'"), std::string("'NUL'"), std::string("'com1.txt'"),
+              std::string("'a\\x01b.p'"), "'" + shortFolder + "/x.p'", "'" + shortFile + "'"}) {
             EXPECT_NE(r.err.find(name + ": not a file name on Windows"), std::string::npos)
                 << name << "\n"
                 << r.err;
