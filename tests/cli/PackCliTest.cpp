@@ -12,8 +12,8 @@ using tesserine::testkit::Pattern;
 using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
-using tesserine::testkit::U8;
 using tesserine::testkit::WriteBytes;
+using tesserine::testkit::U8;
 namespace fs = std::filesystem;
 
 namespace {
