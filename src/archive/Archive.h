@@ -31,6 +31,7 @@ enum class Status {
     TotalTooLarge,  // the selection's sizes add up to more than 2,147,483,647
     WriteFailed,    // output file could not be created or written
     Cancelled,      // the run was asked to stop
+    Exists,         // a file of the name exists and the run keeps existing files
 };
 
 // The one table from status to message: which box the window shows, and the line the CLI
@@ -96,6 +97,7 @@ struct ExtractPlan {
     std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
     std::vector<bool> renamed;
     std::vector<bool> refused; // an unsafe row whose name Windows refuses
+    bool keepExisting = false; // a file that exists stays as it is, and its row is passed by
     std::int64_t total = 0;    // sum of the sizes, as far as it fits in 32 bits
 };
 // `windowsRules`: names compare as Windows compares them (letter case ignored, trailing
@@ -127,6 +129,7 @@ struct ExtractRunResult {
     std::size_t written = 0;       // N: files written
     std::int64_t writtenBytes = 0; // their bytes
     std::size_t skipped = 0;       // K: entries the skip callback let go
+    std::size_t existing = 0;      // entries whose files existed and were kept (keepExisting)
     double seconds = 0;            // elapsed
     std::size_t failedIndex = 0;   // the row that failed, when status != Ok
     std::string failedName;        // its shown name (1252)
@@ -144,7 +147,8 @@ ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& ro
 std::string ExtractClosingText(std::size_t count, std::int64_t total, double seconds);
 // The closing line of a run: the line above when it is complete, else
 // "N of M files (X bytes) extracted in Ts - failed at NAME" ("- stopped" when cancelled),
-// or "... - K skipped" when it went on past entries it skipped.
+// or "... - K skipped" when it went on past entries it skipped, or no more than
+// "N of M files (X bytes) extracted in Ts" when it kept existing files.
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
 // One line per row of the plan's first `written` rows that was renamed:
 // "NAME written as OUTPUT." (1252).

@@ -21,8 +21,9 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "the entries hold more than 2,147,483,647 bytes"},
     {MessageBox::GenericError, "%s: cannot be written into the folder"},
     {MessageBox::None, "stopped"}, // asked for by the user: no error to report
+    {MessageBox::None, "%s exists"},
 };
-static_assert(std::size(kMessages) == std::size_t(Status::Cancelled) + 1);
+static_assert(std::size(kMessages) == std::size_t(Status::Exists) + 1);
 
 constexpr std::int64_t kBlockHeader = 24;
 
@@ -56,7 +57,8 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
                  std::string& reason) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
-        return file.ThroughLink()   ? Status::UnsafeName
+        return file.Existed()       ? Status::Exists
+               : file.ThroughLink() ? Status::UnsafeName
                : file.NameRefused() ? Status::RefusedName
                                     : Status::WriteFailed;
     }
@@ -93,7 +95,7 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
 }
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason) {
+                  const std::string& output, std::string& reason, bool keepExisting = false) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -106,8 +108,8 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
     if (status != Status::Ok) {
         return status;
     }
-    return CopyBlock(archive, row.Size, row.StartPosition, folder.Create(PathFromCp1252(output)),
-                     reason);
+    return CopyBlock(archive, row.Size, row.StartPosition,
+                     folder.Create(PathFromCp1252(output), keepExisting), reason);
 }
 
 } // namespace
@@ -172,7 +174,12 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
             callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
         }
         std::string reason;
-        Status status = ExtractRow(archive, row, folder, plan.outputs[j], reason);
+        Status status =
+            ExtractRow(archive, row, folder, plan.outputs[j], reason, plan.keepExisting);
+        if (status == Status::Exists) {
+            ++result.existing;
+            continue;
+        }
         if (status == Status::UnsafeName && j < plan.refused.size() && plan.refused[j]) {
             status = Status::RefusedName;
         }
@@ -209,12 +216,16 @@ bool IsEntryFault(Status s) {
 }
 
 std::string RunClosingText(const ExtractRunResult& run, double seconds) {
-    if (run.status == Status::Ok && run.skipped == 0) {
+    if (run.status == Status::Ok && run.skipped == 0 && run.existing == 0) {
         return ExtractClosingText(run.count, run.total, seconds);
     }
-    return std::to_string(run.written) + " of " + std::to_string(run.count) + " files (" +
-           AddCommas(static_cast<double>(run.writtenBytes)) + " bytes) extracted in " +
-           FormatElapsed(seconds) + "s - " +
+    const std::string line = std::to_string(run.written) + " of " + std::to_string(run.count) +
+                             " files (" + AddCommas(static_cast<double>(run.writtenBytes)) +
+                             " bytes) extracted in " + FormatElapsed(seconds) + "s";
+    if (run.status == Status::Ok && run.skipped == 0) {
+        return line;
+    }
+    return line + " - " +
            (run.status == Status::Ok          ? std::to_string(run.skipped) + " skipped"
             : run.status == Status::Cancelled ? std::string("stopped")
                                               : "failed at " + run.failedName);

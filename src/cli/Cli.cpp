@@ -147,13 +147,26 @@ int Run(const std::vector<Argument>& args) {
     if (words.empty()) {
         return Usage(line, nullptr, "no command given");
     }
+    const CLI::App* chosen = nullptr;
     if (words[0].empty() || words[0][0] != '-') {
-        bool known = false;
-        for (const auto& entry : Commands()) {
-            known = known || words[0] == entry.name;
+        for (const auto& [command, action] : line.actions) {
+            chosen = words[0] == command->get_name() ? command : chosen;
         }
-        if (!known) {
+        if (chosen == nullptr) {
             return Usage(line, nullptr, "unknown command " + Quoted(ShowText(words[0])));
+        }
+    }
+    // Said before the parser, which would take "-V" for a missing command or "--frob" for
+    // an operand too many.
+    for (std::size_t i = chosen != nullptr ? 1 : 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.size() < 2 || word[0] != '-') {
+            continue;
+        }
+        const std::string name = word.substr(0, word.find('='));
+        if ((chosen == nullptr || chosen->get_option_no_throw(name) == nullptr) &&
+            app.get_option_no_throw(name) == nullptr) {
+            return Usage(line, chosen, "unknown option " + Quoted(ShowText(texts.Restored(name))));
         }
     }
 

@@ -23,7 +23,8 @@ int Run(const std::vector<Argument>& args);
 
 int ListCommand(const Argument& archive, bool tsv);
 int ExtractCommand(const Argument& archive, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing = false);
+                   const std::vector<Argument>& names, bool keepGoing = false,
+                   bool skipExisting = false);
 int ListJsonCommand(const Argument& archive);
 int VerifyCommand(const Argument& archive, bool json);
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/Cli.h"
+#include "cli/HelpFormat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -56,7 +57,7 @@ CLI::Option* AddOperand(CLI::App& command, const std::string& name, T& value,
 // The whole command line of the program, every command declared.
 struct CommandLine {
     CLI::App app{"", "tesserine-cli"};
-    std::shared_ptr<CLI::Formatter> format = std::make_shared<CLI::Formatter>();
+    std::shared_ptr<HelpFormat> format = std::make_shared<HelpFormat>();
     std::vector<std::pair<CLI::App*, CommandAction>> actions;
     explicit CommandLine(const ArgumentTexts& args);
     // "tesserine-cli list [OPTIONS] ARCHIVE"; the program's own for null.

@@ -79,7 +79,7 @@ std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argume
 } // namespace
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing) {
+                   const std::vector<Argument>& names, bool keepGoing, bool skipExisting) {
     const std::string shownArchive = ShowPath(archivePath.path);
 
     // With --keep-going a damaged table gives what it holds, every entry with its own checks.
@@ -132,7 +132,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         return kExitFailed;
     }
     OutputFolder output(folder.path);
-    const archive::ExtractPlan plan = session.Plan(selected, output);
+    archive::ExtractPlan plan = session.Plan(selected, output);
+    plan.keepExisting = skipExisting;
     const bool terminal = ErrorIsTerminal();
     ProgressLine progress(plan.rows.size(), terminal);
     std::int64_t bytesDone = 0;
@@ -160,6 +161,10 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
 
     for (const auto& line : archive::RenamedLines(plan, result)) {
         ErrorLine(ShowName(line));
+    }
+    if (result.existing > 0) {
+        ErrorLine(std::to_string(result.existing) +
+                  (result.existing == 1 ? " existing file skipped." : " existing files skipped."));
     }
     if (result.status != Status::Ok) {
         std::string line = archive::StatusLine(result.status, Quoted(ShowName(result.failedName)));

@@ -10,12 +10,16 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         std::string folder;
         std::vector<std::string> names;
         bool keepGoing = false;
+        bool skipExisting = false;
     };
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
     command.add_flag("--keep-going", v->keepGoing,
                      "skip a corrupt or unreadable entry, say so and go on; exit status 1 when "
                      "anything was skipped");
+    command.add_flag("-n,--skip-existing", v->skipExisting,
+                     "write only the files that do not exist yet; without it existing files "
+                     "are replaced");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
@@ -24,7 +28,7 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
                "an entry to extract (all when none is named); every name must be in the archive");
     return [v, &args] {
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
-                              v->keepGoing);
+                              v->keepGoing, v->skipExisting);
     };
 }
 

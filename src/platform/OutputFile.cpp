@@ -66,7 +66,7 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
-      throughLink_(other.throughLink_), nameRefused_(other.nameRefused_),
+      throughLink_(other.throughLink_), nameRefused_(other.nameRefused_), existed_(other.existed_),
       native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -76,6 +76,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         error_ = std::move(other.error_);
         throughLink_ = other.throughLink_;
         nameRefused_ = other.nameRefused_;
+        existed_ = other.existed_;
         native_ = std::exchange(other.native_, {});
     }
     return *this;

@@ -190,7 +190,7 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
-OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     OutputFile file;
     if (!state_ || state_->base.empty() || !detail::IsInsideName(relative)) {
         file.error_ = "not a name inside the folder";
@@ -220,6 +220,11 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         if (place.attributes != INVALID_FILE_ATTRIBUTES &&
             (place.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             file.error_ = "a folder has that name";
+            return file;
+        }
+        if (keepExisting && place.attributes != INVALID_FILE_ATTRIBUTES) {
+            file.existed_ = true;
+            file.error_ = "the file exists";
             return file;
         }
         file.folder_ = state_;
@@ -252,6 +257,14 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
             return file;
         }
         at += L'\\';
+    }
+    if (keepExisting) {
+        const DWORD attributes = ::GetFileAttributesW((at + last->native()).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.existed_ = true;
+            file.error_ = "the file exists";
+            return file;
+        }
     }
     file = OutputFile::Create(at + last->native());
     file.folder_ = state_;
