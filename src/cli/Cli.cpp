@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view kProgram = "tesserine-cli";
 
-const char* const kFooter = "Options end at \"--\".\n"
-                            "Exit status, unless the command says otherwise: 0 on success,\n"
-                            "1 when an archive or an entry fails, 2 on bad usage.";
-
 // The command's usage line and where to read more, after a usage error.
 int Usage(const CommandLine& line, const CLI::App* command, const std::string& problem) {
     Fail(problem);
@@ -35,6 +31,12 @@ const CLI::App* ChosenCommand(const CLI::App& app) {
 }
 
 } // namespace
+
+const char* const kEndOfOptions = "Options end at \"--\".";
+const char* const kExitStatus = "Exit status, unless the command says otherwise: 0 on success,\n"
+                                "1 when an archive or an entry fails, 2 on bad usage.";
+const char* const kVersionText = TESSERINE_VERSION_TEXT;
+const char* const kReleaseDate = TESSERINE_RELEASE_DATE;
 
 ArgumentTexts::ArgumentTexts(const std::vector<Argument>& args) : args_(args) {
     for (std::size_t i = 0; i < args_.size(); ++i) {
@@ -111,7 +113,7 @@ std::string CommandLine::Synopsis(const CLI::App* command) const {
 CommandLine::CommandLine(const ArgumentTexts& args) {
     app.formatter(format);
     app.description("Tools for the .lgp archives of Final Fantasy VII PC.");
-    app.footer(kFooter);
+    app.footer(std::string(kEndOfOptions) + "\n" + kExitStatus);
     // Paths such as /EVIL are operands on every platform.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);

@@ -64,6 +64,13 @@ struct CommandLine {
     std::string Synopsis(const CLI::App* command) const;
 };
 
+// The texts under every help, and the version and date the packages and the manual page
+// give ("2.5.3", the build's date).
+extern const char* const kEndOfOptions;
+extern const char* const kExitStatus;
+extern const char* const kVersionText;
+extern const char* const kReleaseDate;
+
 // The manual page (roff) of the program, from its commands' help texts.
 std::string ManPage(const CommandLine& line);
 
