@@ -13,7 +13,8 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "a read failed or ran past the end of the archive"},
     {MessageBox::GenericError, "the archive changed while it was read"},
     {MessageBox::CorruptEntry, "%s is corrupt"},
-    {MessageBox::CorruptEntry, "%s lies beyond the end of the archive"},
+    // A row without a length, as the window lists after a failed read: no corrupt entry.
+    {MessageBox::GenericError, "%s lies beyond the end of the archive"},
     {MessageBox::GenericError, "%s: name would leave the folder"},
     {MessageBox::GenericError, "%s: not a file name on Windows"},
     {MessageBox::GenericError, "%s: has a negative length"},

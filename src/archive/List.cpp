@@ -149,12 +149,12 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
 // in a pass in table order, no entry behind it has its length, unless `salvage` asks for
 // every length the file holds.
 std::size_t ReadLengths(const ArchiveReader& archive, Table& t, bool salvage) {
-    if (salvage) {
-        return ReadLengthsByReads(archive, t);
-    }
     std::size_t firstFailed = t.count;
     if (!ReadLengthsMapped(archive, t, firstFailed)) {
         firstFailed = ReadLengthsByReads(archive, t);
+    }
+    if (salvage && firstFailed < t.count) {
+        return ReadLengthsByReads(archive, t); // these go on past a length they cannot read
     }
     std::fill(t.known.begin() + static_cast<std::ptrdiff_t>(firstFailed), t.known.end(), 0);
     return firstFailed;
