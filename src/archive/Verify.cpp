@@ -51,6 +51,9 @@ namespace {
 using namespace verify;
 namespace L = layout;
 
+constexpr const char* kCreatorNote =
+    "the header's first twelve bytes are not the usual two zero bytes and SQUARESOFT";
+
 std::string Range(std::int64_t from, std::int64_t to) {
     return Number(from) + " to " + Number(to - 1);
 }
@@ -95,8 +98,7 @@ private:
             return false;
         }
         if (std::memcmp(header, L::kCreator.data(), L::kCreator.size()) != 0) {
-            report_.Archive(Severity::Note, "the header's first twelve bytes are not the usual "
-                                            "two zero bytes and SQUARESOFT");
+            report_.Archive(Severity::Note, kCreatorNote);
         }
         const std::int32_t count = Int32At(header + 12);
         if (count < 0) {
@@ -408,7 +410,8 @@ private:
     }
 
     // A file whose table does not fit it, or of whose entries none has a block in the file
-    // that names it, is no archive: what the checks found of it says nothing more.
+    // that names it, is no archive: what the checks found of it says nothing more, but
+    // for the header that says who made it.
     void CheckIsArchive() {
         const bool someInside = std::any_of(items_.begin(), items_.end(),
                                             [](const Item& item) { return item.blockRead; });
@@ -421,8 +424,7 @@ private:
         if (why.empty()) {
             return;
         }
-        report_.KeepOnly(
-            [](const Finding& f) { return f.severity == Severity::Note && f.index < 0; });
+        report_.KeepOnly([](const Finding& f) { return f.text == kCreatorNote; });
         report_.Cause(-1, "not-lgp", 1, "not an LGP archive: " + why);
     }
 
