@@ -79,7 +79,8 @@ std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argume
 } // namespace
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing, bool skipExisting) {
+                   const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
+                   bool skipExisting) {
     const std::string shownArchive = ShowPath(archivePath.path);
 
     // With --keep-going a damaged table gives what it holds, every entry with its own checks.
@@ -132,7 +133,17 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         return kExitFailed;
     }
     OutputFolder output(folder.path);
-    archive::ExtractPlan plan = session.Plan(selected, output);
+    archive::ConversionPlan converted;
+    if (form.png) {
+        converted = session.PlanPng(selected, output, form.allPalettes);
+        for (const auto& note : converted.notes) {
+            Fail(shownArchive + ": " +
+                 Quoted(ShowName(archive::ShownName(converted.plan.rows[note.row]))) + ": " +
+                 note.reason + " - written as it is");
+        }
+    }
+    archive::ExtractPlan plan =
+        form.png ? std::move(converted.plan) : session.Plan(selected, output);
     plan.keepExisting = skipExisting;
     const bool terminal = ErrorIsTerminal();
     ProgressLine progress(plan.rows.size(), terminal);

@@ -10,6 +10,7 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         std::string folder;
         std::vector<std::string> names;
         bool keepGoing = false;
+        ExtractForm form;
         bool skipExisting = false;
     };
     auto v = std::make_shared<Values>();
@@ -17,6 +18,11 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     command.add_flag("--keep-going", v->keepGoing,
                      "skip a corrupt or unreadable entry, say so and go on; exit status 1 when "
                      "anything was skipped");
+    command.add_flag("--png", v->form.png,
+                     "write each texture (told by its content) as NAME.png of its first palette; "
+                     "every other entry as it is");
+    command.add_flag("--all-palettes", v->form.allPalettes,
+                     "--png, and palette k of a texture also as NAME.k.png, k from 2");
     command.add_flag("-n,--skip-existing", v->skipExisting,
                      "write only the files that do not exist yet; without it existing files "
                      "are replaced");
@@ -27,8 +33,9 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     AddOperand(command, "NAME", v->names,
                "an entry to extract (all when none is named); every name must be in the archive");
     return [v, &args] {
+        v->form.png = v->form.png || v->form.allPalettes;
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
-                              v->keepGoing, v->skipExisting);
+                              v->keepGoing, v->form, v->skipExisting);
     };
 }
 

@@ -40,7 +40,7 @@ TEST(CliUsage, AnUnknownOptionIsNamedAsOne) {
 }
 
 TEST(CliUsage, HelpTextsFitEightyColumnsAndShowNoParserNotes) {
-    for (const char* command : {"", "list", "extract", "verify", "diff", "pack"}) {
+    for (const char* command : {"", "list", "extract", "verify", "diff", "pack", "cat", "info"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> args;
         if (*command != '\0') {
