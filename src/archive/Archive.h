@@ -23,7 +23,6 @@ enum class Status {
     ReadFailed,     // a read failed or ran past the end of the archive
     ArchiveChanged, // the archive shrank, grew or went away while it was read
     Corrupt,        // D > A or E > A, or the entry's data runs past the end of the archive
-    BeyondEnd,      // the entry's block lies past the end of the archive: no length to read
     UnsafeName,     // entry name or folder would leave the output folder, or goes through a link
     RefusedName,    // a name Windows refuses (b?c.p, NUL, control bytes) or takes for another
     NegativeLength, // L < 0

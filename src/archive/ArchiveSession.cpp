@@ -8,6 +8,8 @@ std::string ContainedText(std::size_t count) {
 
 Status ArchiveSession::Open(const Path& archive, bool salvage) {
     path_ = archive;
+    // Before the read: a change while it reads shows as a change afterwards.
+    identity_ = IdentityOf(archive);
     ListResult listed = salvage ? ListSalvage(archive) : ListSorted(archive);
     rows_ = std::move(listed.entries);
     declared_ = listed.declared;
@@ -16,8 +18,14 @@ Status ArchiveSession::Open(const Path& archive, bool salvage) {
 
 void ArchiveSession::Clear() {
     path_.clear();
+    identity_.reset();
     rows_.clear();
     declared_ = 0;
+}
+
+bool ArchiveSession::ChangedSinceListed() const {
+    const std::optional<FileIdentity> now = IdentityOf(path_);
+    return now && now != identity_;
 }
 
 namespace {

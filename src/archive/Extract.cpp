@@ -14,8 +14,6 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "a read failed or ran past the end of the archive"},
     {MessageBox::GenericError, "the archive changed while it was read"},
     {MessageBox::CorruptEntry, "%s is corrupt"},
-    // A row without a length, as the window lists after a failed read: no corrupt entry.
-    {MessageBox::GenericError, "%s lies beyond the end of the archive"},
     {MessageBox::GenericError, "%s: name would leave the folder"},
     {MessageBox::GenericError, "%s: not a file name on Windows"},
     {MessageBox::GenericError, "%s: has a negative length"},
@@ -26,8 +24,6 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::None, "%s exists"},
 };
 static_assert(std::size(kMessages) == std::size_t(Status::Exists) + 1);
-
-constexpr std::int64_t kBlockHeader = 24;
 
 bool FitsInt32(std::int64_t n) {
     return n >= std::numeric_limits<std::int32_t>::min() &&
@@ -78,17 +74,17 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
     return Status::Ok;
 }
 
-// A row's own checks, before its file is started.
+// A row's own checks, before its file is started. A position beyond the archive's end
+// makes the entry corrupt whatever else the listing left unread of it.
 Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
-    if (!row.LengthKnown) {
-        // A row the listing never gave a length holds no bytes.
-        return row.StartPosition >= 0 &&
-                       std::int64_t(row.StartPosition) + kBlockHeader > archiveLength
-                   ? Status::BeyondEnd
-                   : Status::ReadFailed;
-    }
     if (!FitsInt32(row.EndPosition)) {
         return Status::NumberTooLarge;
+    }
+    if (row.StartPosition > archiveLength || row.EndPosition > archiveLength) {
+        return Status::Corrupt;
+    }
+    if (!row.LengthKnown) {
+        return Status::ReadFailed; // a row the listing never gave a length holds no bytes
     }
     return Status::Ok;
 }
@@ -249,9 +245,8 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
 }
 
 bool IsEntryFault(Status s) {
-    return s == Status::Corrupt || s == Status::BeyondEnd || s == Status::ReadFailed ||
-           s == Status::NegativeLength || s == Status::NumberTooLarge || s == Status::UnsafeName ||
-           s == Status::RefusedName;
+    return s == Status::Corrupt || s == Status::ReadFailed || s == Status::NegativeLength ||
+           s == Status::NumberTooLarge || s == Status::UnsafeName || s == Status::RefusedName;
 }
 
 std::string RunClosingText(const ExtractRunResult& run, double seconds) {

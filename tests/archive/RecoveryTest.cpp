@@ -68,7 +68,7 @@ TEST(ListSalvage, EveryRowWhoseLengthFieldIsInTheFileHasItsLength) {
     const auto run = session.Run(session.Plan({0, 1, 2, 3}, folder), folder, callbacks);
     EXPECT_EQ(run.status, Status::Ok);
     EXPECT_EQ(run.written, 2u);
-    EXPECT_EQ(skipped, (std::vector<std::pair<std::size_t, Status>>{{1, Status::BeyondEnd},
+    EXPECT_EQ(skipped, (std::vector<std::pair<std::size_t, Status>>{{1, Status::Corrupt},
                                                                     {3, Status::Corrupt}}));
     EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"a.p", "c.p"}));
     EXPECT_EQ(ReadBytes(dir / "out" / "c.p"), "cc");

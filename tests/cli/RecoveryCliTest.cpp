@@ -44,9 +44,9 @@ TEST(CliExtract, KeepGoingOnATruncatedArchiveWritesWhatLiesInsideIt) {
     r = RunCli({"extract", "--keep-going", archive, U8(dir / "on")});
     EXPECT_EQ(r.exitCode, 1);
     const std::string at = "tesserine-cli: " + archive + ": ";
-    EXPECT_EQ(r.err, at + "'b.p' lies beyond the end of the archive (entry 1) - skipped\n" + at +
+    EXPECT_EQ(r.err, at + "'b.p' is corrupt (entry 1) - skipped\n" + at +
                          "'d.p' is corrupt (entry 3) - skipped\n" + at +
-                         "'e.p' lies beyond the end of the archive (entry 4) - skipped\n");
+                         "'e.p' is corrupt (entry 4) - skipped\n");
     EXPECT_EQ(r.out.rfind("2 of 5 files (5 bytes) extracted in ", 0), 0u) << r.out;
     EXPECT_TRUE(r.out.ends_with("s - 3 skipped\n")) << r.out;
     EXPECT_EQ(FilesIn(dir / "on"), (std::set<std::string>{"a.p", "c.p"}));
