@@ -144,11 +144,15 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
 }
 
 // Every length; returns the first entry whose length could not be read, or the count. As
-// in a pass in table order, no entry behind it has its length.
-std::size_t ReadLengths(const ArchiveReader& archive, Table& t) {
+// in a pass in table order, no entry behind it has its length, unless `salvage` asks for
+// every length the file holds.
+std::size_t ReadLengths(const ArchiveReader& archive, Table& t, bool salvage) {
     std::size_t firstFailed = t.count;
     if (!ReadLengthsMapped(archive, t, firstFailed)) {
         firstFailed = ReadLengthsByReads(archive, t);
+    }
+    if (salvage && firstFailed < t.count) {
+        return ReadLengthsByReads(archive, t); // these go on past a length they cannot read
     }
     std::fill(t.known.begin() + static_cast<std::ptrdiff_t>(firstFailed), t.known.end(), 0);
     return firstFailed;
@@ -168,9 +172,13 @@ void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) 
 }
 
 // The table pass and everything the listing reads of it.
-Status ReadTable(const ArchiveReader& archive, Table& t) {
+Status ReadTable(const ArchiveReader& archive, Table& t, bool salvage, std::size_t& declared) {
     TableOfContents toc = ReadTableOfContents(archive);
-    if (!toc.headerRead || !toc.tableRead) {
+    if (!toc.headerRead) {
+        return Status::ReadFailed;
+    }
+    declared = toc.count > 0 ? static_cast<std::size_t>(toc.count) : 0;
+    if (!toc.tableRead) {
         return Status::ReadFailed;
     }
     if (toc.count <= 0) {
@@ -187,16 +195,19 @@ Status ReadTable(const ArchiveReader& archive, Table& t) {
     }
     t.bytes = std::move(toc.bytes);
     if (t.count < static_cast<std::size_t>(toc.count)) {
+        if (salvage) {
+            ReadLengths(archive, t, true); // the paths section lay behind the lost part
+        }
         return Status::ReadFailed;
     }
     ReadFolders(archive, t, toc.End());
-    if (ReadLengths(archive, t) < t.count) {
+    if (ReadLengths(archive, t, salvage) < t.count) {
         return Status::ReadFailed;
     }
     return Status::Ok;
 }
 
-ListResult List(const Path& path, bool sorted) {
+ListResult List(const Path& path, bool sorted, bool salvage = false) {
     ListResult result;
     ArchiveReader archive(path);
     if (!archive.IsOpen()) {
@@ -204,7 +215,7 @@ ListResult List(const Path& path, bool sorted) {
         return result;
     }
     Table t;
-    result.status = ReadTable(archive, t);
+    result.status = ReadTable(archive, t, salvage, result.declared);
     if (archive.Changed() && result.status != Status::OpenFailed) {
         result.status = Status::ArchiveChanged;
     }
@@ -234,6 +245,10 @@ ListResult ListArchive(const Path& path) {
 
 ListResult ListSorted(const Path& path) {
     return List(path, true);
+}
+
+ListResult ListSalvage(const Path& path) {
+    return List(path, true, true);
 }
 
 } // namespace tesserine::archive

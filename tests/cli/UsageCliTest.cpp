@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <set>
 #include <string>
 #include <system_error>
@@ -100,6 +101,45 @@ TEST(CliUsage, OperandsAfterTheEndOfOptionsMayLookLikeOptions) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_THAT(r.err, testing::StartsWith("tesserine-cli: The following argument was not "
                                            "expected: -b\n"));
+}
+
+TEST(CliUsage, AnUnknownOptionIsNamedAsOne) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-V"}, "'-V'"},
+        {{"--verison"}, "'--verison'"},
+        {{"extract", "--frob", "a.lgp", "out"}, "'--frob'"},
+        {{"--keep-going", "extract", "a.lgp", "out"}, "'--keep-going'"},
+    };
+    for (const auto& [args, name] : cases) {
+        SCOPED_TRACE(args.front());
+        const auto r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tesserine-cli: unknown option " + name + "\nusage: ", 0), 0u)
+            << r.err;
+    }
+}
+
+TEST(CliUsage, HelpTextsFitEightyColumnsAndShowNoParserNotes) {
+    for (const char* command : {"", "list", "extract", "verify", "diff", "pack", "cat", "info"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args;
+        if (*command != '\0') {
+            args.push_back(command);
+        }
+        args.push_back("--help");
+        const auto r = RunCli(args);
+        EXPECT_EQ(r.exitCode, 0);
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+            for (const char* note : {"Excludes", "Needs", "REQUIRED", "TEXT"}) {
+                EXPECT_EQ(line.find(note), std::string::npos) << line;
+            }
+        }
+    }
+    const auto r = RunCli({"extract", "--help"});
+    EXPECT_NE(r.out.find("  NAME ...          an entry to extract"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  -n,--skip-existing"), std::string::npos) << r.out;
 }
 
 } // namespace
