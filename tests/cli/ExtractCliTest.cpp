@@ -1,8 +1,10 @@
 // tesserine-cli extract through the built program: what it writes and says, names with
-// folders, --keep-going on damaged and cut archives, -n, and what it finds in its output folder (a
-// link named like an entry, as mod set-ups on Linux have them, is replaced and what it points to
-// left as it was; on Windows a file of the entry's name in another letter case is replaced).
+// folders, --keep-going on damaged and cut archives, -n, textures as PNG, and what it finds in its
+// output folder (a link named like an entry, as mod set-ups on Linux have them, is replaced and
+// what it points to left as it was; on Windows a file of the entry's name in another letter case is
+// replaced).
 #include "CliFixtures.h"
+#include "ContentFixtures.h"
 #include "HostTools.h"
 
 #include <gmock/gmock.h>
@@ -488,5 +490,48 @@ TEST(CliExtract, KeepGoingSkipsNamesWindowsRefuses) {
     ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
 }
 #endif
+
+TEST(CliExtractPng, TexturesBecomePngAndTheRestStaysAsItIs) {
+    ContentWork work;
+    CliResult r = RunCli({"extract", "--png", work.Archive(), work.Out()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"aaaa.tex.png", "rtaa.png", "rtaa (2).png",
+                                                        "aero", "bad.tex", "readme.txt", "blob"}));
+    EXPECT_TRUE(fs::exists(work.out / "aero" / "wind_1.t00.png"));
+    for (const fs::path& file :
+         {work.out / "aaaa.tex.png", work.out / "rtaa.png", work.out / "aero" / "wind_1.t00.png"}) {
+        int w = 0, h = 0;
+        EXPECT_EQ(PngPixels(ReadBytes(file), w, h), kFirstPalette) << U8(file);
+        EXPECT_EQ(w, 2);
+        EXPECT_EQ(h, 1);
+    }
+    // The archive's own rtaa.png came later in the table and gave way.
+    EXPECT_EQ(ReadBytes(work.out / "rtaa (2).png"), "not a picture");
+    EXPECT_EQ(ReadBytes(work.out / "bad.tex"), BadIndex());
+    EXPECT_EQ(ReadBytes(work.out / "readme.txt"), kText);
+    EXPECT_EQ(ReadBytes(work.out / "blob"), kData);
+    EXPECT_THAT(r.err, testing::HasSubstr("'bad.tex': not a valid texture: pixel (1, 0) takes "
+                                          "colour 7 of a palette of 1 - written as it is\n"));
+    EXPECT_THAT(r.err, testing::HasSubstr("rtaa.png written as rtaa (2).png."));
+    EXPECT_THAT(r.out, testing::StartsWith("7 files ("));
+    EXPECT_THAT(r.out, testing::HasSubstr(" bytes) extracted in "));
+}
+
+TEST(CliExtractPng, AllPalettesAddsNumberedPictures) {
+    ContentWork work;
+    CliResult r = RunCli(
+        {"extract", "--png", "--all-palettes", work.Archive(), work.Out(), "aaaa.tex", "blob"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"aaaa.tex.png", "aaaa.tex.2.png", "blob"}));
+    int w = 0, h = 0;
+    EXPECT_EQ(PngPixels(ReadBytes(work.out / "aaaa.tex.png"), w, h), kFirstPalette);
+    EXPECT_EQ(PngPixels(ReadBytes(work.out / "aaaa.tex.2.png"), w, h), kSecondPalette);
+    EXPECT_THAT(r.out, testing::StartsWith("3 files ("));
+
+    fs::remove_all(work.out);
+    CliResult alone = RunCli({"extract", "--all-palettes", work.Archive(), work.Out(), "rtaa"});
+    EXPECT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"rtaa.png", "rtaa.2.png"}));
+}
 
 } // namespace
