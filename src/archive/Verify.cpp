@@ -464,4 +464,8 @@ std::string VerifyClosingText(const VerifyResult& result, std::string_view fileN
     return VerifyCountsText(result) + " in " + std::string(fileName);
 }
 
+std::wstring VerifyClosingText(const VerifyResult& result, std::wstring_view fileName) {
+    return WideFromCp1252(VerifyClosingText(result, std::string_view())) + std::wstring(fileName);
+}
+
 } // namespace tesserine::archive

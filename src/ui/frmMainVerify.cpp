@@ -20,8 +20,7 @@ void FrmMain::VerifyCommand() {
         return;
     }
     const std::wstring file = archive::GrabFilename(CurrentLGP());
-    const std::wstring closing =
-        archive::WideFromCp1252(archive::VerifyCountsText(result)) + L" in " + file;
+    const std::wstring closing = archive::VerifyClosingText(result, std::wstring_view(file));
     ShowVerifyReport(Handle(), file, result, closing);
     const std::wstring status = result.findings.empty() ? L"Verified: no problems found" : closing;
     SetPanelText(statusBar_, 0, status);
