@@ -28,28 +28,31 @@ using MarginRecord = std::map<std::wstring, double>;
 using MarginTable = std::map<std::wstring, MarginRecord>;
 
 // The archive path of a command line: everything behind the program's own name, taken
-// whole, with enclosing double quotes removed.
+// whole, with enclosing double quotes removed (frmMainLifecycle.cpp).
 std::wstring ArchiveArgument(const wchar_t* commandLine);
 
 // A saved place moved onto the nearest monitor's work area when mostly off every monitor;
-// its size stays.
+// its size stays (frmMainLifecycle.cpp).
 RECT OnScreen(const RECT& place);
 
 // The address bar's existence test: a directory search for `path` (wildcards act as
 // wildcards, hidden and system entries do not count) whose first entry carries the
-// path's own file name, letter case aside.
+// path's own file name, letter case aside (frmMainRecent.cpp).
 bool PathFound(const std::wstring& path);
 
-// Sorts the rows by name and gives each row's place in that order, by its table index.
+// Sorts the rows by name and gives each row's place in that order, by its table index
+// (frmMainSort.cpp, as SortRows).
 std::vector<std::uint32_t> NameRanks(std::vector<archive::LGPEntry>& rows);
 // Orders the rows by a column of the list (0 Name, 1 Size, 2 Start, 3 End Position),
 // numbers as numbers; equal values stay in name order, as `nameRanks` gives it.
 void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
               const std::vector<std::uint32_t>& nameRanks);
 
-// A name the shell would run as a program or script rather than show: the view asks first.
+// A name the shell would run as a program or script rather than show: the view asks first
+// (frmMainView.cpp).
 bool IsProgramName(const std::wstring& name);
-// Whether a stored length in twips turns into pixels that the window's coordinates hold.
+// Whether a stored length in twips turns into pixels that the window's coordinates hold
+// (frmMainLifecycle.cpp).
 bool FitsInPixels(double twips, int dpi);
 
 struct FrmMainOptions {
@@ -223,7 +226,8 @@ private:
     // longer the one listed.
     bool ListingIsCurrent();
     // The keyboard back on the list, where Enter and the arrow keys work; posted as
-    // kFocusListMessage where a control still handles the event that ends in it.
+    // kFocusListMessage where a control still handles the event that ends in it
+    // (frmMain.cpp).
     void FocusFileList();
     static constexpr UINT kFocusListMessage = WM_APP + 12;
     // "Tesserine - " and the file name of CurrentLGP.
