@@ -93,7 +93,8 @@ bool WritePng(const Image& image, const PngSink& sink) {
         return false;
     }
     // stb's setting is a global: set once, before any thread reads it. Trying all five
-    // filters on every row cost a third of the time and saved nothing on textures.
+    // filters on every row took nearly a third of the time and made larger files of the
+    // benchmark's textures.
     static const bool filterSet = (stbi_write_force_png_filter = kPngFilterUp, true);
     (void)filterSet;
     SinkState state{&sink};
