@@ -288,6 +288,26 @@ TEST_F(Extraction, RunInProgressIgnoresCommands) {
     EXPECT_EQ(form.StatusText().rfind(L"3 files (5,010 bytes) extracted in ", 0), 0u);
 }
 
+TEST_F(Extraction, DuringARunTheExtractButtonWaitsWhereverItStands) {
+    ui::FrmMain& form = StartWithEightEntries();
+    // As the customize dialog does it: Exit to the third position, Extract behind it.
+    SendMessageW(form.Toolbar(), TB_MOVEBUTTON, 5, 2);
+    bool exitEnabled = false, extractEnabled = true, viewEnabled = false;
+    Probe probe([&] {
+        exitEnabled = ButtonEnabled(IDT_EXIT);
+        extractEnabled = ButtonEnabled(IDT_EXTRACT);
+        viewEnabled = ButtonEnabled(IDT_VIEW);
+    });
+    prompts_.onBrowse = [&] { probe.Post(); };
+    form.SelectAllRows();
+    Extract(form);
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_TRUE(exitEnabled);
+    EXPECT_FALSE(extractEnabled);
+    EXPECT_TRUE(viewEnabled);
+    EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
+}
+
 TEST_F(Extraction, AListingAskedForDuringARunIsRefusedButBecomesCurrentLGP) {
     ui::FrmMain& form = StartWithEightEntries();
     const std::wstring other = (Scratch() / L"other.lgp").wstring();
