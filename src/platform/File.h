@@ -128,10 +128,12 @@ private:
     bool throughLink_ = false; // refused: a folder on the way is a link
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
+        std::uint64_t temporary = 0; // its number among the open temporary files
 #ifdef _WIN32
         void* handle = nullptr; // HANDLE of the temporary file
         std::wstring temp;      // full paths (under Wine in the \\?\unix\ form)
         std::wstring target;
+        std::wstring folderFinal; // the final path that the folder of both had when checked
         std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
 #else
         int fd = -1;    // the temporary file
