@@ -35,8 +35,8 @@ bool IsPlainFolder(HANDLE h) {
 std::wstring FinalPath(HANDLE handle) {
     std::wstring path(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const DWORD n = ::GetFinalPathNameByHandleW(handle, path.data(),
-                                                    static_cast<DWORD>(path.size()), 0);
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
         if (n == 0) {
             break;
         }
@@ -110,8 +110,8 @@ const CheckedFolders::Folder* CheckedFolders::Enter(const std::wstring& parent,
         // Made through a link: the empty folder goes again, wherever it is.
         if (made && plain) {
             HANDLE again = ::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, kFolderFlags, nullptr);
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, kFolderFlags, nullptr);
             if (again != INVALID_HANDLE_VALUE) {
                 if (IsPlainFolder(again) && FinalPath(again) == final) {
                     RemoveByHandle(again);

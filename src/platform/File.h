@@ -134,7 +134,7 @@ private:
         std::wstring temp;      // full paths (under Wine in the \\?\unix\ form)
         std::wstring target;
         std::wstring folderFinal; // the final path that the folder of both had when checked
-        std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
+        std::size_t names = 0;    // the folder in folder_'s listing that the commit adds a name to
 #else
         int fd = -1;    // the temporary file
         int dirFd = -1; // the folder of both names

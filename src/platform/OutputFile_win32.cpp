@@ -73,8 +73,22 @@ bool RenameByHandle(HANDLE file, const std::wstring& target) {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     name.copy(info->FileName, name.size());
-    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) !=
-           0;
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
+// True when the folder of `path` no longer has the final path `final`: under Wine a rename
+// through a folder swapped since the file was made fails for want of the file.
+bool FolderMoved(const std::wstring& path, const std::wstring& final) {
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
+    HANDLE h = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool moved = detail::FinalPath(h) != final;
+    ::CloseHandle(h);
+    return moved;
 }
 
 } // namespace
@@ -231,8 +245,10 @@ bool OutputFile::Commit() {
         return false;
     }
     if (!RenameByHandle(native_.handle, native_.target)) {
+        const DWORD error = ::GetLastError();
         hold.unlock();
-        Fail(SystemErrorText(static_cast<int>(::GetLastError())));
+        throughLink_ = FolderMoved(native_.target, native_.folderFinal);
+        Fail(throughLink_ ? detail::kLinkOnTheWay : SystemErrorText(static_cast<int>(error)));
         return false;
     }
     // The name now belongs to the file: a later failure removes the file, never a temporary.
@@ -269,8 +285,8 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
         state_->wine = detail::WineFolder::Open(state_->base);
     }
     if (!state_->base.empty()) {
-        state_->root = state_->folders.Root(
-            state_->wine ? state_->wine->RootPath() : state_->base, state_->error);
+        state_->root = state_->folders.Root(state_->wine ? state_->wine->RootPath() : state_->base,
+                                            state_->error);
     }
 }
 
