@@ -86,7 +86,7 @@ const CheckedFolders::Folder* CheckedFolders::Root(const std::wstring& path, std
         ::CloseHandle(h);
         return nullptr;
     }
-    return &folders_.emplace(path, Folder{h, std::move(final)}).first->second;
+    return &folders_.emplace(path, Folder{h, std::move(final), path}).first->second;
 }
 
 const CheckedFolders::Folder* CheckedFolders::Enter(const std::wstring& parent,
@@ -122,7 +122,19 @@ const CheckedFolders::Folder* CheckedFolders::Enter(const std::wstring& parent,
         error = kLinkOnTheWay;
         return nullptr;
     }
-    return &folders_.emplace(path, Folder{h, std::move(final)}).first->second;
+    return &folders_.emplace(path, Folder{h, std::move(final), path}).first->second;
+}
+
+bool CheckedFolders::Moved(const Folder& folder) {
+    HANDLE h = ::CreateFileW(folder.path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    const bool moved = FinalPath(h) != folder.final;
+    ::CloseHandle(h);
+    return moved;
 }
 
 const CheckedFolders::Folder* CheckedFolders::Find(const std::wstring& path) const {

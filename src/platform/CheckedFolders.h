@@ -24,12 +24,16 @@ bool LiesIn(const std::wstring& final, const std::wstring& folder, std::wstring_
 // itself, wherever a swapped folder has put it.
 bool RemoveByHandle(HANDLE handle);
 
+// A folder of the run, held open, with the final path it had when it was entered.
+struct HeldFolder {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::wstring final;
+    std::wstring path; // as the run names it, ending with a backslash
+};
+
 class CheckedFolders {
 public:
-    struct Folder {
-        HANDLE handle = INVALID_HANDLE_VALUE;
-        std::wstring final;
-    };
+    using Folder = HeldFolder;
 
     CheckedFolders() = default;
     ~CheckedFolders();
@@ -44,6 +48,9 @@ public:
     // that this run `made` and that lies elsewhere is removed again.
     const Folder* Enter(const std::wstring& parent, const std::wstring& name, bool made,
                         std::string& error);
+    // True when the path of `folder` no longer leads to it: a folder on the way has been
+    // swapped since, which makes later calls fail for want of a file or folder.
+    static bool Moved(const Folder& folder);
     // A folder entered before, by its path ending with a backslash; null when none.
     const Folder* Find(const std::wstring& path) const;
 

@@ -83,7 +83,8 @@ private:
 
 namespace detail {
 struct OutputFolderState; // the platform's record of one run's folder
-}
+struct HeldFolder;        // Windows: one folder of it, held open and checked
+} // namespace detail
 
 // A file being written: the bytes go to a new temporary file beside the target, which
 // takes the target's name only on Commit(). Until then the target stays as it was; a file
@@ -133,8 +134,8 @@ private:
         void* handle = nullptr; // HANDLE of the temporary file
         std::wstring temp;      // full paths (under Wine in the \\?\unix\ form)
         std::wstring target;
-        std::wstring folderFinal; // the final path that the folder of both had when checked
-        std::size_t names = 0;    // the folder in folder_'s listing that the commit adds a name to
+        const detail::HeldFolder* folder = nullptr; // the folder of both, owned by folder_
+        std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
 #else
         int fd = -1;    // the temporary file
         int dirFd = -1; // the folder of both names
@@ -166,6 +167,9 @@ public:
     OutputFile Create(const std::filesystem::path& relative);
 
 private:
+#ifdef _WIN32
+    OutputFile CreateIn(const std::filesystem::path& relative, const detail::HeldFolder*& in);
+#endif
     std::filesystem::path folder_;
     bool ignoresCase_ = false;
     std::shared_ptr<detail::OutputFolderState> state_;

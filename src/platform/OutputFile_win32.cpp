@@ -76,21 +76,6 @@ bool RenameByHandle(HANDLE file, const std::wstring& target) {
     return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
 }
 
-// True when the folder of `path` no longer has the final path `final`: under Wine a rename
-// through a folder swapped since the file was made fails for want of the file.
-bool FolderMoved(const std::wstring& path, const std::wstring& final) {
-    const std::wstring folder = path.substr(0, path.find_last_of(L'\\') + 1);
-    HANDLE h = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool moved = detail::FinalPath(h) != final;
-    ::CloseHandle(h);
-    return moved;
-}
-
 } // namespace
 
 void OutputFile::Discard() {
@@ -134,7 +119,7 @@ void OutputFile::Begin() {
         // Only a file on disk holds the bytes; anything else would swallow them.
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             Fail("not a file on disk");
-        } else if (!detail::LiesIn(detail::FinalPath(h), native_.folderFinal,
+        } else if (!detail::LiesIn(detail::FinalPath(h), native_.folder->final,
                                    NameOf(native_.temp))) {
             throughLink_ = true;
             Fail(detail::kLinkOnTheWay);
@@ -187,7 +172,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
     if (state->root == nullptr) {
         return file;
     }
-    file.native_.folderFinal = state->root->final;
+    file.native_.folder = state->root;
     file.folder_ = std::move(state);
     file.Begin();
     return file;
@@ -238,7 +223,7 @@ bool OutputFile::Commit() {
     // Under Wine the final path stays as it was at the start until the rename, so the check
     // before it tells nothing new there.
     if (!detail::RunsUnderWine() && !detail::LiesIn(detail::FinalPath(native_.handle),
-                                                    native_.folderFinal, NameOf(native_.temp))) {
+                                                    native_.folder->final, NameOf(native_.temp))) {
         hold.unlock();
         throughLink_ = true;
         Fail(detail::kLinkOnTheWay);
@@ -247,13 +232,13 @@ bool OutputFile::Commit() {
     if (!RenameByHandle(native_.handle, native_.target)) {
         const DWORD error = ::GetLastError();
         hold.unlock();
-        throughLink_ = FolderMoved(native_.target, native_.folderFinal);
+        throughLink_ = native_.folder != nullptr && detail::CheckedFolders::Moved(*native_.folder);
         Fail(throughLink_ ? detail::kLinkOnTheWay : SystemErrorText(static_cast<int>(error)));
         return false;
     }
     // The name now belongs to the file: a later failure removes the file, never a temporary.
     native_.temp.clear();
-    const bool inPlace = detail::LiesIn(detail::FinalPath(native_.handle), native_.folderFinal,
+    const bool inPlace = detail::LiesIn(detail::FinalPath(native_.handle), native_.folder->final,
                                         NameOf(native_.target));
     if (!inPlace) {
         // Renamed through a folder swapped at that very moment: the file goes, wherever it
@@ -291,6 +276,19 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
 }
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+    const detail::HeldFolder* in = nullptr;
+    OutputFile file = CreateIn(relative, in);
+    // Under Wine a folder swapped for a link shows as a missing folder or file further on.
+    if (!file.IsOpen() && !file.throughLink_ && in != nullptr &&
+        detail::CheckedFolders::Moved(*in)) {
+        file.throughLink_ = true;
+        file.error_ = detail::kLinkOnTheWay;
+    }
+    return file;
+}
+
+OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative,
+                                  const detail::HeldFolder*& in) {
     OutputFile file;
     if (!state_ || state_->base.empty() || !detail::IsInsideName(relative)) {
         file.error_ = "not a name inside the folder";
@@ -301,7 +299,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         return file;
     }
     detail::CheckedFolders& folders = state_->folders;
-    const detail::CheckedFolders::Folder* in = state_->root;
+    in = state_->root;
     if (state_->wine) {
         detail::WineFolder::Place place;
         auto enter = [&](const std::wstring& parent, const std::wstring& name, bool made,
@@ -321,7 +319,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         file.folder_ = state_;
         file.native_.target = std::move(place.path);
         file.native_.names = place.folder;
-        file.native_.folderFinal = in->final;
+        file.native_.folder = in;
         file.Begin();
         return file;
     }
@@ -367,7 +365,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     }
     file.folder_ = state_;
     file.native_.target = target;
-    file.native_.folderFinal = in->final;
+    file.native_.folder = in;
     file.Begin();
     return file;
 }
