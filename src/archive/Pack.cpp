@@ -99,7 +99,8 @@ PackResult Failed(PackStatus status, const std::string& subject, std::string det
     return r;
 }
 
-PackResult Write(const Plan& plan, const fs::path& target, const PackCallbacks& callbacks) {
+PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& target,
+                 const PackCallbacks& callbacks) {
     OutputFile out = OutputFile::Create(target);
     if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
@@ -110,7 +111,7 @@ PackResult Write(const Plan& plan, const fs::path& target, const PackCallbacks& 
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
         }
-        ReadOnlyFile file = ReadOnlyFile::Open(item.source);
+        ReadOnlyFile file = input.Open(item.file);
         if (!file.IsOpen() || file.Size() != item.size) {
             return Failed(PackStatus::ReadFailed, item.relative);
         }
@@ -162,7 +163,8 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
                        const PackCallbacks& callbacks) {
     const auto started = std::chrono::steady_clock::now();
     Plan plan;
-    PackResult result = packplan::Collect(folder, options.allowCaseTwins, plan);
+    InputFolder input(folder);
+    PackResult result = packplan::Collect(input, folder, options.allowCaseTwins, plan);
     if (result.status == PackStatus::Ok) {
         result = packplan::Order(options, plan);
     }
@@ -173,7 +175,7 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
         result = Failed(PackStatus::TargetIsInput, {});
     }
     if (result.status == PackStatus::Ok) {
-        result = Write(plan, archive, callbacks);
+        result = Write(input, plan, archive, callbacks);
     }
     if (result.status == PackStatus::Ok) {
         result.count = plan.items.size();

@@ -43,6 +43,7 @@ public:
 #endif
 
 private:
+    friend class InputFolder;
 #ifdef _WIN32
     void* handle_ = nullptr; // HANDLE; null when closed
 #else

@@ -84,6 +84,21 @@ std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
     return error;
 }
 
+std::error_code RemoveLink(const fs::path& link) {
+    std::error_code error;
+#ifdef _WIN32
+    if (UnderWine()) {
+        error = StartOnHost(L"rm", {HostPath(link)});
+        if (!error && !WaitFor([&] { return !fs::exists(link, error); })) {
+            error = std::make_error_code(std::errc::timed_out);
+        }
+        return error;
+    }
+#endif
+    fs::remove(link, error);
+    return error;
+}
+
 std::error_code ExchangePaths(const fs::path& a, const fs::path& b, const fs::path& probe) {
 #ifdef _WIN32
     if (!UnderWine()) {

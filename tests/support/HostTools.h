@@ -14,6 +14,9 @@ namespace tesserine::testkit {
 // cannot be made here.
 std::error_code MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Removes the link at `link` itself, never what it points to.
+std::error_code RemoveLink(const std::filesystem::path& link);
+
 // Swaps the entries at `a` and `b` in one atomic step (renameat2 with RENAME_EXCHANGE), as
 // an attacker swaps a folder of a run's output for a link; under Wine through the host's
 // perl. `probe` names an entry inside `a` that is gone from there once the swap took.
