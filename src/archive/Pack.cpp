@@ -106,6 +106,7 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
     std::array<char, layout::kBlockHeaderSize> blockHeader;
+    std::int64_t bytes = 0;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
         const Item& item = plan.items[i];
         if (callbacks.beforeEntry) {
@@ -134,6 +135,10 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
         }
         if (file.Size() != item.size) {
             return Failed(PackStatus::ReadFailed, item.relative);
+        }
+        bytes += item.size;
+        if (callbacks.afterEntry) {
+            callbacks.afterEntry(i + 1, bytes);
         }
     }
     if (!out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
@@ -205,6 +210,11 @@ PackStatus ReadOrderList(const fs::path& file, std::vector<std::string>& names) 
         }
     }
     return in.bad() ? PackStatus::OrderUnreadable : PackStatus::Ok;
+}
+
+std::string PackInterruptedText(std::size_t done, std::size_t count, std::int64_t bytes,
+                                double seconds) {
+    return PartialClosingText(done, count, bytes, seconds, "packed") + "interrupted";
 }
 
 std::string PackClosingText(std::size_t count, std::int64_t total, double seconds) {

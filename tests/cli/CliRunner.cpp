@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -22,6 +23,11 @@ namespace tesserine::testkit {
 namespace {
 
 namespace fs = std::filesystem;
+
+struct Interrupt {
+    const std::function<bool()>& ready;
+    int signal;
+};
 
 #ifdef _WIN32
 fs::path CliPath() {
@@ -62,7 +68,7 @@ HANDLE Inheritable(const fs::path& path, bool write) {
 }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-          const fs::path& in) {
+          const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::wstring command = Quote(CliPath().native());
     for (const auto& a : args) {
         command += L" " + Quote(fs::path(std::u8string(a.begin(), a.end())).native());
@@ -76,13 +82,20 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     si.hStdOutput = hOut;
     si.hStdError = hErr;
     PROCESS_INFORMATION pi{};
+    // An interrupted run shares this process's console, in a group of its own.
     BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                    CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                                    interrupt ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW,
+                                    nullptr, nullptr, &si, &pi);
     ::CloseHandle(hIn);
     ::CloseHandle(hOut);
     ::CloseHandle(hErr);
     if (!started) {
         throw std::runtime_error("cannot start tesserine-cli");
+    }
+    if (interrupt) {
+        while (!interrupt->ready() && ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        }
+        ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
     }
     ::WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
@@ -93,7 +106,7 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
 }
 #else
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-          const fs::path& in) {
+          const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::string exe = TESSERINE_CLI_PATH;
     std::vector<char*> argv{exe.data()};
     std::vector<std::string> copies(args);
@@ -113,7 +126,16 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
         throw std::runtime_error("cannot start tesserine-cli");
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    bool ended = false;
+    if (interrupt) {
+        while (!interrupt->ready() && !ended) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended) {
+            ::kill(pid, interrupt->signal);
+        }
+    }
+    while (!ended && waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -127,6 +149,18 @@ CliResult RunCli(const std::vector<std::string>& args) {
     WriteBytes(capture / "in", "");
     CliResult result;
     result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in");
+    result.out = ReadBytes(capture / "out");
+    result.err = ReadBytes(capture / "err");
+    return result;
+}
+
+CliResult RunCliInterrupted(const std::vector<std::string>& args,
+                            const std::function<bool()>& ready, int signal) {
+    TempFolder capture;
+    WriteBytes(capture / "in", "");
+    const Interrupt interrupt{ready, signal};
+    CliResult result;
+    result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in", &interrupt);
     result.out = ReadBytes(capture / "out");
     result.err = ReadBytes(capture / "err");
     return result;
