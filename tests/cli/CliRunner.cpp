@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Interrupt {
-    const std::function<bool()>& ready;
-    int signal;
-};
-
 #ifdef _WIN32
 fs::path CliPath() {
     // The tool sits in src/cli of the same build tree as this suite's tests/cli.
@@ -68,7 +63,7 @@ HANDLE Inheritable(const fs::path& path, bool write) {
 }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-          const fs::path& in, const Interrupt* interrupt = nullptr) {
+          const fs::path& in) {
     std::wstring command = Quote(CliPath().native());
     for (const auto& a : args) {
         command += L" " + Quote(fs::path(std::u8string(a.begin(), a.end())).native());
@@ -82,20 +77,13 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     si.hStdOutput = hOut;
     si.hStdError = hErr;
     PROCESS_INFORMATION pi{};
-    // An interrupted run shares this process's console, in a group of its own.
     BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                    interrupt ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW,
-                                    nullptr, nullptr, &si, &pi);
+                                    CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
     ::CloseHandle(hIn);
     ::CloseHandle(hOut);
     ::CloseHandle(hErr);
     if (!started) {
         throw std::runtime_error("cannot start tesserine-cli");
-    }
-    if (interrupt) {
-        while (!interrupt->ready() && ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
-        }
-        ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
     }
     ::WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
@@ -105,6 +93,11 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     return static_cast<int>(code);
 }
 #else
+struct Interrupt {
+    const std::function<bool()>& ready;
+    int signal;
+};
+
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
           const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::string exe = TESSERINE_CLI_PATH;
@@ -154,6 +147,7 @@ CliResult RunCli(const std::vector<std::string>& args) {
     return result;
 }
 
+#ifndef _WIN32
 CliResult RunCliInterrupted(const std::vector<std::string>& args,
                             const std::function<bool()>& ready, int signal) {
     TempFolder capture;
@@ -166,7 +160,6 @@ CliResult RunCliInterrupted(const std::vector<std::string>& args,
     return result;
 }
 
-#ifndef _WIN32
 CliResult RunCliInTerminal(const std::vector<std::string>& args, unsigned short columns) {
     std::string exe = TESSERINE_CLI_PATH;
     std::vector<std::string> copies(args);
