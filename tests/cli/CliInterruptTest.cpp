@@ -1,7 +1,6 @@
 // A run that is interrupted: the temporary file of the entry in progress goes, every file
 // of an entry's name is either as it was or complete, the closing line says the run was
-// interrupted, and the exit status is 128 + the signal's number. (Under Wine a test cannot
-// reach a child's console events: the tool was tried there by hand.)
+// interrupted, and the exit status is 128 + the signal's number (130 on Windows).
 #include "CliRunner.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
@@ -17,13 +16,21 @@
 using namespace tesserine::testkit;
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
 namespace {
 
+#ifdef _WIN32
+const int kSignals[] = {SIGINT}; // the console's event
+#else
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
 
 int ExpectedStatus(int signal) {
+#ifdef _WIN32
+    (void)signal;
+    return 130;
+#else
     return 128 + signal;
+#endif
 }
 
 // True once anything stands in `folder` beyond the `before` entries put there.
@@ -85,4 +92,3 @@ TEST(CliInterrupt, PackLeavesThePreviousArchiveAndNoTemporaryFile) {
 }
 
 } // namespace
-#endif

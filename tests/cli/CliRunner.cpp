@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
@@ -24,7 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Interrupt {
+    const std::function<bool()>& ready;
+    int signal;
+    std::string marker; // a name that only the run's command line holds
+};
+
 #ifdef _WIN32
+bool UnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 fs::path CliPath() {
     // The tool sits in src/cli of the same build tree as this suite's tests/cli.
     std::wstring self(MAX_PATH, L'\0');
@@ -63,7 +74,7 @@ HANDLE Inheritable(const fs::path& path, bool write) {
 }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-          const fs::path& in) {
+          const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::wstring command = Quote(CliPath().native());
     for (const auto& a : args) {
         command += L" " + Quote(fs::path(std::u8string(a.begin(), a.end())).native());
@@ -77,13 +88,23 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     si.hStdOutput = hOut;
     si.hStdError = hErr;
     PROCESS_INFORMATION pi{};
-    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                    CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    // An interrupted run shares the console: on Windows in a group of its own for the
+    // Ctrl+Break; under Wine, where such a group ignores Ctrl+C, in this one.
+    const DWORD flags = !interrupt ? CREATE_NO_WINDOW : UnderWine() ? 0 : CREATE_NEW_PROCESS_GROUP;
+    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                    nullptr, &si, &pi);
     ::CloseHandle(hIn);
     ::CloseHandle(hOut);
     ::CloseHandle(hErr);
     if (!started) {
         throw std::runtime_error("cannot start tesserine-cli");
+    }
+    if (interrupt) {
+        while (!interrupt->ready() && ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        }
+        if (CtrlCOnHost(interrupt->marker)) {
+            ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
+        }
     }
     ::WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
@@ -93,11 +114,6 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     return static_cast<int>(code);
 }
 #else
-struct Interrupt {
-    const std::function<bool()>& ready;
-    int signal;
-};
-
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
           const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::string exe = TESSERINE_CLI_PATH;
@@ -147,12 +163,12 @@ CliResult RunCli(const std::vector<std::string>& args) {
     return result;
 }
 
-#ifndef _WIN32
 CliResult RunCliInterrupted(const std::vector<std::string>& args,
                             const std::function<bool()>& ready, int signal) {
     TempFolder capture;
     WriteBytes(capture / "in", "");
-    const Interrupt interrupt{ready, signal};
+    // The test's own folder, which holds the last argument, names the run.
+    const Interrupt interrupt{ready, signal, U8(fs::u8path(args.back()).parent_path().filename())};
     CliResult result;
     result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in", &interrupt);
     result.out = ReadBytes(capture / "out");
@@ -160,6 +176,7 @@ CliResult RunCliInterrupted(const std::vector<std::string>& args,
     return result;
 }
 
+#ifndef _WIN32
 CliResult RunCliInTerminal(const std::vector<std::string>& args, unsigned short columns) {
     std::string exe = TESSERINE_CLI_PATH;
     std::vector<std::string> copies(args);

@@ -84,6 +84,16 @@ std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
     return error;
 }
 
+std::error_code CtrlCOnHost(const std::string& marker) {
+#ifdef _WIN32
+    if (UnderWine()) {
+        return StartOnHost(L"pkill", {L"-INT", L"-f", std::wstring(marker.begin(), marker.end())});
+    }
+#endif
+    (void)marker;
+    return std::make_error_code(std::errc::operation_not_supported);
+}
+
 std::error_code RemoveLink(const fs::path& link) {
     std::error_code error;
 #ifdef _WIN32

@@ -14,6 +14,11 @@ namespace tesserine::testkit {
 // cannot be made here.
 std::error_code MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Under Wine: sends SIGINT to the host's processes whose command line holds `marker` (letters,
+// digits and "-" only), which Wine hands to a console program as Ctrl+C, as a terminal's
+// Ctrl+C does. An error elsewhere.
+std::error_code CtrlCOnHost(const std::string& marker);
+
 // Removes the link at `link` itself, never what it points to.
 std::error_code RemoveLink(const std::filesystem::path& link);
 
