@@ -92,8 +92,12 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
 
 PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& items) {
     std::error_code ec;
-    if (!input.IsOpen() || !fs::is_directory(folder, ec)) {
-        return Fail(PackStatus::FolderUnreadable, Utf8Of(folder));
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return Fail(PackStatus::FolderMissing, {});
+    }
+    if (!fs::is_directory(status) || !input.IsOpen()) {
+        return Fail(PackStatus::FolderUnreadable, {});
     }
     std::vector<InputFolder::File> files;
     fs::path failed;
@@ -101,12 +105,12 @@ PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& i
     case InputFolder::WalkStatus::Ok:
         break;
     case InputFolder::WalkStatus::Unreadable:
-        return Fail(PackStatus::FolderUnreadable, Utf8Of(folder));
+        return Fail(PackStatus::FolderUnreadable, {});
     case InputFolder::WalkStatus::LinkToFolder:
     case InputFolder::WalkStatus::NotAFile:
         return Fail(PackStatus::NotAFile, Utf8Of(failed));
     case InputFolder::WalkStatus::TooMany:
-        return Fail(PackStatus::TooManyEntries, Utf8Of(folder));
+        return Fail(PackStatus::TooManyEntries, {});
     }
     for (auto& file : files) {
         Item item;
@@ -173,10 +177,12 @@ PackResult Order(const PackOptions& options, Plan& plan) {
     std::vector<bool> taken(items.size(), false);
     std::vector<std::size_t> lastOfSlot(layout::kLookupSlots, items.size());
     std::string name;
+    std::vector<std::string> leftOut;
     for (const auto& line : options.order) {
         auto at = Cp1252FromUtf8(line, name) ? byName.find(name) : byName.end();
         if (at == byName.end()) {
-            return Fail(PackStatus::OrderUnknown, line);
+            leftOut.push_back(line);
+            continue;
         }
         const std::size_t i = at->second;
         if (taken[i]) {
@@ -215,7 +221,9 @@ PackResult Order(const PackOptions& options, Plan& plan) {
         }
     }
     items = std::move(ordered);
-    return {};
+    PackResult result;
+    result.leftOut = std::move(leftOut);
+    return result;
 }
 
 PackResult Lay(Plan& plan) {

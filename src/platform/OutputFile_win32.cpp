@@ -131,11 +131,13 @@ void OutputFile::Begin() {
 
 namespace {
 
-// The checks of a file's full path before it is started; false with the reason in `error`.
-bool MayReplace(const std::wstring& full, std::string& error) {
+// The checks of a file's full path before it is started; false with the reason in `error`,
+// and `refused` when Windows allows no file of that name.
+bool MayReplace(const std::wstring& full, std::string& error, bool& refused) {
     // Names such as NUL or AUX.TEX name a device, which no file replaces.
     if (full.empty() || full.rfind(L"\\\\.\\", 0) == 0) {
         error = "a device name";
+        refused = true;
         return false;
     }
     // The rename refuses a folder anyway; asking first saves writing the file for nothing,
@@ -148,6 +150,7 @@ bool MayReplace(const std::wstring& full, std::string& error) {
     }
     if (IsShortNameOfAnother(full)) {
         error = "the short name of another file";
+        refused = true;
         return false;
     }
     return true;
@@ -162,7 +165,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
         return file;
     }
     file.native_.target = FullPath(target.native());
-    if (!MayReplace(file.native_.target, file.error_)) {
+    if (!MayReplace(file.native_.target, file.error_, file.nameRefused_)) {
         return file;
     }
     // The folder of the file, held for as long as the file is open.
@@ -275,9 +278,9 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
-OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     const detail::HeldFolder* in = nullptr;
-    OutputFile file = CreateIn(relative, in);
+    OutputFile file = CreateIn(relative, keepExisting, in);
     // Under Wine a folder swapped for a link shows as a missing folder or file further on.
     if (!file.IsOpen() && !file.throughLink_ && in != nullptr &&
         detail::CheckedFolders::Moved(*in)) {
@@ -287,7 +290,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     return file;
 }
 
-OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative,
+OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool keepExisting,
                                   const detail::HeldFolder*& in) {
     OutputFile file;
     if (!state_ || state_->base.empty() || !detail::IsInsideName(relative)) {
@@ -301,6 +304,20 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative,
     detail::CheckedFolders& folders = state_->folders;
     in = state_->root;
     if (state_->wine) {
+        // The host route looks names up exactly; Windows' own lookup, asked only for names
+        // with a "~", says whether one is the short name of another file or folder.
+        std::wstring at = state_->base;
+        const auto last = std::prev(relative.end());
+        for (auto part = relative.begin(); part != relative.end(); ++part) {
+            at += part->native();
+            if (part->native().find(L'~') != std::wstring::npos && IsShortNameOfAnother(at)) {
+                file.error_ = part == last ? "the short name of another file"
+                                           : "the short name of another folder";
+                file.nameRefused_ = true;
+                return file;
+            }
+            at += L'\\';
+        }
         detail::WineFolder::Place place;
         auto enter = [&](const std::wstring& parent, const std::wstring& name, bool made,
                          std::string& error) {
@@ -309,11 +326,17 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative,
         };
         if (!state_->wine->Resolve(relative, place, file.error_, enter)) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
+            file.nameRefused_ = place.nameRefused;
             return file;
         }
         if (place.attributes != INVALID_FILE_ATTRIBUTES &&
             (place.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             file.error_ = "a folder has that name";
+            return file;
+        }
+        if (keepExisting && place.attributes != INVALID_FILE_ATTRIBUTES) {
+            file.existed_ = true;
+            file.error_ = "the file exists";
             return file;
         }
         file.folder_ = state_;
@@ -350,6 +373,7 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative,
         }
         if (IsShortNameOfAnother(path)) {
             file.error_ = "the short name of another folder";
+            file.nameRefused_ = true;
             return file;
         }
         in = folders.Enter(at, name, made, file.error_);
@@ -359,8 +383,16 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative,
         }
         at = path + L'\\';
     }
+    if (keepExisting) {
+        const DWORD attributes = ::GetFileAttributesW((at + last->native()).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.existed_ = true;
+            file.error_ = "the file exists";
+            return file;
+        }
+    }
     const std::wstring target = FullPath(at + last->native());
-    if (!MayReplace(target, file.error_)) {
+    if (!MayReplace(target, file.error_, file.nameRefused_)) {
         return file;
     }
     file.folder_ = state_;

@@ -32,6 +32,7 @@ public:
         std::wstring path;      // the file's \\?\unix\ path, under the name already there
         std::size_t folder = 0; // the listing of its folder, for Added()
         DWORD attributes = INVALID_FILE_ATTRIBUTES; // of what has the name now, if anything
+        bool nameRefused = false; // Resolve failed on a part that is no name Windows allows
     };
     // The \\?\unix\ form of the run's folder, ending with a backslash.
     const std::wstring& RootPath() const { return root_; }
