@@ -116,6 +116,8 @@ public:
     std::filesystem::path TemporaryPath() const;
     // True when OutputFolder::Create refused it because a folder on the way is a link.
     bool ThroughLink() const { return throughLink_; }
+    // True when Commit() failed because another program holds the target open (Windows).
+    bool TargetInUse() const { return targetInUse_; }
 
 private:
     friend class OutputFolder;
@@ -126,6 +128,7 @@ private:
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
     bool throughLink_ = false; // refused: a folder on the way is a link
+    bool targetInUse_ = false;
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
 #ifdef _WIN32

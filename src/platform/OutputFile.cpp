@@ -66,7 +66,8 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
-      throughLink_(other.throughLink_), native_(std::exchange(other.native_, {})) {}
+      throughLink_(other.throughLink_), targetInUse_(other.targetInUse_),
+      native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -74,6 +75,7 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         folder_ = std::move(other.folder_);
         error_ = std::move(other.error_);
         throughLink_ = other.throughLink_;
+        targetInUse_ = other.targetInUse_;
         native_ = std::exchange(other.native_, {});
     }
     return *this;

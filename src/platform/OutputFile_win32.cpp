@@ -47,6 +47,20 @@ bool IsShortNameOfAnother(const std::wstring& full) {
     return ::CompareStringOrdinal(found.cFileName, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 
+// Windows refuses to replace a file that another program holds open without sharing its
+// deletion, with the same "Access is denied" as for a file it may not touch: a handle that
+// asks for nothing but deletion tells the two apart.
+bool IsHeldOpen(const std::wstring& path) {
+    HANDLE h =
+        ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    ::CloseHandle(h);
+    return false;
+}
+
 } // namespace
 
 void OutputFile::Discard() {
@@ -166,7 +180,10 @@ bool OutputFile::Commit() {
         return false;
     }
     if (!::MoveFileExW(native_.temp.c_str(), native_.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Fail(SystemErrorText(static_cast<int>(::GetLastError())));
+        const DWORD error = ::GetLastError();
+        targetInUse_ = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                       (error == ERROR_ACCESS_DENIED && IsHeldOpen(native_.target));
+        Fail(SystemErrorText(static_cast<int>(error)));
         return false;
     }
     native_.temp.clear();
