@@ -399,7 +399,7 @@ TEST(ArchiveEdit, FilesThatCannotBeAddedAreNamed) {
         edit.AddFile(w.dir / "sub", "", "");
         const auto r = edit.Apply();
         EXPECT_EQ(r.status, EditStatus::IsAFolder);
-        EXPECT_EQ(r.file, U8(w.dir / "sub"));
+        EXPECT_EQ(fs::path(r.file).make_preferred(), w.dir / "sub");
     }
     ArchiveEdit edit(w.archive);
     edit.AddFile(w.dir / "missing.p", "", "");
@@ -439,7 +439,7 @@ TEST(ArchiveEdit, AFailureInTheMiddleLeavesTheOriginalAndNoTemporaryFile) {
     };
     const auto r = edit.Apply({}, callbacks);
     EXPECT_EQ(r.status, EditStatus::ReadFailed);
-    EXPECT_EQ(r.file, U8(source));
+    EXPECT_EQ(fs::path(r.file).make_preferred(), source);
     w.ExpectUnchanged({"grows.p"});
 }
 
