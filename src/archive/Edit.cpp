@@ -54,15 +54,6 @@ std::string Shown(std::string_view folder, std::string_view name) {
     return Utf8FromCp1252(ShownName(folder, name));
 }
 
-// Names match as file names do on the platform: letter case aside on Windows.
-std::u32string MatchKey(std::string_view text) {
-#ifdef _WIN32
-    return WindowsNameKey(text);
-#else
-    return std::u32string(text.begin(), text.end());
-#endif
-}
-
 // "folder/name" apart; the folder is empty for a Name without one.
 void SplitName(std::string_view text, std::string& folder, std::string& name) {
     const auto slash = text.rfind('/');
@@ -172,13 +163,21 @@ bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size) {
 }
 
 std::vector<std::size_t> ArchiveEdit::Find(std::string_view name) const {
-    const std::u32string key = MatchKey(name);
-    std::vector<std::size_t> found;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const auto& row = entries_[i];
-        if (MatchKey(row.Name) == key || (!row.Folder.empty() && MatchKey(ShownName(row)) == key)) {
-            found.push_back(i);
+    // The entries of exactly that Name first, so that one of two case twins can be named.
+    auto find = [&](auto&& same) {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const auto& row = entries_[i];
+            if (same(row.Name) || (!row.Folder.empty() && same(ShownName(row)))) {
+                found.push_back(i);
+            }
         }
+        return found;
+    };
+    auto found = find([&](std::string_view text) { return text == name; });
+    if (found.empty()) {
+        const std::u32string key = WindowsNameKey(name);
+        found = find([&](std::string_view text) { return WindowsNameKey(text) == key; });
     }
     return found;
 }

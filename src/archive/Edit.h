@@ -68,8 +68,8 @@ public:
     // The entries in table order, as the listing gives them.
     const std::vector<LGPEntry>& Entries() const { return entries_; }
 
-    // The entries that `name` (1252, "folder/name" or a Name without its folder) stands for,
-    // matched as names are matched everywhere.
+    // The entries that `name` (1252, "folder/name" or a Name without its folder) stands for:
+    // those of exactly that text, or else those Windows takes it for, letter case aside.
     std::vector<std::size_t> Find(std::string_view name) const;
 
     // Each call records one change, or the first refusal in Status(), which Apply() returns.

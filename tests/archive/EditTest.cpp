@@ -480,3 +480,27 @@ TEST(ArchiveEdit, AnArchiveHeldOpenByAnotherProgramIsReportedInUse) {
 #endif
 
 } // namespace
+
+namespace {
+
+TEST(ArchiveEdit, ANameStandsForItsExactEntriesFirstThenForThoseWindowsTakesItFor) {
+    TempFolder dir;
+    BattleLikeArchive().Save(dir / "battle.lgp"); // rtaa, RTAA, rtaa
+    ArchiveEdit edit(dir / "battle.lgp");
+    EXPECT_EQ(edit.Find("RTAA"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(edit.Find("rtaa"), (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(edit.Find("Rtaa"), (std::vector<std::size_t>{0, 1, 2}));
+    edit.Rename("RTAA", "rtab");
+    const auto r = edit.Apply();
+    ASSERT_EQ(r.status, EditStatus::Ok) << EditStatusText(r);
+    const ReadBack after(dir / "battle.lgp");
+    EXPECT_EQ(after.Names(), (std::vector<std::string>{"rtaa", "rtab", "rtaa"})); // in its place
+    EXPECT_EQ(after.entries[1].data, "second");
+    EXPECT_EQ(VerifyArchive(dir / "battle.lgp").errors, 0u);
+
+    ArchiveEdit again(dir / "battle.lgp");
+    again.Rename("rtaa", "x");
+    EXPECT_EQ(again.Apply().status, EditStatus::Ambiguous);
+}
+
+} // namespace
