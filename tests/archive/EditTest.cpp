@@ -504,3 +504,21 @@ TEST(ArchiveEdit, ANameStandsForItsExactEntriesFirstThenForThoseWindowsTakesItFo
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArchiveEdit, AnArchiveReachedThroughALinkIsEditedWhereItLies) {
+    Work w(kSmall);
+    const fs::path link = w.dir / "link.lgp";
+    if (const auto error = MakeSymlink(w.archive, link)) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    ArchiveEdit edit(link);
+    edit.Delete("bb.p");
+    ASSERT_EQ(edit.Apply().status, EditStatus::Ok);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadBack(w.archive).Names(),
+              (std::vector<std::string>{"aa1.tex", "aa3.tex", "zz.p"}));
+}
+
+} // namespace
