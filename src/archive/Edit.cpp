@@ -411,7 +411,7 @@ public:
         from_ = from;
         size_ = size;
     }
-    // False when the copy failed; `read` then tells a failed read from a failed write.
+    // False when this or an earlier copy failed; ReadFailed() tells a failed read.
     bool Flush() {
         if (size_ == 0) {
             return flushed_;

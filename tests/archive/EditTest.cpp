@@ -507,6 +507,8 @@ TEST(ArchiveEdit, ANameStandsForItsExactEntriesFirstThenForThoseWindowsTakesItFo
 
 namespace {
 
+// Natively only: Wine shows a link of the host as the file it names.
+#ifndef _WIN32
 TEST(ArchiveEdit, AnArchiveReachedThroughALinkIsEditedWhereItLies) {
     Work w(kSmall);
     const fs::path link = w.dir / "link.lgp";
@@ -520,5 +522,7 @@ TEST(ArchiveEdit, AnArchiveReachedThroughALinkIsEditedWhereItLies) {
     EXPECT_EQ(ReadBack(w.archive).Names(),
               (std::vector<std::string>{"aa1.tex", "aa3.tex", "zz.p"}));
 }
+
+#endif
 
 } // namespace
