@@ -55,9 +55,6 @@ std::string Claimed(std::size_t from, std::size_t to) {
                       : "entries " + Number(std::int64_t(from)) + " to " + Number(std::int64_t(to));
 }
 
-// Block headers at most this far apart are read in one read, with the data between them.
-constexpr std::int64_t kHeaderGap = 4 * 1024;
-
 class Verifier {
 public:
     explicit Verifier(const ArchiveReader& archive)
@@ -253,12 +250,9 @@ private:
                 continue;
             }
             reach = std::max(reach, k);
-            // Headers close together share a read; the data between far ones is not read.
             while (reach + 1 < order_.size() &&
                    std::int64_t(items_[order_[reach + 1]].D) + L::kBlockHeaderSize - item.D <=
-                       std::int64_t(Window::kSize) &&
-                   std::int64_t(items_[order_[reach + 1]].D) - items_[order_[reach]].D <=
-                       kHeaderGap) {
+                       std::int64_t(Window::kSize)) {
                 ++reach;
             }
             const auto span = static_cast<std::size_t>(std::int64_t(items_[order_[reach]].D) +
