@@ -127,6 +127,9 @@ private:
     void Discard();
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
+    // The copy's buffer, kept for the next copy: a fresh one costs a fault per page.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t bufferSize_ = 0;
     bool throughLink_ = false; // refused: a folder on the way is a link
     bool targetInUse_ = false;
     // What the platform holds of the temporary file; empty when not open.
