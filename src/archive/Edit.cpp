@@ -77,9 +77,10 @@ struct ArchiveEdit::Row {
     std::int64_t from = -1;  // in the archive: its block header (kept) or its data (renamed)
     bool withHeader = false; // the original block header comes along with the data
     std::uint8_t flag = layout::kEntryFlag;
-    const fs::path* file = nullptr; // or the data of this file
-    bool newName = false;           // added or renamed
-    bool moved = false;             // needs a place in its slot's run
+    const fs::path* file = nullptr;                  // or the data of this file
+    const std::vector<std::uint8_t>* data = nullptr; // or these bytes
+    bool newName = false;                            // added or renamed
+    bool moved = false;                              // needs a place in its slot's run
 };
 
 const char* EditStatusText(const EditResult& result) {
@@ -143,7 +144,8 @@ void ArchiveEdit::RefuseFile(EditStatus status, PackStatus rule, std::string fil
 }
 
 bool ArchiveEdit::Changed(std::size_t i) const {
-    return deleted_[i] || renamed_[i].renamed || !replaced_[i].file.empty();
+    return deleted_[i] || renamed_[i].renamed || !replaced_[i].file.empty() ||
+           replaced_[i].inMemory;
 }
 
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size) {
@@ -211,7 +213,8 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
             Refuse(EditStatus::ChangedTwice, shown);
             return;
         }
-        replaced_[match] = {file, size};
+        replaced_[match].file = file;
+        replaced_[match].size = size;
         return;
     }
     for (const auto& a : added_) {
@@ -250,6 +253,30 @@ void ArchiveEdit::AddFolder(const fs::path& folder, std::string_view under) {
         }
         Add(file.source, file.name, at);
     }
+}
+
+void ArchiveEdit::ReplaceWith(std::size_t index, std::vector<std::uint8_t> data) {
+    if (index >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
+    if (Changed(index)) {
+        Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[index])));
+        return;
+    }
+    replaced_[index].inMemory = true;
+    replaced_[index].data = std::move(data);
+}
+
+bool ArchiveEdit::ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const {
+    if (index >= entries_.size() || entries_[index].Size < 0) {
+        return false;
+    }
+    const auto& e = entries_[index];
+    const ReadOnlyFile file = ReadOnlyFile::Open(path_);
+    data.resize(static_cast<std::size_t>(e.Size));
+    return file.IsOpen() && file.Size() == length_ &&
+           file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockHeaderSize, data.data(),
+                       data.size()) == data.size();
 }
 
 void ArchiveEdit::Delete(std::string_view name) {
@@ -315,7 +342,11 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         row.flag = static_cast<std::uint8_t>(head_[static_cast<std::size_t>(
             layout::kHeaderSize + layout::kEntrySize * std::int64_t(i) +
             layout::kEntryFlagOffset)]);
-        if (!replaced_[i].file.empty()) {
+        if (replaced_[i].inMemory) {
+            row.data = &replaced_[i].data;
+            row.item.size = static_cast<std::int64_t>(replaced_[i].data.size());
+            ++result.replaced;
+        } else if (!replaced_[i].file.empty()) {
             row.file = &replaced_[i].file;
             row.item.size = replaced_[i].size;
             ++result.replaced;
@@ -496,6 +527,12 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         }
         if (!out.Write(blockHeader.data(), blockHeader.size())) {
             return Failure(EditStatus::WriteFailed, out.ErrorText());
+        }
+        if (row.data != nullptr) {
+            if (!out.Write(row.data->data(), row.data->size())) {
+                return Failure(EditStatus::WriteFailed, out.ErrorText());
+            }
+            continue;
         }
         if (row.file == nullptr) {
             copier.Keep(row.from, item.size);

@@ -80,6 +80,10 @@ public:
     void AddFile(const std::filesystem::path& file, std::string_view name, std::string_view folder);
     // Every file under `folder`, each in `under` joined with its folder inside `folder`.
     void AddFolder(const std::filesystem::path& folder, std::string_view under);
+    // Entry `index` of Entries() takes `data` as its data.
+    void ReplaceWith(std::size_t index, std::vector<std::uint8_t> data);
+    // The data of entry `index`, read from the archive; false when it cannot be read whole.
+    bool ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const;
     // Deletes every entry `name` stands for.
     void Delete(std::string_view name);
     // Deletes entry `index` of Entries().
@@ -93,8 +97,10 @@ public:
 
 private:
     struct Replacement {
-        std::filesystem::path file; // empty when the entry keeps its data
+        std::filesystem::path file; // empty when the entry keeps its data, or takes `data`
         std::int64_t size = 0;
+        bool inMemory = false;
+        std::vector<std::uint8_t> data;
     };
     struct Added {
         std::filesystem::path file;

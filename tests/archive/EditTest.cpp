@@ -526,3 +526,22 @@ TEST(ArchiveEdit, AnArchiveReachedThroughALinkIsEditedWhereItLies) {
 #endif
 
 } // namespace
+
+namespace {
+
+TEST(ArchiveEdit, AnEntryTakesBytesMadeFromItsOwnData) {
+    Work w(kMagic);
+    ArchiveEdit edit(w.archive);
+    const auto found = edit.Find("ff7/magic/bio/wind_1.p");
+    ASSERT_EQ(found.size(), 1u);
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(edit.ReadEntry(found[0], data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "bio");
+    data.insert(data.end(), {'-', '2'});
+    edit.ReplaceWith(found[0], data);
+    ASSERT_EQ(edit.Apply().status, EditStatus::Ok);
+    EXPECT_EQ(ReadBack(w.archive).entries[2].data, "bio-2");
+    ExpectClean(w.archive);
+}
+
+} // namespace
