@@ -545,3 +545,28 @@ TEST(ArchiveEdit, AnEntryTakesBytesMadeFromItsOwnData) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArchiveEdit, NoEntryIsAddedBeyondWhatSixteenBitIndicesHold) {
+    std::vector<Spec> specs(65535);
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        specs[i].name = std::to_string(i);
+        specs[i].name.insert(0, 1, 'e');
+    }
+    Work w(specs);
+    {
+        ArchiveEdit edit(w.archive);
+        edit.Add(w.File("one", "1"), "one.p", "");
+        const auto r = edit.Apply();
+        EXPECT_EQ(r.status, EditStatus::NameRule);
+        EXPECT_EQ(r.rule, PackStatus::TooManyEntries);
+        w.ExpectUnchanged({"one"});
+    }
+    ArchiveEdit edit(w.archive); // one out, one in
+    edit.Delete("e7");
+    edit.Add(w.dir / "one", "one.p", "");
+    EXPECT_EQ(edit.Apply().status, EditStatus::Ok);
+}
+
+} // namespace
