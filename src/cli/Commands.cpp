@@ -10,6 +10,8 @@ namespace tesserine::cli {
 #define TESSERINE_COMMANDS(X)                                                                      \
     X("list", DefineList)                                                                          \
     X("extract", DefineExtract)                                                                    \
+    X("cat", DefineCat)                                                                            \
+    X("info", DefineInfo)                                                                          \
     X("verify", DefineVerify)                                                                      \
     X("diff", DefineDiff)                                                                          \
     X("pack", DefinePack)                                                                          \

@@ -10,12 +10,18 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         std::string folder;
         std::vector<std::string> names;
         bool keepGoing = false;
+        ExtractForm form;
     };
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
     command.add_flag("--keep-going", v->keepGoing,
                      "skip a corrupt or unreadable entry, say so and go on; exit status 1 when "
                      "anything was skipped");
+    command.add_flag("--png", v->form.png,
+                     "write each texture (told by its content) as NAME.png of its first palette; "
+                     "every other entry as it is");
+    command.add_flag("--all-palettes", v->form.allPalettes,
+                     "--png, and palette k of a texture also as NAME.k.png, k from 2");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
@@ -23,8 +29,9 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     AddOperand(command, "NAME", v->names,
                "an entry to extract (all when none is named); every name must be in the archive");
     return [v, &args] {
+        v->form.png = v->form.png || v->form.allPalettes;
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
-                              v->keepGoing);
+                              v->keepGoing, v->form);
     };
 }
 
