@@ -30,7 +30,7 @@ struct StatusEntry {
     const char* text;
 };
 
-constexpr std::array<StatusEntry, 16> kStatusTexts = {{
+constexpr std::array<StatusEntry, 18> kStatusTexts = {{
     {EditStatus::Ok, "edited"},
     {EditStatus::ArchiveUnreadable, "the archive cannot be read whole"},
     {EditStatus::NoSuchEntry, "no such entry"},
@@ -40,6 +40,8 @@ constexpr std::array<StatusEntry, 16> kStatusTexts = {{
     {EditStatus::ChangedTwice, "the edit changes that entry twice"},
     {EditStatus::IsAFolder, "a folder, whose files are added only when asked to add them all"},
     {EditStatus::NotAFile, "neither a file nor a folder"},
+    {EditStatus::NotAPicture, "a picture must be named after its texture entry, with .png added"},
+    {EditStatus::PictureRefused, "the picture cannot become the texture"},
     {EditStatus::SourceUnreadable, "cannot be read"},
     {EditStatus::NameRule, "breaks a rule of names"},
     {EditStatus::EntryDamaged, "its data runs past the end of the archive or has a negative "

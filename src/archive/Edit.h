@@ -25,6 +25,8 @@ enum class EditStatus {
     ChangedTwice,      // one entry is deleted, renamed or replaced twice in one edit
     IsAFolder,         // a file to add is a folder, whose files are added only on request
     NotAFile,          // a file to add is neither a file nor a folder
+    NotAPicture,       // a picture to add is not named NAME.png
+    PictureRefused,    // the picture cannot become the texture entry: `detail` says why
     SourceUnreadable,  // a file to add cannot be read
     NameRule,          // one of pack's rules for Names: `rule` says which
     EntryDamaged,      // an entry to keep has data that the archive does not hold
@@ -80,6 +82,9 @@ public:
     void AddFile(const std::filesystem::path& file, std::string_view name, std::string_view folder);
     // Every file under `folder`, each in `under` joined with its folder inside `folder`.
     void AddFolder(const std::filesystem::path& folder, std::string_view under);
+    // The picture `png`, named NAME.png, replaces the texture entry NAME (in `folder`) in that
+    // texture's own format: its size, bit depth, palette and colour key.
+    void AddPicture(const std::filesystem::path& png, std::string_view folder);
     // Entry `index` of Entries() takes `data` as its data.
     void ReplaceWith(std::size_t index, std::vector<std::uint8_t> data);
     // The data of entry `index`, read from the archive; false when it cannot be read whole.

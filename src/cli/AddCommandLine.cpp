@@ -11,6 +11,7 @@ CommandAction DefineAdd(CLI::App& command, const ArgumentTexts& args) {
         std::string folder;
         std::string as;
         bool recursive = false;
+        bool png = false;
         bool caseTwins = false;
     };
     auto v = std::make_shared<Values>();
@@ -22,6 +23,9 @@ CommandAction DefineAdd(CLI::App& command, const ArgumentTexts& args) {
     command.add_option("--as", v->as, "the entry's Name, for one FILE")->type_name("NAME");
     command.add_flag("-r,--recursive", v->recursive,
                      "add the files below a folder, with their folders inside it");
+    command.add_flag("--png", v->png,
+                     "each FILE is a picture NAME.png that replaces the texture entry NAME, in "
+                     "that texture's own format (its size, bit depth, palette and colour key)");
     command.add_flag("--allow-case-twins", v->caseTwins,
                      "add Names that differ only in letter case from an entry's");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive to edit")->required();
@@ -30,8 +34,11 @@ CommandAction DefineAdd(CLI::App& command, const ArgumentTexts& args) {
     return [v, &args] {
         const Argument* folder = v->folder.empty() ? nullptr : &args.Of(v->folder);
         const Argument* as = v->as.empty() ? nullptr : &args.Of(v->as);
-        return AddCommand(args.Of(v->archive), args.Of(v->files), folder, as, v->recursive,
-                          v->caseTwins);
+        AddOptions options;
+        options.recursive = v->recursive;
+        options.pictures = v->png;
+        options.allowCaseTwins = v->caseTwins;
+        return AddCommand(args.Of(v->archive), args.Of(v->files), folder, as, options);
     };
 }
 

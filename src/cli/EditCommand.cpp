@@ -89,9 +89,11 @@ int Unreadable(const archive::ArchiveEdit& edit, const Argument& archivePath) {
 } // namespace
 
 int AddCommand(const Argument& archivePath, const std::vector<Argument>& files,
-               const Argument* folder, const Argument* as, bool recursive, bool allowCaseTwins) {
-    if (as != nullptr && files.size() != 1) {
-        Fail("--as names the entry of one FILE, not of " + std::to_string(files.size()));
+               const Argument* folder, const Argument* as, const AddOptions& options) {
+    if (as != nullptr && (files.size() != 1 || options.pictures)) {
+        Fail(options.pictures
+                 ? std::string("--as does not go with --png, whose FILE names its entry")
+                 : "--as names the entry of one FILE, not of " + std::to_string(files.size()));
         return kExitUsage;
     }
     std::string under, name;
@@ -105,13 +107,15 @@ int AddCommand(const Argument& archivePath, const std::vector<Argument>& files,
     }
     for (const auto& file : files) {
         std::error_code ec;
-        if (recursive && std::filesystem::is_directory(file.path, ec)) {
+        if (options.pictures) {
+            edit.AddPicture(file.path, under);
+        } else if (options.recursive && std::filesystem::is_directory(file.path, ec)) {
             edit.AddFolder(file.path, under);
         } else {
             edit.AddFile(file.path, name, under);
         }
     }
-    return Apply(edit, archivePath, allowCaseTwins);
+    return Apply(edit, archivePath, options.allowCaseTwins);
 }
 
 int DeleteCommand(const Argument& archivePath, const std::vector<Argument>& names) {

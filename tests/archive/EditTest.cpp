@@ -2,9 +2,13 @@
 #include "archive/Layout.h"
 #include "archive/Verify.h"
 
+#include "formats/Png.h"
+#include "formats/Texture.h"
+
 #include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
+#include "TexWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 
 using namespace tesserine::archive;
 using namespace tesserine::testkit;
+using tesserine::testkit::TexSpec;
 namespace fs = std::filesystem;
 
 namespace {
@@ -567,6 +572,71 @@ TEST(ArchiveEdit, NoEntryIsAddedBeyondWhatSixteenBitIndicesHold) {
     edit.Delete("e7");
     edit.Add(w.dir / "one", "one.p", "");
     EXPECT_EQ(edit.Apply().status, EditStatus::Ok);
+}
+
+} // namespace
+
+namespace {
+
+void SavePng(const tesserine::formats::Image& image, const fs::path& path) {
+    std::string png;
+    ASSERT_TRUE(tesserine::formats::WritePng(image, [&](const void* data, std::size_t n) {
+        png.append(static_cast<const char*>(data), n);
+        return true;
+    }));
+    WriteBytes(path, png);
+}
+
+TEST(ArchiveEdit, ATextureReplacedFromAPictureDecodesToThePicture) {
+    TexSpec tex;
+    tex.width = 2;
+    tex.height = 2;
+    tex.colours.assign(16, 0xFF000000);
+    tex.pixels.assign(4, '\0');
+    std::vector<Spec> specs = kSmall;
+    specs.insert(specs.begin() + 1, {"aab.tex", "", BuildTex(tex)});
+    Work w(specs);
+    const ReadBack before(w.archive);
+    const tesserine::formats::Image picture{
+        2, 2, {1, 2, 3, 255, 9, 9, 9, 128, 1, 2, 3, 255, 0, 0, 0, 0}};
+    SavePng(picture, w.dir / "AAB.TEX.png");
+    SavePng({1, 1, {1, 2, 3, 255}}, w.dir / "aa1.tex.png");
+
+    struct Case {
+        fs::path file;
+        EditStatus status;
+        std::string detail;
+    };
+    for (const auto& c : std::vector<Case>{
+             {w.dir / "aa1.tex.png", EditStatus::PictureRefused, "not a valid texture: version "},
+             {w.dir / "missing.tex.png", EditStatus::NoSuchEntry, ""},
+             {w.dir / "aa1.tex", EditStatus::NotAPicture, ""}}) {
+        if (c.file.filename() == "aa1.tex") {
+            WriteBytes(c.file, "x");
+        }
+        ArchiveEdit edit(w.archive);
+        edit.AddPicture(c.file, "");
+        const auto r = edit.Apply();
+        EXPECT_EQ(r.status, c.status) << c.file;
+        EXPECT_EQ(r.detail.substr(0, c.detail.size()), c.detail);
+    }
+    EXPECT_TRUE(ReadBytes(w.archive) == w.original);
+
+    ArchiveEdit edit(w.archive);
+    edit.AddPicture(w.dir / "AAB.TEX.png", "");
+    const auto r = edit.Apply();
+    ASSERT_EQ(r.status, EditStatus::Ok) << EditStatusText(r) << ": " << r.detail;
+    EXPECT_EQ(r.replaced, 1u);
+    const ReadBack after(w.archive);
+    const auto& data = after.entries[1].data;
+    const auto decoded = tesserine::formats::DecodeTexture(
+        {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.image.rgba, picture.rgba);
+    for (std::size_t i : {0u, 2u, 3u, 4u}) {
+        EXPECT_EQ(after.entries[i], before.entries[i]);
+    }
+    ExpectClean(w.archive);
 }
 
 } // namespace
