@@ -1,6 +1,9 @@
 #include "CliRunner.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
+#include "TexWriter.h"
+#include "formats/Png.h"
+#include "formats/Texture.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,48 @@ TEST(CliEdit, RefusalsNameTheEntryAndLeaveTheArchive) {
 
     ExpectChanged(RunCli({"rename", "--allow-case-twins", archive, "aero/wind_1.p", "ONE.TEX"}),
                   "0 added, 0 replaced, 0 deleted, 1 renamed");
+}
+
+TEST(CliEdit, APictureReplacesItsTextureInTheTexturesFormat) {
+    Work w;
+    tesserine::testkit::TexSpec tex;
+    tex.colours.assign(4, 0xFF000000);
+    tex.pixels.assign(4, '\0');
+    WriteBytes(w.dir / "tile.tex", tesserine::testkit::BuildTex(tex));
+    ExpectChanged(RunCli({"add", U8(w.archive), U8(w.dir / "tile.tex")}),
+                  "1 added, 0 replaced, 0 deleted, 0 renamed");
+    auto save = [](const tesserine::formats::Image& image, const fs::path& path) {
+        std::string png;
+        tesserine::formats::WritePng(image, [&](const void* data, std::size_t n) {
+            png.append(static_cast<const char*>(data), n);
+            return true;
+        });
+        WriteBytes(path, png);
+    };
+    const tesserine::formats::Image picture{
+        2, 2, {9, 8, 7, 255, 1, 1, 1, 255, 9, 8, 7, 255, 0, 0, 0, 255}};
+    fs::create_directory(w.dir / "pictures");
+    save(picture, w.dir / "pictures" / "tile.tex.png");
+    save({1, 1, {1, 2, 3, 255}}, w.dir / "one.tex.png");
+
+    const std::string before = ReadBytes(w.archive);
+    CliResult r = RunCli({"add", "--png", U8(w.archive), U8(w.dir / "one.tex.png")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(U8(w.dir / "one.tex.png") +
+                         ": 'one.tex': the picture cannot become the texture: not a valid texture"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(ReadBytes(w.archive) == before);
+
+    ExpectChanged(RunCli({"add", "--png", U8(w.archive), U8(w.dir / "pictures" / "tile.tex.png")}),
+                  "0 added, 1 replaced, 0 deleted, 0 renamed");
+    const fs::path out = w.dir / "out";
+    ASSERT_EQ(RunCli({"extract", U8(w.archive), U8(out), "tile.tex"}).exitCode, 0);
+    const std::string data = ReadBytes(out / "tile.tex");
+    const auto decoded = tesserine::formats::DecodeTexture(
+        {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+    ASSERT_TRUE(decoded.ok) << decoded.reason;
+    EXPECT_EQ(decoded.image.rgba, picture.rgba);
 }
 
 } // namespace
