@@ -44,15 +44,11 @@ void ArchiveEdit::AddPicture(const std::filesystem::path& png, std::string_view 
         Refuse(EditStatus::ReadFailed, {});
         return;
     }
-    const formats::PictureResult read = formats::ReadPng(picture);
-    formats::EncodeResult encoded;
-    if (read.ok) {
-        encoded = formats::EncodeLike(texture, read.image);
-    }
-    if (!read.ok || !encoded.ok) {
+    formats::EncodeResult encoded = formats::EncodePngLike(texture, picture);
+    if (!encoded.ok) {
         RefuseFile(EditStatus::PictureRefused, PackStatus::Ok, shownFile);
         failed_.subject = Utf8FromCp1252(ShownName(entries_[found[0]]));
-        failed_.detail = read.ok ? encoded.reason : read.reason;
+        failed_.detail = encoded.reason;
         return;
     }
     ReplaceWith(found[0], std::move(encoded.data));

@@ -95,6 +95,11 @@ std::string EncodeIndexed(const TextureInfo& t, bool keyed, const Image& picture
     return {};
 }
 
+std::string SizeProblem(std::uint32_t width, std::uint32_t height, const TextureInfo& t) {
+    return "the picture is " + Grouped(width) + " x " + Grouped(height) + ", the texture " +
+           Grouped(t.width) + " x " + Grouped(t.height);
+}
+
 } // namespace
 
 PictureResult ReadPng(Bytes data) {
@@ -131,9 +136,10 @@ EncodeResult EncodeLike(Bytes original, const Image& picture) {
     }
     const TextureInfo t = ProbeTexture(original).info;
     if (picture.width != t.width || picture.height != t.height) {
-        return Refused("the picture is " + Grouped(picture.width) + " x " +
-                       Grouped(picture.height) + ", the texture " + Grouped(t.width) + " x " +
-                       Grouped(t.height));
+        return Refused(SizeProblem(picture.width, picture.height, t));
+    }
+    if (picture.rgba.size() != std::size_t(t.width) * t.height * 4) {
+        return Refused("the picture's pixels do not fill it");
     }
     if (t.indexed && t.palettes != 1) {
         return Refused("the texture has " + Grouped(t.palettes) +
@@ -153,6 +159,24 @@ EncodeResult EncodeLike(Bytes original, const Image& picture) {
     }
     r.ok = true;
     return r;
+}
+
+EncodeResult EncodePngLike(Bytes original, Bytes png) {
+    if (std::string problem = CheckTexture(original); !problem.empty()) {
+        return Refused(problem);
+    }
+    // Compared first, so that a picture of any size claimed is never decoded for nothing.
+    const TextureInfo t = ProbeTexture(original).info;
+    int w = 0, h = 0, channels = 0;
+    if (png.size() > INT_MAX ||
+        !stbi_info_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels)) {
+        return Refused("not a PNG picture");
+    }
+    if (std::uint32_t(w) != t.width || std::uint32_t(h) != t.height) {
+        return Refused(SizeProblem(std::uint32_t(w), std::uint32_t(h), t));
+    }
+    const PictureResult read = ReadPng(png);
+    return read.ok ? EncodeLike(original, read.image) : Refused(read.reason);
 }
 
 } // namespace tesserine::formats

@@ -28,5 +28,7 @@ struct EncodeResult {
 // picture of more colours than the palette holds, or a texture of several palettes, which
 // one picture cannot give.
 EncodeResult EncodeLike(Bytes original, const Image& picture);
+// The same for the PNG in `png`, whose size is compared before it is decoded.
+EncodeResult EncodePngLike(Bytes original, Bytes png);
 
 } // namespace tesserine::formats

@@ -107,6 +107,13 @@ TEST(ReadPng, ReadsWhatWritePngWrote) {
     EXPECT_EQ(read.image.width, 3u);
     EXPECT_EQ(read.image.rgba, picture.rgba);
     EXPECT_EQ(ReadPng(Of("GIF89a")).reason, "not a PNG picture");
+
+    // Its size is compared with the texture's before it is decoded.
+    EXPECT_EQ(EncodePngLike(Of(Indexed(2, 2, 256)), png).reason,
+              "the picture is 3 x 2, the texture 2 x 2");
+    const EncodeResult encoded = EncodePngLike(Of(Indexed(3, 2, 256)), png);
+    ASSERT_TRUE(encoded.ok) << encoded.reason;
+    EXPECT_EQ(DecodeTexture(encoded.data).image.rgba, picture.rgba);
 }
 
 } // namespace
