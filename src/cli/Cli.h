@@ -29,7 +29,7 @@ struct ExtractForm {
 };
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing = false,
-                   ExtractForm form = {});
+                   ExtractForm form = {}, bool skipExisting = false);
 int CatCommand(const Argument& archive, const Argument& name, bool png, bool force);
 int InfoCommand(const Argument& archive, const std::vector<Argument>& names, bool json);
 int ListJsonCommand(const Argument& archive);

@@ -118,6 +118,11 @@ public:
     bool ThroughLink() const { return throughLink_; }
     // True when Commit() failed because another program holds the target open (Windows).
     bool TargetInUse() const { return targetInUse_; }
+    // True when it was refused for its name: one Windows allows no file of (a device name,
+    // b?c.p) or the short name of another file or folder.
+    bool NameRefused() const { return nameRefused_; }
+    // True when OutputFolder::Create was asked to keep an existing file and found one.
+    bool Existed() const { return existed_; }
 
 private:
     friend class OutputFolder;
@@ -132,6 +137,8 @@ private:
     std::size_t bufferSize_ = 0;
     bool throughLink_ = false; // refused: a folder on the way is a link
     bool targetInUse_ = false;
+    bool nameRefused_ = false;
+    bool existed_ = false;
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
 #ifdef _WIN32
@@ -166,8 +173,9 @@ public:
     bool IgnoresCase() const { return ignoresCase_; }
     // A new output file at `relative` ("a/b/name": parts of one folder each). Not open when
     // a part on the way is a link or no folder, or the file cannot be started; ErrorText()
-    // of the result says why.
-    OutputFile Create(const std::filesystem::path& relative);
+    // of the result says why. With `keepExisting`, not open either when something other
+    // than a folder has the name already (Existed()).
+    OutputFile Create(const std::filesystem::path& relative, bool keepExisting = false);
 
 private:
     std::filesystem::path folder_;

@@ -68,6 +68,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
       buffer_(std::move(other.buffer_)), bufferSize_(std::exchange(other.bufferSize_, 0)),
       throughLink_(other.throughLink_), targetInUse_(other.targetInUse_),
+      nameRefused_(other.nameRefused_), existed_(other.existed_),
       native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -79,6 +80,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         bufferSize_ = std::exchange(other.bufferSize_, 0);
         throughLink_ = other.throughLink_;
         targetInUse_ = other.targetInUse_;
+        nameRefused_ = other.nameRefused_;
+        existed_ = other.existed_;
         native_ = std::exchange(other.native_, {});
     }
     return *this;
