@@ -9,6 +9,7 @@
 #include "archive/PackNames.h"
 #include "archive/PackPlan.h"
 #include "platform/File.h"
+#include "platform/InputFolder.h"
 
 #include <algorithm>
 #include <array>
@@ -239,10 +240,11 @@ void ArchiveEdit::AddFile(const fs::path& file, std::string_view name, std::stri
 
 void ArchiveEdit::AddFolder(const fs::path& folder, std::string_view under) {
     std::vector<Item> files;
-    if (const auto walked = packplan::Walk(folder, files); walked.status != PackStatus::Ok) {
+    InputFolder input(folder);
+    if (const auto walked = packplan::Walk(input, folder, files); walked.status != PackStatus::Ok) {
         const std::string top = packnames::Utf8Of(folder);
         RefuseFile(EditStatus::NameRule, walked.status,
-                   walked.subject == top ? top : top + "/" + walked.subject);
+                   walked.subject.empty() ? top : top + "/" + walked.subject);
         return;
     }
     // The walk's order is the file system's; messages name the same file on every system.
