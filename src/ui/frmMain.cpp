@@ -67,6 +67,9 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
         StopExtraction();
         return true;
     }
+    if ((esc && FilterEscape(msg)) || FilterShortcut(msg)) {
+        return true;
+    }
     return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_.get(), &msg);
 }
 
@@ -105,6 +108,8 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateImageLists();
     CreateCoolBar();
     CreateFileList();
+    filter_.Create(Handle(), reinterpret_cast<HFONT>(SendMessageW(lstFiles_, WM_GETFONT, 0, 0)),
+                   IDC_FILTERBOX, IDC_FILTERCLOSE);
     CreateStatusBar();
     CreateProgressBar();
     AttachImageLists();
@@ -361,6 +366,16 @@ bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
     }
     if (control == cmbRecent_ && control) {
         return OnRecentCommand(code);
+    }
+    if (control && control == filter_.Box()) {
+        if (code == EN_CHANGE) {
+            ApplyFilter();
+        }
+        return true;
+    }
+    if (control && control == filter_.CloseButton()) {
+        HideFilterBar();
+        return true;
     }
     if (control == cmdCancel_ && control) {
         StopExtraction();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "ui/FilterBar.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
 
@@ -111,6 +112,17 @@ public:
     void SelectAllRows();
     std::wstring SelectedNames() const;
     void CopySelectedNames();
+    // The filter bar (frmMainFilter.cpp): Ctrl+F and F3 show it with the keyboard in its
+    // box; hiding it clears its text.
+    void ShowFilterBar();
+    void HideFilterBar();
+    bool FilterBarShown() const { return filter_.Shown(); }
+    HWND FilterBox() const { return filter_.Box(); }
+    HWND FilterCloseButton() const { return filter_.CloseButton(); }
+    void SetFilterText(const std::wstring& text);
+    // The number of rows the list shows, and the listing's row behind a list item.
+    std::size_t ShownRowCount() const { return filter_.ShownCount(Rows().size()); }
+    std::size_t RowAt(std::size_t item) const { return filter_.RowAt(item); }
     // The file list's context menu at a screen point (frmMainMenus.cpp).
     void ShowListMenu(POINT screen);
 
@@ -237,6 +249,16 @@ private:
     // Tab and Shift+Tab between the address bar and the list; true when consumed
     // (frmMain.cpp).
     bool MoveFocusOnTab(const MSG& msg);
+    // Esc outside a run: in the filter box it clears the text, then hides the bar; in the
+    // list it clears a filter that is set. True when consumed (frmMainFilter.cpp).
+    bool FilterEscape(const MSG& msg);
+    // Ctrl+F and F3 (frmMainFilter.cpp).
+    bool FilterShortcut(const MSG& msg);
+    void ApplyFilter();
+    // The list's rows replaced by `change` (a sort, a new filter text), the selection and
+    // the focus carried over by table index; `keepAll` keeps a whole selection whole
+    // (frmMainSort.cpp).
+    void ChangeShownRows(const std::function<void()>& change, bool keepAll);
 
     // Extraction's progress and end, and the message boxes of the archive commands
     // (frmMainExtract.cpp).
@@ -291,6 +313,8 @@ private:
     MarginTable margins_;
 
     archive::ArchiveSession session_; // CurrentLGP and the listed archive's rows
+    FilterBar filter_;
+    std::wstring summary_; // the status text of the listing, shown again without a filter
     int sortColumn_ = 0;
     bool sortAscending_ = true;
     std::vector<std::uint32_t> nameRanks_; // of the rows listed; empty until a sort needs it

@@ -113,7 +113,11 @@ void FrmMain::ExtractCommand() {
     // or the archive is touched.
     auto run = std::make_shared<ExtractionRun>(folder);
     run->archive = session_.ArchivePath();
-    run->plan = session_.Plan(SelectedRows(lstFiles_), run->output);
+    std::vector<std::size_t> chosen = SelectedRows(lstFiles_);
+    for (std::size_t& item : chosen) {
+        item = item < ShownRowCount() ? RowAt(item) : Rows().size();
+    }
+    run->plan = session_.Plan(chosen, run->output);
     run_ = run;
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();

@@ -148,10 +148,13 @@ void FrmMain::ArrangeControls() {
     GetWindowRect(lstFiles_, &list);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&list), 2);
     int listLeft = TwipsToPixelsX(DesignOf(L"lstFiles").left);
-    int listTop = cb;
+    // The filter bar, while shown, takes the list's top.
+    const int fb = filter_.Height(dpiY_);
+    int listTop = cb + fb;
     int listWidth = list.right - list.left;
     int listHeight = list.bottom - list.top;
-    if (int height = clientHeight - cb - sb + TwipsToPixelsY(kListUnderStatusBar); height >= 0) {
+    if (int height = clientHeight - cb - fb - sb + TwipsToPixelsY(kListUnderStatusBar);
+        height >= 0) {
         listHeight = height;
     }
     if (auto m = margin(L"lstFiles", L"Width")) {
@@ -161,6 +164,7 @@ void FrmMain::ArrangeControls() {
     }
     SetWindowPos(lstFiles_, nullptr, listLeft, listTop, listWidth, listHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    filter_.Place(listLeft, cb, listWidth, dpiY_);
 
     RECT progress{};
     GetWindowRect(prgExtract_, &progress);

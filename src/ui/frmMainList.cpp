@@ -67,9 +67,11 @@ void FrmMain::ListLGP(const std::wstring& path) {
         if (!Rows().empty()) {
             SelectOnlyRow(0);
         }
-        std::wstring text = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
-                            archive::GrabFilename(path);
-        SetPanelText(statusBar_, 0, text);
+        summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
+                   archive::GrabFilename(path);
+        SetPanelText(statusBar_, 0,
+                     filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size())
+                                      : summary_);
         ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {
@@ -101,7 +103,8 @@ void FrmMain::ShowRows() {
     sortAscending_ = true;
     nameRanks_.clear();
     ShowSortArrow();
-    ListView_SetItemCountEx(lstFiles_, static_cast<int>(Rows().size()), 0);
+    filter_.Apply(Rows());
+    ListView_SetItemCountEx(lstFiles_, static_cast<int>(ShownRowCount()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);
 }
 
@@ -118,10 +121,10 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         LVITEMW& item = info->item;
-        if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= Rows().size()) {
+        if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= ShownRowCount()) {
             return true;
         }
-        const archive::LGPEntry& row = Rows()[static_cast<std::size_t>(item.iItem)];
+        const archive::LGPEntry& row = Rows()[RowAt(static_cast<std::size_t>(item.iItem))];
         if (item.mask & LVIF_TEXT) {
             CopyText(CellText(row, item.iSubItem), item.pszText, item.cchTextMax);
         }
@@ -140,14 +143,14 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
             return true;
         }
         std::wstring wanted = find->lvfi.psz;
-        std::size_t count = Rows().size();
+        std::size_t count = ShownRowCount();
         std::size_t start = find->iStart >= 0 ? static_cast<std::size_t>(find->iStart) : 0;
         for (std::size_t k = 0; k < count; ++k) {
             std::size_t index = (start + k) % count;
             if (index < start && !(find->lvfi.flags & LVFI_WRAP)) {
                 break;
             }
-            std::wstring name = archive::WideFromCp1252(archive::ShownName(Rows()[index]));
+            std::wstring name = archive::WideFromCp1252(archive::ShownName(Rows()[RowAt(index)]));
             if (name.size() >= wanted.size() &&
                 CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, name.c_str(),
                                static_cast<int>(wanted.size()), wanted.c_str(),

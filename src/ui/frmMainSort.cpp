@@ -60,25 +60,43 @@ void FrmMain::SortByColumn(int column) {
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
     sortColumn_ = column;
 
+    ChangeShownRows(
+        [this] {
+            session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
+                // The name order is worked out once per listing; each sort after it
+                // compares numbers only.
+                if (nameRanks_.empty() && !rows.empty()) {
+                    nameRanks_ = NameRanks(rows);
+                }
+                SortRows(rows, sortColumn_, sortAscending_, nameRanks_);
+            });
+            filter_.Apply(Rows());
+        },
+        true);
+    ShowSortArrow();
+}
+
+void FrmMain::ChangeShownRows(const std::function<void()>& change, bool keepAll) {
     // The selection lives in the list by position: carry it over by table index. Only
     // the rows concerned are touched; clearing every row costs a walk over all of them.
+    const std::size_t before = ShownRowCount();
     std::vector<int> positions;
     std::vector<char> selected;
     for (std::size_t i : SelectedRows(lstFiles_)) {
-        if (i < Rows().size()) {
+        if (i < before) {
             positions.push_back(static_cast<int>(i));
-            std::uint32_t index = Rows()[i].TableIndex;
+            std::uint32_t index = Rows()[RowAt(i)].TableIndex;
             if (index >= selected.size()) {
                 selected.resize(std::size_t(index) + 1, 0);
             }
             selected[index] = 1;
         }
     }
-    const bool allSelected = positions.size() == Rows().size();
+    const bool allSelected = keepAll && positions.size() == before;
     std::uint32_t focused = UINT32_MAX;
     const int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
-    if (focus >= 0 && static_cast<std::size_t>(focus) < Rows().size()) {
-        focused = Rows()[static_cast<std::size_t>(focus)].TableIndex;
+    if (focus >= 0 && static_cast<std::size_t>(focus) < before) {
+        focused = Rows()[RowAt(static_cast<std::size_t>(focus))].TableIndex;
         ListView_SetItemState(lstFiles_, focus, 0, LVIS_FOCUSED);
     }
     if (!allSelected) {
@@ -87,17 +105,14 @@ void FrmMain::SortByColumn(int column) {
         }
     }
 
-    session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
-        // The name order is worked out once per listing; each sort after it compares
-        // numbers only.
-        if (nameRanks_.empty() && !rows.empty()) {
-            nameRanks_ = NameRanks(rows);
-        }
-        SortRows(rows, sortColumn_, sortAscending_, nameRanks_);
-    });
+    change();
 
-    for (std::size_t i = 0; i < Rows().size(); ++i) {
-        const std::uint32_t index = Rows()[i].TableIndex;
+    const std::size_t after = ShownRowCount();
+    if (after != before) {
+        ListView_SetItemCountEx(lstFiles_, static_cast<int>(after), LVSICF_NOSCROLL);
+    }
+    for (std::size_t i = 0; i < after; ++i) {
+        const std::uint32_t index = Rows()[RowAt(i)].TableIndex;
         const UINT state =
             (!allSelected && index < selected.size() && selected[index] ? LVIS_SELECTED : 0) |
             (index == focused ? LVIS_FOCUSED : 0);
@@ -108,7 +123,6 @@ void FrmMain::SortByColumn(int column) {
             }
         }
     }
-    ShowSortArrow();
     InvalidateRect(lstFiles_, nullptr, FALSE);
 }
 
@@ -135,11 +149,11 @@ void FrmMain::SelectAllRows() {
 std::wstring FrmMain::SelectedNames() const {
     std::wstring text;
     for (std::size_t i : SelectedRows(lstFiles_)) {
-        if (i < Rows().size()) {
+        if (i < ShownRowCount()) {
             if (!text.empty()) {
                 text += L"\r\n";
             }
-            text += archive::WideFromCp1252(archive::ShownName(Rows()[i]));
+            text += archive::WideFromCp1252(archive::ShownName(Rows()[RowAt(i)]));
         }
     }
     return text;

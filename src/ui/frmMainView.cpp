@@ -90,11 +90,12 @@ void FrmMain::ViewCommand() {
         return;
     }
     int current = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
-    if (current < 0 || static_cast<std::size_t>(current) >= Rows().size()) {
+    if (current < 0 || static_cast<std::size_t>(current) >= ShownRowCount()) {
         ShowGenericError();
         return;
     }
-    const archive::LGPEntry& row = Rows()[static_cast<std::size_t>(current)];
+    const std::size_t position = RowAt(static_cast<std::size_t>(current));
+    const archive::LGPEntry& row = Rows()[position];
     const std::wstring name = archive::WideFromCp1252(archive::ShownName(row));
     if (IsProgramName(archive::WideFromCp1252(row.Name))) {
         std::wstring question = name + L" is a program. Running a program from an archive can "
@@ -106,7 +107,7 @@ void FrmMain::ViewCommand() {
     }
     std::wstring written;
     archive::Status status =
-        session_.View(static_cast<std::size_t>(current), std::filesystem::path(ViewFolder()),
+        session_.View(position, std::filesystem::path(ViewFolder()),
                       [&written](const std::filesystem::path& path) { written = path.wstring(); });
     if (status != archive::Status::Ok) {
         ShowFailure(status);

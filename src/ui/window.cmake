@@ -17,6 +17,7 @@ set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
     frmMainExtract.cpp
+    frmMainFilter.cpp
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
@@ -26,7 +27,8 @@ set(tesserine_window_sources
     frmMainStates.cpp
     frmMainVerify.cpp
     frmMainView.cpp
-    frmVerify.cpp)
+    frmVerify.cpp
+    FilterBar.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_library(tesserine_ui STATIC ${tesserine_window_sources})
 target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
