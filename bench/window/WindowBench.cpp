@@ -1,8 +1,9 @@
 // The real main window under load, run by hand (under Wine: build/win/wine-exec):
 //   window_bench [ENTRIES [RUNS]]
 // lists a synthetic archive of ENTRIES (50,000) entries into the window, sorts it by each
-// column, and extracts every row of a 3,000-entry archive through the window and through
-// tesserine-cli.exe (found beside the build's src/cli) in the same run, on the same files.
+// column, times filter keystrokes, and extracts every row of a 3,000-entry archive through the
+// window and through tesserine-cli.exe (found beside the build's src/cli) in the same run, on the
+// same files.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -141,6 +142,28 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Filter keystrokes: a text typed letter by letter, a wildcard pattern, then erased.
+    Times filtering;
+    form->ShowFilterBar();
+    const wchar_t* const typed[] = {L"a",   L"ab",  L"abc", L"ab",     L"a",     L"",
+                                    L"*",   L"*.",  L"*.t", L"*.te",   L"*.tex", L"*.te",
+                                    L"*.t", L"*.",  L"*",   L"",       L"?",     L"??",
+                                    L"",    L"a*p", L"a*",  L"a*.hrc", L"a",     L""};
+    std::size_t shownAtTex = 0;
+    for (int run = 0; run < runs; ++run) {
+        for (const wchar_t* text : typed) {
+            filtering.ms.push_back(Milliseconds([&] {
+                form->SetFilterText(text);
+                UpdateWindow(form->FileList());
+            }));
+            if (std::wstring(text) == L"*.tex") {
+                shownAtTex = form->ShownRowCount();
+            }
+        }
+    }
+    form->HideFilterBar();
+    double worstFilter = *std::max_element(filtering.ms.begin(), filtering.ms.end());
+
     Times ordering; // the rows' reordering alone, without the list control
     std::vector<tesserine::archive::LGPEntry> copy = form->Rows();
     const auto ranks = tesserine::ui::NameRanks(copy);
@@ -183,6 +206,9 @@ int main(int argc, char** argv) {
     std::printf("listed %d entries into the window: median %.1f ms\n", rows, listing.Median());
     std::printf("sorted %d rows by a column: median %.1f ms (the rows alone %.1f ms)\n", rows,
                 sorting.Median(), ordering.Median());
+    std::printf("filter keystrokes on %d rows: median %.1f ms, slowest %.1f ms (*.tex shows "
+                "%zu)\n",
+                rows, filtering.Median(), worstFilter, shownAtTex);
     const double w = window.Median(), c = cli.Median();
     std::printf("extracted 3000 entries: window %.1f ms, tesserine-cli.exe %.1f ms (%s), "
                 "window/cli %.2f\n",

@@ -15,9 +15,9 @@ int Pixels(double twips, int dpi) {
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
-constexpr double kBarHeight = 360;   // twips
-constexpr double kCloseWidth = 360;  // twips
-constexpr double kGap = 30;          // twips
+constexpr double kBarHeight = 360;  // twips
+constexpr double kCloseWidth = 360; // twips
+constexpr double kGap = 30;         // twips
 
 } // namespace
 
@@ -26,10 +26,9 @@ void FilterBar::Create(HWND parent, HFONT font, int boxId, int closeId) {
                            WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0,
                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(boxId)),
                            GetModuleHandleW(nullptr), nullptr);
-    close_ = CreateWindowExW(0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON,
-                             0, 0, 0, 0, parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(closeId)),
-                             GetModuleHandleW(nullptr), nullptr);
+    close_ = CreateWindowExW(
+        0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON, 0, 0, 0, 0, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(closeId)), GetModuleHandleW(nullptr), nullptr);
     for (HWND control : {box_, close_}) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
@@ -56,8 +55,8 @@ void FilterBar::Place(int left, int top, int width, int dpi) {
     const int boxWidth = width - close - 2 * gap > 0 ? width - close - 2 * gap : 0;
     SetWindowPos(box_, nullptr, left + gap, top + gap, boxWidth, height - 2 * gap,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(close_, nullptr, left + gap + boxWidth + gap, top + gap, close,
-                 height - 2 * gap, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(close_, nullptr, left + gap + boxWidth + gap, top + gap, close, height - 2 * gap,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::wstring FilterBar::Text() const {
