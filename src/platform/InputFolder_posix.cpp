@@ -133,23 +133,29 @@ ReadOnlyFile InputFolder::Open(const File& file) const {
     if (!IsOpen() || file.relative.empty()) {
         return opened;
     }
-    int dir = ::fcntl(state_->root, F_DUPFD_CLOEXEC, 0);
+    // The root is used as it is; only the folders opened on the way are closed again.
+    int dir = state_->root;
     const auto last = std::prev(file.relative.end());
     for (auto part = file.relative.begin(); dir >= 0 && part != last; ++part) {
         WalkStatus why;
         const int next = OpenSubfolder(dir, part->c_str(), nullptr, why);
-        ::close(dir);
+        if (dir != state_->root) {
+            ::close(dir);
+        }
         dir = next;
     }
     if (dir < 0) {
         return opened;
     }
     const int fd = ::openat(dir, last->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    ::close(dir);
+    if (dir != state_->root) {
+        ::close(dir);
+    }
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_dev) == file.device &&
-        static_cast<std::uint64_t>(st.st_ino) == file.index) {
+        static_cast<std::uint64_t>(st.st_ino) == file.index &&
+        static_cast<std::int64_t>(st.st_size) == file.size) {
         opened.fd_ = fd;
     } else if (fd >= 0) {
         ::close(fd);
