@@ -147,9 +147,10 @@ private:
         const detail::HeldFolder* folder = nullptr; // the folder of both, owned by folder_
         std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
 #else
-        int fd = -1;      // the temporary file
-        int dirFd = -1;   // the folder of both names
-        std::string temp; // its name; empty for a file made without one
+        int fd = -1;         // the temporary file
+        int dirFd = -1;      // the folder of both names
+        bool ownsDir = true; // false when dirFd is the run's folder itself, held by folder_
+        std::string temp;    // its name; empty for a file made without one
         std::string target;
         int route = 0; // how it takes its name (OutputFile_posix.cpp)
 #endif

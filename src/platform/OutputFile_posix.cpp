@@ -182,25 +182,19 @@ void OutputFile::Discard() {
         detail::DropTemporary(std::exchange(native_.temporary, 0));
     }
     native_.temp.clear();
-    if (native_.dirFd >= 0) {
+    if (native_.dirFd >= 0 && native_.ownsDir) {
         ::close(native_.dirFd);
-        native_.dirFd = -1;
     }
+    native_.dirFd = -1;
 }
 
 void OutputFile::Begin() {
-    // Only a file or a link of the name is replaced; a folder, FIFO or device stays.
-    struct stat st {};
-    if (::fstatat(native_.dirFd, native_.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-        Fail(S_ISDIR(st.st_mode) ? "a folder has that name" : "that name is not a regular file");
-        return;
-    }
 #ifdef __linux__
     native_.route = RouteFor(native_.dirFd);
     if (native_.route == kEmptyPath || native_.route == kProcLink) {
         // A file system without unnamed files (EOPNOTSUPP, EISDIR on old kernels) takes a
-        // named temporary file.
+        // named temporary file. What has the name is looked at only when the link finds
+        // it: one search of the folder a file, as a plain create makes.
         native_.fd = OpenUnnamed(native_.dirFd);
         if (native_.fd >= 0) {
             return;
@@ -208,6 +202,13 @@ void OutputFile::Begin() {
     }
 #endif
     native_.route = kNamed;
+    // Only a file or a link of the name is replaced; a folder, FIFO or device stays.
+    struct stat st {};
+    if (::fstatat(native_.dirFd, native_.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        Fail(S_ISDIR(st.st_mode) ? "a folder has that name" : "that name is not a regular file");
+        return;
+    }
     int error = EEXIST;
     for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
         std::string temp = detail::TemporaryName();
@@ -414,8 +415,15 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.error_ = "not a name inside the folder";
         return file;
     }
-    int dir = ::fcntl(state_->fd, F_DUPFD_CLOEXEC, 0);
+    // The run's folder is used as it is, held open by the file's share of it; only folders
+    // opened on the way are the file's own.
+    int dir = state_->fd;
     const auto last = std::prev(relative.end());
+    const auto release = [this](int fd) {
+        if (fd != state_->fd) {
+            ::close(fd);
+        }
+    };
     for (auto it = relative.begin(); dir >= 0 && it != last; ++it) {
         const char* part = it->c_str();
         int next = ::openat(dir, part, kFolderFlags | O_NOFOLLOW);
@@ -430,10 +438,10 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
             file.error_ = file.throughLink_                ? detail::kLinkOnTheWay
                           : exists && !S_ISDIR(st.st_mode) ? "a part of the path is not a folder"
                                                            : SystemErrorText(error);
-            ::close(dir);
+            release(dir);
             return file;
         }
-        ::close(dir);
+        release(dir);
         dir = next;
     }
     if (dir < 0) {
@@ -442,6 +450,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
     }
     file.folder_ = state_;
     file.native_.dirFd = dir;
+    file.native_.ownsDir = dir != state_->fd;
     file.native_.target = last->native();
     struct stat st {};
     if (keepExisting &&

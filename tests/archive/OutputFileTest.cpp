@@ -177,7 +177,9 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
 
     WriteBytes(dir_ / "plain", "file");
     EXPECT_FALSE(folder.Create("plain/x.p").IsOpen());
-    EXPECT_FALSE(folder.Create("ff7/data").IsOpen()) << "a folder of the name stays";
+    // Refused at once, or when the written file would take the name.
+    EXPECT_FALSE(folder.Create("ff7/data").Commit()) << "a folder of the name stays";
+    EXPECT_TRUE(fs::is_directory(dir_ / "ff7" / "data" / "battle"));
     for (const char* bad : {"../x.p", "a/../../x.p", "./x.p", ""}) {
         SCOPED_TRACE(bad);
         OutputFile refused = folder.Create(fs::u8path(bad));
