@@ -128,15 +128,14 @@ public:
             buffer_[at + layout::kNameSize + b] = static_cast<char>(length >> (8 * b));
         }
     }
-    // Reads the whole file after its header; one byte more tells a file that has grown.
+    // Reads the whole file after its header, as long as the walk found it.
     bool Small(const ReadOnlyFile& file, std::size_t size, bool& changed) {
-        if (buffer_.size() + size + 1 > kCapacity && !Flush()) {
+        if (buffer_.size() + size > kCapacity && !Flush()) {
             return false;
         }
         const std::size_t at = buffer_.size();
-        buffer_.resize(at + size + 1);
-        changed = file.ReadAt(0, buffer_.data() + at, size + 1) != size;
         buffer_.resize(at + size);
+        changed = file.ReadAt(0, buffer_.data() + at, size) != size;
         return true;
     }
     bool Flush() {
