@@ -40,6 +40,9 @@ public:
     ReadOnlyFile Open(const File& file) const;
 
 private:
+#ifndef _WIN32
+    int FolderOf(const std::filesystem::path& relative) const; // -1 when it is gone
+#endif
     std::unique_ptr<detail::InputFolderState> state_;
 };
 
