@@ -21,6 +21,8 @@
 
 #ifdef __linux__
 #include <linux/fs.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
@@ -150,6 +152,28 @@ int ProbeRoute(int folder) {
     }
     ::close(fd);
     return route;
+}
+
+// The folder part of `relative` below `root`, or -1: never through a link, "..", or a
+// mount, never outside `root`.
+int OpenFolderBeneath(int root, const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) {
+        return -1;
+    }
+    static std::atomic<bool> missing{false}; // kernels before 5.6
+    if (missing.load(std::memory_order_relaxed)) {
+        return -1;
+    }
+    const std::string parent = relative.substr(0, slash);
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    const long fd = ::syscall(SYS_openat2, root, parent.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) {
+        missing.store(true, std::memory_order_relaxed);
+    }
+    return static_cast<int>(fd);
 }
 
 int RouteFor(int folder) {
@@ -424,7 +448,18 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
             ::close(fd);
         }
     };
-    for (auto it = relative.begin(); dir >= 0 && it != last; ++it) {
+    auto it = relative.begin();
+#ifdef __linux__
+    // Folders that exist and hold no link are entered in one call; anything else takes the
+    // walk part by part, which makes what is missing and names what is in the way.
+    if (it != last) {
+        if (const int opened = OpenFolderBeneath(state_->fd, relative.native()); opened >= 0) {
+            dir = opened;
+            it = last;
+        }
+    }
+#endif
+    for (; dir >= 0 && it != last; ++it) {
         const char* part = it->c_str();
         int next = ::openat(dir, part, kFolderFlags | O_NOFOLLOW);
         if (next < 0 && errno == ENOENT && (::mkdirat(dir, part, 0777) == 0 || errno == EEXIST)) {
