@@ -22,8 +22,12 @@ struct Argument {
 int Run(const std::vector<Argument>& args);
 
 int ListCommand(const Argument& archive, bool tsv);
+// `namesFrom` (may be null): a file of more names, one a line.
 int ExtractCommand(const Argument& archive, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing = false);
+                   const std::vector<Argument>& names, bool keepGoing = false,
+                   const Argument* namesFrom = nullptr);
+// `tsv` and `json` exclude each other.
+int FindCommand(const Argument& pattern, const std::vector<Argument>& paths, bool tsv, bool json);
 int ListJsonCommand(const Argument& archive);
 int VerifyCommand(const Argument& archive, bool json);
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);

@@ -10,6 +10,7 @@ namespace tesserine::cli {
 #define TESSERINE_COMMANDS(X)                                                                      \
     X("list", DefineList)                                                                          \
     X("extract", DefineExtract)                                                                    \
+    X("find", DefineFind)                                                                          \
     X("verify", DefineVerify)                                                                      \
     X("diff", DefineDiff)                                                                          \
     X("pack", DefinePack)
