@@ -12,8 +12,8 @@ struct CliResult {
     std::string err; // stderr
 };
 
-// `args` are UTF-8 texts behind the program name.
-CliResult RunCli(const std::vector<std::string>& args);
+// `args` are UTF-8 texts behind the program name; `input` is its standard input.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
 #ifndef _WIN32
 // Runs the tool on a pseudo-terminal `columns` wide: `out` is all that the terminal shows
