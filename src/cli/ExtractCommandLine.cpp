@@ -27,12 +27,14 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
         ->required();
-    AddOperand(command, "NAME", v->names,
-               "an entry to extract, by its Name with or without its folder, or a pattern in "
-               "which * stands for any characters and ? for one (quote it: '*.tex'); letters "
-               "compare as on Windows, and an entry's exact Name goes before a pattern. All "
-               "entries when no NAME is given. A NAME that matches nothing is named and "
-               "makes the exit status 1; when none matches, nothing is written");
+    AddOperand(
+        command, "NAME", v->names,
+        "an entry to extract, by its Name with or without its folder, or a pattern in "
+        "which * stands for any characters (/ too) and ? for one (quote it: '*.tex'); letters "
+        "compare as on Windows, and an entry's exact Name goes before a pattern. All "
+        "entries when no NAME is given. A NAME that matches nothing is named on stderr "
+        "and makes the exit status 1, the others still extracted; when none matches, "
+        "nothing is written");
     return [v, namesFrom, &args] {
         const bool fromFile = namesFrom->count() > 0;
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),

@@ -23,7 +23,7 @@ CommandAction DefineFind(CLI::App& command, const ArgumentTexts& args) {
         ->excludes(tsv);
     AddOperand(command, "PATTERN", v->pattern,
                "an entry's Name, with or without its folder, or a pattern in which * stands for "
-               "any characters and ? for one (quote it: '*.tex'); letters compare as on "
+               "any characters (/ too) and ? for one (quote it: '*.tex'); letters compare as on "
                "Windows, and an entry's exact Name goes before a pattern")
         ->required();
     AddOperand(command, "PATH", v->paths,
