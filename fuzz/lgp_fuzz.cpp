@@ -1,9 +1,12 @@
 // libFuzzer target: arbitrary bytes as an archive, listed, sorted and extracted into a scratch
-// folder; anything that appears beside that folder, or that is no file written for one of the
-// rows, stops the run. The same bytes are verified and compared with themselves.
+// folder, as they are and with textures as PNG; anything that appears beside that folder, or
+// that is no file written for one of the rows, stops the run. The same bytes are verified and
+// compared with themselves, and decoded as a texture of their own.
 #include "archive/Archive.h"
 #include "archive/Compare.h"
 #include "archive/Verify.h"
+#include "formats/Content.h"
+#include "formats/Png.h"
 #include "platform/File.h"
 
 #include <cstdint>
@@ -47,7 +50,8 @@ struct Scratch {
 
 // Everything in the output folder is a file the plan named or a folder on the way to one,
 // or the view's copy of the first row.
-void CheckFolders(const Scratch& s, const ExtractPlan& plan, const std::vector<LGPEntry>& rows) {
+void CheckFolders(const Scratch& s, const std::vector<const ExtractPlan*>& plans,
+                  const std::vector<LGPEntry>& rows) {
     std::set<fs::path> beside;
     for (const auto& e : fs::directory_iterator(s.base)) {
         beside.insert(e.path().filename());
@@ -56,14 +60,16 @@ void CheckFolders(const Scratch& s, const ExtractPlan& plan, const std::vector<L
         Stop("something was written beside the output folder");
     }
     std::set<fs::path> files, folders;
-    for (const auto& output : plan.outputs) {
-        if (output.empty()) {
-            continue;
-        }
-        const fs::path relative = PathFromCp1252(output);
-        files.insert(relative);
-        for (fs::path p = relative.parent_path(); !p.empty(); p = p.parent_path()) {
-            folders.insert(p);
+    for (const ExtractPlan* plan : plans) {
+        for (const auto& output : plan->outputs) {
+            if (output.empty()) {
+                continue;
+            }
+            const fs::path relative = PathFromCp1252(output);
+            files.insert(relative);
+            for (fs::path p = relative.parent_path(); !p.empty(); p = p.parent_path()) {
+                folders.insert(p);
+            }
         }
     }
     if (!rows.empty()) {
@@ -103,6 +109,32 @@ void CheckPlans(const std::vector<LGPEntry>& rows) {
     }
 }
 
+// The bytes as a texture: a decode succeeds exactly where the check finds nothing, gives a
+// picture of the header's size, and every picture makes a PNG.
+void CheckTexture(const std::uint8_t* data, std::size_t size) {
+    const tesserine::formats::Bytes bytes(data, size);
+    const std::string problem = tesserine::formats::CheckTexture(bytes);
+    const auto probe = tesserine::formats::ProbeTexture(bytes);
+    (void)tesserine::formats::Describe(tesserine::formats::KindOf(bytes));
+    const std::uint32_t pictures = probe.ok ? tesserine::formats::PictureCount(probe.info) : 1;
+    for (std::uint32_t k = 0; k < pictures && k < 4; ++k) {
+        const auto decoded = tesserine::formats::DecodeTexture(bytes, k);
+        if (decoded.ok != problem.empty()) {
+            Stop("the check and the decode disagree: " + problem + " / " + decoded.reason);
+        }
+        if (!decoded.ok) {
+            break;
+        }
+        if (decoded.image.rgba.size() != std::size_t(probe.info.width) * probe.info.height * 4) {
+            Stop("a picture of another size than its header's");
+        }
+        if (!tesserine::formats::WritePng(decoded.image,
+                                          [](const void*, std::size_t) { return true; })) {
+            Stop("a decoded picture makes no PNG");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,7 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!listed.entries.empty()) {
         ViewEntry(scratch.input, listed.entries.front(), scratch.out, [](const fs::path&) {});
     }
-    CheckFolders(scratch, plan, listed.entries);
+    const ConversionPlan png =
+        PlanPngExtraction(scratch.input, listed.entries, UsesWindowsRules(out), true);
+    RunPlan(scratch.input, png.plan, out);
+    CheckFolders(scratch, {&plan, &png.plan}, listed.entries);
+    CheckTexture(data, size);
     CheckPlans(listed.entries);
 
     std::error_code ec;

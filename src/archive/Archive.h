@@ -80,6 +80,13 @@ void SortRowsByName(std::vector<LGPEntry>& rows);
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output);
 
+// How a run writes a row: as it is (palette < 0), or as a PNG of palette `palette` of its
+// texture; `suffix` follows the shown name in the output's name (".png", ".2.png").
+struct OutputForm {
+    std::int32_t palette = -1;
+    std::string suffix;
+};
+
 // What a run will write, made before anything is written: the rows in the order asked
 // for, and per row its output path inside the folder (1252, "/" between parts), renamed
 // as "name (2).ext" where an earlier row in table order takes the same file.
@@ -89,11 +96,37 @@ struct ExtractPlan {
     std::vector<LGPEntry> rows;
     std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
     std::vector<bool> renamed;
-    std::int64_t total = 0; // sum of the sizes, as far as it fits in 32 bits
+    std::int64_t total = 0;        // sum of the sizes, as far as it fits in 32 bits
+    std::vector<OutputForm> forms; // per row; empty when every row is written as it is
 };
 // `windowsRules`: names compare as Windows compares them (letter case ignored, trailing
 // dots and spaces dropped); otherwise byte for byte.
 ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules);
+// The same with a form per row; a row that repeats an entry for another palette (palette
+// above 0) adds nothing to the total.
+ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
+                           std::vector<OutputForm> forms);
+
+// An entry that looked like a texture but does not decode: written as it is.
+struct ConversionNote {
+    std::size_t row = 0; // position in the plan
+    std::string reason;  // "not a valid texture: ..."
+};
+struct ConversionPlan {
+    ExtractPlan plan;
+    std::vector<ConversionNote> notes;
+};
+// The plan of an extraction that writes textures as PNG: each row whose content is a
+// texture becomes NAME.png of its first palette and, with `allPalettes`, NAME.k.png of
+// palette k for k from 2; every other row is written as it is. Reads the entries to tell.
+ConversionPlan PlanPngExtraction(const Path& archive, std::vector<LGPEntry> rows, bool windowsRules,
+                                 bool allPalettes);
+
+// One entry's bytes, checked as extraction checks them. `bytes` is empty on failure.
+Status ReadEntry(const Path& archive, const LGPEntry& row, std::vector<std::uint8_t>& bytes);
+// The same handed to `sink` in pieces; WriteFailed when the sink says false.
+Status StreamEntry(const Path& archive, const LGPEntry& row,
+                   const std::function<bool(const void* data, std::size_t size)>& sink);
 // The rules of the folder: Windows' on Windows and where the folder ignores case.
 bool UsesWindowsRules(const OutputFolder& folder);
 
@@ -118,7 +151,7 @@ struct ExtractRunResult {
     std::size_t count = 0;         // M: rows asked for
     std::int64_t total = 0;        // sum of their sizes
     std::size_t written = 0;       // N: files written
-    std::int64_t writtenBytes = 0; // their bytes
+    std::int64_t writtenBytes = 0; // their bytes (a PNG's own, for a converted row)
     std::size_t skipped = 0;       // K: entries the skip callback let go
     double seconds = 0;            // elapsed
     std::size_t failedIndex = 0;   // the row that failed, when status != Ok

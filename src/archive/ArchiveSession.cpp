@@ -18,16 +18,31 @@ void ArchiveSession::Clear() {
     rows_.clear();
 }
 
-ExtractPlan ArchiveSession::Plan(const std::vector<std::size_t>& selected,
-                                 const OutputFolder& folder) const {
+namespace {
+
+std::vector<LGPEntry> Selected(const std::vector<LGPEntry>& all,
+                               const std::vector<std::size_t>& selected) {
     std::vector<LGPEntry> rows;
     rows.reserve(selected.size());
     for (std::size_t index : selected) {
-        if (index < rows_.size()) {
-            rows.push_back(rows_[index]);
+        if (index < all.size()) {
+            rows.push_back(all[index]);
         }
     }
-    return PlanExtraction(std::move(rows), UsesWindowsRules(folder));
+    return rows;
+}
+
+} // namespace
+
+ExtractPlan ArchiveSession::Plan(const std::vector<std::size_t>& selected,
+                                 const OutputFolder& folder) const {
+    return PlanExtraction(Selected(rows_, selected), UsesWindowsRules(folder));
+}
+
+ConversionPlan ArchiveSession::PlanPng(const std::vector<std::size_t>& selected,
+                                       const OutputFolder& folder, bool allPalettes) const {
+    return PlanPngExtraction(path_, Selected(rows_, selected), UsesWindowsRules(folder),
+                             allPalettes);
 }
 
 ExtractRunResult ArchiveSession::Run(const ExtractPlan& plan, OutputFolder& folder,

@@ -32,6 +32,9 @@ public:
 
     // The plan for the rows at `selected` (positions in Rows(), in the order given).
     ExtractPlan Plan(const std::vector<std::size_t>& selected, const OutputFolder& folder) const;
+    // The same with textures written as PNG (PlanPngExtraction).
+    ConversionPlan PlanPng(const std::vector<std::size_t>& selected, const OutputFolder& folder,
+                           bool allPalettes) const;
     // Runs a plan of this archive. Safe to call on a worker thread while nothing changes
     // the session; the callbacks are called on that thread.
     ExtractRunResult Run(const ExtractPlan& plan, OutputFolder& folder,

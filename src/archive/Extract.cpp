@@ -1,5 +1,6 @@
 // Extraction of single entries, extraction runs and the quick view's copy.
 #include "archive/Archive.h"
+#include "archive/EntryData.h"
 
 #include <chrono>
 #include <limits>
@@ -100,7 +101,34 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
                      reason);
 }
 
+// Row j of the plan as its form asks; `written` gets the bytes of the file it made.
+Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
+                detail::PngQueue& pngs, OutputFolder& folder, std::string& reason,
+                std::int64_t& written) {
+    const LGPEntry& row = plan.rows[j];
+    if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
+        if (plan.outputs[j].empty()) {
+            const Status status = detail::CheckEntry(archive.Length(), row);
+            return status != Status::Ok ? status : Status::UnsafeName;
+        }
+        return detail::WritePngRow(pngs.Take(j), folder, plan.outputs[j], reason, written);
+    }
+    written = row.Size;
+    return ExtractRow(archive, row, folder, plan.outputs[j], reason);
+}
+
 } // namespace
+
+namespace detail {
+
+Status CheckEntry(std::int64_t archiveLength, const LGPEntry& row) {
+    const Status status = CheckRow(row);
+    return status != Status::Ok ? status
+                                : CheckBlock(archiveLength, row.Size, row.StartPosition,
+                                             static_cast<std::int32_t>(row.EndPosition));
+}
+
+} // namespace detail
 
 const StatusMessage& MessageFor(Status s) {
     return kMessages[static_cast<std::size_t>(s)];
@@ -143,6 +171,10 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
             }
         }
         result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // A converted run's files are not the entries' bytes: it reports what it wrote.
+        if (!plan.forms.empty()) {
+            result.total = result.writtenBytes;
+        }
         return result;
     };
     if (plan.status != Status::Ok) {
@@ -153,6 +185,7 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
     if (!archive.IsOpen()) {
         return finish(Status::OpenFailed, 0);
     }
+    detail::PngQueue pngs(archive, plan);
     for (std::size_t j = 0; j < plan.rows.size(); ++j) {
         if (callbacks.cancelled && callbacks.cancelled()) {
             return finish(Status::Cancelled, j);
@@ -162,7 +195,8 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
             callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
         }
         std::string reason;
-        Status status = ExtractRow(archive, row, folder, plan.outputs[j], reason);
+        std::int64_t written = 0;
+        Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
         if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
             callbacks.skip(j, status)) {
             ++result.skipped;
@@ -174,7 +208,7 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         }
         ++result.written;
         result.writtenRows.push_back(j);
-        result.writtenBytes += row.Size;
+        result.writtenBytes += written;
         if (callbacks.afterEntry) {
             callbacks.afterEntry(j + 1);
         }

@@ -43,8 +43,17 @@ bool UsesWindowsRules(const OutputFolder& folder) {
 }
 
 ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
+    return PlanExtraction(std::move(rows), windowsRules, {});
+}
+
+ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
+                           std::vector<OutputForm> forms) {
     ExtractPlan plan;
+    forms.resize(forms.empty() ? 0 : rows.size());
     for (std::size_t j = 0; j < rows.size(); ++j) {
+        if (!forms.empty() && forms[j].palette > 0) {
+            continue; // the same entry again, for another palette
+        }
         const std::int64_t sum = plan.total + rows[j].Size;
         if (sum < std::numeric_limits<std::int32_t>::min() ||
             sum > std::numeric_limits<std::int32_t>::max()) {
@@ -66,6 +75,9 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
             continue;
         }
         std::string output = ShownName(row);
+        if (!forms.empty()) {
+            output += forms[j].suffix;
+        }
         if (windowsRules) {
             output = WindowsTrimmed(output);
         }
@@ -117,6 +129,7 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
         }
     }
     plan.rows = std::move(rows);
+    plan.forms = std::move(forms);
     return plan;
 }
 

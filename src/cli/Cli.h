@@ -22,12 +22,19 @@ struct Argument {
 int Run(const std::vector<Argument>& args);
 
 int ListCommand(const Argument& archive, bool tsv);
+// How "extract" writes: textures as PNG (of every palette with allPalettes), or all as they are.
+struct ExtractForm {
+    bool png = false;
+    bool allPalettes = false;
+};
 // `namesFrom` (may be null): a file of more names, one a line.
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing = false,
-                   const Argument* namesFrom = nullptr);
+                   ExtractForm form = {}, const Argument* namesFrom = nullptr);
 // `tsv` and `json` exclude each other.
 int FindCommand(const Argument& pattern, const std::vector<Argument>& paths, bool tsv, bool json);
+int CatCommand(const Argument& archive, const Argument& name, bool png, bool force);
+int InfoCommand(const Argument& archive, const std::vector<Argument>& names, bool json);
 int ListJsonCommand(const Argument& archive);
 int VerifyCommand(const Argument& archive, bool json);
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);

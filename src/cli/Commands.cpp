@@ -11,6 +11,8 @@ namespace tesserine::cli {
     X("list", DefineList)                                                                          \
     X("extract", DefineExtract)                                                                    \
     X("find", DefineFind)                                                                          \
+    X("cat", DefineCat)                                                                            \
+    X("info", DefineInfo)                                                                          \
     X("verify", DefineVerify)                                                                      \
     X("diff", DefineDiff)                                                                          \
     X("pack", DefinePack)

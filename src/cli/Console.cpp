@@ -3,6 +3,7 @@
 #include "archive/Names.h"
 #include "platform/File.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -187,6 +188,46 @@ void ErrorLine(std::string_view text) {
     std::string line(text);
     line += '\n';
     WriteError(line);
+}
+
+bool OutputIsTerminal() {
+#ifdef _WIN32
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+#else
+    return ::isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+bool WriteOutputBytes(const void* data, std::size_t size, std::string& reason) {
+    const auto* p = static_cast<const char*>(data);
+#ifdef _WIN32
+    HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size > 0) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(size < (1u << 30) ? size : (1u << 30));
+        if (!::WriteFile(h, p, chunk, &written, nullptr) || written == 0) {
+            reason = SystemErrorText(static_cast<int>(::GetLastError()));
+            return false;
+        }
+        p += written;
+        size -= written;
+    }
+#else
+    while (size > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            reason = SystemErrorText(n < 0 ? errno : EIO);
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+#endif
+    return true;
 }
 
 bool ErrorIsTerminal() {

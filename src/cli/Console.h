@@ -42,5 +42,10 @@ void ErrorLine(std::string_view text);
 void WriteError(std::string_view text);
 // True when stderr is a terminal or console.
 bool ErrorIsTerminal();
+// True when stdout is one.
+bool OutputIsTerminal();
+// Bytes to stdout as they are, unbuffered; false with the system's reason when the write
+// failed.
+bool WriteOutputBytes(const void* data, std::size_t size, std::string& reason);
 
 } // namespace tesserine::cli

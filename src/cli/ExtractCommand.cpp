@@ -27,7 +27,8 @@ std::string SkippedLine(const LGPEntry& row, Status status) {
 } // namespace
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing, const Argument* namesFrom) {
+                   const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
+                   const Argument* namesFrom) {
     const std::string shownArchive = ShowPath(archivePath.path);
 
     std::vector<WantedName> wanted;
@@ -85,7 +86,17 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         return kExitFailed;
     }
     OutputFolder output(folder.path);
-    const archive::ExtractPlan plan = session.Plan(selected, output);
+    archive::ConversionPlan converted;
+    if (form.png) {
+        converted = session.PlanPng(selected, output, form.allPalettes);
+        for (const auto& note : converted.notes) {
+            Fail(shownArchive + ": " +
+                 Quoted(ShowName(archive::ShownName(converted.plan.rows[note.row]))) + ": " +
+                 note.reason + " - written as it is");
+        }
+    }
+    const archive::ExtractPlan plan =
+        form.png ? std::move(converted.plan) : session.Plan(selected, output);
     const bool terminal = ErrorIsTerminal();
     ProgressLine progress(plan.rows.size(), terminal);
     std::int64_t bytesDone = 0;

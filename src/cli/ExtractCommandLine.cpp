@@ -11,6 +11,7 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         std::vector<std::string> names;
         std::string namesFrom;
         bool keepGoing = false;
+        ExtractForm form;
     };
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
@@ -23,6 +24,11 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
                         "more NAMEs, one a line (UTF-8, LF or CRLF); - reads them from standard "
                         "input")
             ->type_name("FILE");
+    command.add_flag("--png", v->form.png,
+                     "write each texture (told by its content) as NAME.png of its first palette; "
+                     "every other entry as it is");
+    command.add_flag("--all-palettes", v->form.allPalettes,
+                     "--png, and palette k of a texture also as NAME.k.png, k from 2");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
@@ -36,9 +42,10 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         "and makes the exit status 1, the others still extracted; when none matches, "
         "nothing is written");
     return [v, namesFrom, &args] {
+        v->form.png = v->form.png || v->form.allPalettes;
         const bool fromFile = namesFrom->count() > 0;
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
-                              v->keepGoing, fromFile ? &args.Of(v->namesFrom) : nullptr);
+                              v->keepGoing, v->form, fromFile ? &args.Of(v->namesFrom) : nullptr);
     };
 }
 
