@@ -8,6 +8,8 @@ std::string ContainedText(std::size_t count) {
 
 Status ArchiveSession::Open(const Path& archive) {
     path_ = archive;
+    // Before the read: a change while it reads shows as a change afterwards.
+    identity_ = IdentityOf(archive);
     ListResult listed = ListSorted(archive);
     rows_ = std::move(listed.entries);
     return listed.status;
@@ -15,7 +17,13 @@ Status ArchiveSession::Open(const Path& archive) {
 
 void ArchiveSession::Clear() {
     path_.clear();
+    identity_.reset();
     rows_.clear();
+}
+
+bool ArchiveSession::ChangedSinceListed() const {
+    const std::optional<FileIdentity> now = IdentityOf(path_);
+    return now && now != identity_;
 }
 
 namespace {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "archive/Archive.h"
+#include "platform/FileIdentity.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,10 @@ public:
     void Clear();
 
     const Path& ArchivePath() const { return path_; }
+    // True once the file at the path is another one than was listed (replaced or
+    // rewritten): its rows would name bytes of another file. A file gone is not another
+    // one; reading it fails on its own.
+    bool ChangedSinceListed() const;
     const std::vector<LGPEntry>& Rows() const { return rows_; }
     // Puts the rows in another order (the window sorts by a column); plans and views take
     // positions in the order of the moment.
@@ -45,6 +51,7 @@ public:
 
 private:
     Path path_;
+    std::optional<FileIdentity> identity_; // taken before the listing read the file
     std::vector<LGPEntry> rows_;
 };
 

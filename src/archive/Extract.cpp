@@ -72,20 +72,24 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
     return Status::Ok;
 }
 
-// A row's own checks, before its file is started.
-Status CheckRow(const LGPEntry& row) {
-    if (!row.LengthKnown) {
-        return Status::ReadFailed; // a row the listing never gave a length holds no bytes
-    }
+// A row's own checks, before its file is started. A position beyond the archive's end
+// makes the entry corrupt whatever else the listing left unread of it.
+Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
     if (!FitsInt32(row.EndPosition)) {
         return Status::NumberTooLarge;
+    }
+    if (row.StartPosition > archiveLength || row.EndPosition > archiveLength) {
+        return Status::Corrupt;
+    }
+    if (!row.LengthKnown) {
+        return Status::ReadFailed; // a row the listing never gave a length holds no bytes
     }
     return Status::Ok;
 }
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
                   const std::string& output, std::string& reason) {
-    Status status = CheckRow(row);
+    Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
     }
@@ -122,7 +126,7 @@ Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size
 namespace detail {
 
 Status CheckEntry(std::int64_t archiveLength, const LGPEntry& row) {
-    const Status status = CheckRow(row);
+    const Status status = CheckRow(row, archiveLength);
     return status != Status::Ok ? status
                                 : CheckBlock(archiveLength, row.Size, row.StartPosition,
                                              static_cast<std::int32_t>(row.EndPosition));

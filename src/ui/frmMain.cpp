@@ -317,6 +317,16 @@ void FrmMain::ApplyListStyle() {
     LONG_PTR style = GetWindowLongPtrW(lstFiles_, GWL_STYLE);
     style = (style & ~static_cast<LONG_PTR>(LVS_TYPEMASK)) | kStyles[viewMode_];
     SetWindowLongPtrW(lstFiles_, GWL_STYLE, style);
+    // The list view does not repaint itself for a new mode under Wine.
+    InvalidateRect(lstFiles_, nullptr, TRUE);
+}
+
+void FrmMain::FocusFileList() {
+    // Only within the program's own active window: never taken from another program's.
+    HWND active = GetActiveWindow();
+    if (lstFiles_ && IsWindowEnabled(lstFiles_) && (active == Handle() || !active)) {
+        SetFocus(lstFiles_);
+    }
 }
 
 std::wstring FrmMain::StatusText() const {
@@ -451,6 +461,10 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         if (lstFiles_ && IsWindowEnabled(lstFiles_)) {
             SetFocus(lstFiles_);
         }
+        result = 0;
+        return true;
+    case kFocusListMessage:
+        FocusFileList();
         result = 0;
         return true;
     case WM_ENDSESSION:

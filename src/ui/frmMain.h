@@ -46,6 +46,8 @@ void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
 
 // A name the shell would run as a program or script rather than show: the view asks first.
 bool IsProgramName(const std::wstring& name);
+// Whether a stored length in twips turns into pixels that the window's coordinates hold.
+bool FitsInPixels(double twips, int dpi);
 
 struct FrmMainOptions {
     std::wstring commandLine;  // archive to list at load; empty for none
@@ -84,7 +86,8 @@ public:
     }
 
     // The file list's own commands (frmMainSort.cpp): a click on a column header sorts by
-    // it, a second one reverses; Ctrl+A; the selected names on the clipboard.
+    // it, a second one reverses; Ctrl+A; the selected names on the clipboard. The sort
+    // column is -1 while the rows stand in table order (after a failed listing).
     void SortByColumn(int column);
     int SortColumn() const { return sortColumn_; }
     bool SortAscending() const { return sortAscending_; }
@@ -195,6 +198,13 @@ private:
     void ShowSortArrow();
     // Tab and Shift+Tab between the address bar and the list; true when consumed.
     bool MoveFocusOnTab(const MSG& msg);
+    // False, after telling the user and listing the archive again, when its file is no
+    // longer the one listed.
+    bool ListingIsCurrent();
+    // The keyboard back on the list, where Enter and the arrow keys work; posted as
+    // kFocusListMessage where a control still handles the event that ends in it.
+    void FocusFileList();
+    static constexpr UINT kFocusListMessage = WM_APP + 12;
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
 

@@ -107,6 +107,10 @@ void FrmMain::ExtractCommand() {
     if (currentLGP_.empty() || folder.empty() || !lstFiles_) {
         return;
     }
+    // Rows of a file since replaced would name bytes of another one.
+    if (!ListingIsCurrent()) {
+        return;
+    }
     if (folder.back() != L'\\') {
         folder += L'\\';
     }
@@ -277,6 +281,8 @@ void FrmMain::FinishExtraction() {
     run_.reset();
     extracting_ = false;
     UpdateCommandStates();
+    ArrangeControls(); // the progress bar takes back the Cancel button's place
+    FocusFileList();
 
     if (closePending_) {
         closePending_ = false;

@@ -1,6 +1,8 @@
 // Layout of the main window: the design margins, captured once, and the layout pass.
 #include "ui/frmMain.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 
 #include <cmath>
@@ -168,15 +170,23 @@ void FrmMain::ArrangeControls() {
     if (auto m = margin(L"prgExtract", L"Top")) {
         progressTop = clientHeight - TwipsToPixelsY(*m);
     }
-    SetWindowPos(prgExtract_, HWND_TOP, progressLeft, progressTop, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE);
+    // During a run the Cancel button takes the right end of the progress bar's place,
+    // where it covers no status text; the bar is as long as designed otherwise.
+    const RECT design = DesignPlace(L"prgExtract");
+    int progressWidth = design.right - design.left;
+    const bool running = cmdCancel_ && (GetWindowLongPtrW(cmdCancel_, GWL_STYLE) & WS_VISIBLE) != 0;
     if (cmdCancel_) {
-        // Where the user looks during a run: beside the progress bar, within the status bar.
         const int width = TwipsToPixelsX(kCancelWidth);
+        const int gap = TwipsToPixelsX(60);
         const int height = sb > 0 ? sb - 2 : TwipsToPixelsY(300);
-        SetWindowPos(cmdCancel_, HWND_TOP, progressLeft - width - TwipsToPixelsX(60),
+        if (running) {
+            progressWidth = std::max(0, progressWidth - width - gap);
+        }
+        SetWindowPos(cmdCancel_, HWND_TOP, progressLeft + progressWidth + gap,
                      clientHeight - height - 1, width, height, SWP_NOACTIVATE);
     }
+    SetWindowPos(prgExtract_, HWND_TOP, progressLeft, progressTop, progressWidth,
+                 progress.bottom - progress.top, SWP_NOACTIVATE);
 
     // Panel 1 ends where the progress bar begins; panel 2 keeps its width.
     int parts[2] = {};

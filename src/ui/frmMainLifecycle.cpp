@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "archive/Archive.h"
 #include "settings/Settings.h"
@@ -32,6 +33,13 @@ bool FlagSetting(const wchar_t* name, bool fallback) {
 }
 
 } // namespace
+
+bool FitsInPixels(double twips, int dpi) {
+    // Far beyond any screen, yet a place plus a size of it stays within the coordinates.
+    constexpr double kMostPixels = 1 << 29;
+    const double pixels = twips * dpi / 1440.0;
+    return std::isfinite(pixels) && std::fabs(pixels) <= kMostPixels;
+}
 
 RECT OnScreen(const RECT& place) {
     MONITORINFO monitor{};
@@ -93,16 +101,18 @@ void FrmMain::Load() {
     double top = settings::LeadingNumber(settings::ReadSetting(names::Top));
     double height = settings::LeadingNumber(settings::ReadSetting(names::Height));
     double width = settings::LeadingNumber(settings::ReadSetting(names::Width));
-    if (width < 6825) {
+    // A stored number such as 1e308 passes the repairs but has no place on any screen.
+    auto fits = [this](double twips) { return FitsInPixels(twips, std::max(dpiX_, dpiY_)); };
+    if (width < 6825 || !fits(width)) {
         width = settings::kDefaultWindowWidth;
     }
-    if (height < 7695) {
+    if (height < 7695 || !fits(height)) {
         height = settings::kDefaultWindowHeight;
     }
-    if (left < 1) {
+    if (left < 1 || !fits(left)) {
         left = (screenWidth - settings::kDefaultWindowWidth) / 2;
     }
-    if (top < 1) {
+    if (top < 1 || !fits(top)) {
         top = (screenHeight - settings::kDefaultWindowHeight) / 2;
     }
     RECT place = OnScreen(RECT{TwipsToPixelsX(left), TwipsToPixelsY(top),

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "platform/File.h"
+#include "platform/Prompts.h"
 
 namespace tesserine::ui {
 
@@ -54,7 +55,9 @@ void FrmMain::ListLGP(const std::wstring& path) {
         const archive::Status status = session_.Open(std::filesystem::path(path));
         ShowRows();
         if (status != archive::Status::Ok) {
-            // The rows read so far stay, in table order.
+            // The rows read so far stay, in table order: no arrow until they are sorted.
+            sortColumn_ = -1;
+            ShowSortArrow();
             ShowFailure(status);
             return;
         }
@@ -70,6 +73,18 @@ void FrmMain::ListLGP(const std::wstring& path) {
         ShowRows();
         ShowGenericError();
     }
+}
+
+bool FrmMain::ListingIsCurrent() {
+    if (!session_.ChangedSinceListed()) {
+        return true;
+    }
+    const std::wstring text = archive::GrabFilename(currentLGP_) +
+                              L" has changed since it was listed. It is listed again.";
+    CurrentPrompts().ShowMessage(Handle(), text, L"Tesserine", MB_OK | MB_ICONINFORMATION);
+    const std::wstring path = currentLGP_;
+    ListLGP(path);
+    return false;
 }
 
 void FrmMain::ShowArchiveCaption() {

@@ -119,6 +119,7 @@ void FrmMain::OpenSelectedRecent() {
     }
     currentLGP_ = text;
     ListLGP(currentLGP_);
+    PostMessageW(Handle(), kFocusListMessage, 0, 0);
 }
 
 void FrmMain::OpenTypedPath() {
@@ -131,6 +132,7 @@ void FrmMain::OpenTypedPath() {
     }
     currentLGP_ = text;
     ListLGP(currentLGP_);
+    PostMessageW(Handle(), kFocusListMessage, 0, 0);
 }
 
 bool FrmMain::OnRecentCommand(WORD code) {

@@ -187,7 +187,7 @@ struct ContextEntry {
 };
 inline constexpr ContextEntry kListMenu[] = {
     {IDM_VIEW, L"&View"},
-    {IDM_EXTRACT, L"&Extract..."},
+    {IDM_EXTRACT, L"&Extract...\tCtrl+E"},
     {0, nullptr},
     {IDM_SELECT_ALL, L"Select &All\tCtrl+A"},
     {IDM_COPY_NAMES, L"&Copy Names"},

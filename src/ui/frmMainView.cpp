@@ -16,12 +16,22 @@ namespace {
 
 constexpr wchar_t kViewFolder[] = L"C:\\Windows\\Temp\\";
 
-// Types the shell runs instead of showing; AssocIsDangerous says no for all of them under
-// Wine, so it cannot be the only test.
+// Types the shell runs instead of showing, or that run code when opened: Windows' own list
+// of dangerous types (the Attachment Manager's high-risk types) and a few later ones.
+// AssocIsDangerous says no for all of them under Wine, so it cannot be the only test.
 constexpr const wchar_t* kProgramExtensions[] = {
-    L".exe", L".com", L".bat", L".cmd", L".scr", L".pif",       L".lnk", L".url",
-    L".msi", L".msp", L".ps1", L".vbs", L".vbe", L".js",        L".jse", L".wsf",
-    L".wsh", L".hta", L".cpl", L".reg", L".jar", L".appref-ms",
+    L".ade", L".adp",    L".app",      L".appref-ms", L".asp",    L".bas",     L".bat",     L".cer",
+    L".chm", L".cmd",    L".cnt",      L".com",       L".cpl",    L".crt",     L".csh",     L".der",
+    L".exe", L".fxp",    L".gadget",   L".hlp",       L".hpj",    L".hta",     L".inf",     L".ins",
+    L".isp", L".its",    L".jar",      L".js",        L".jse",    L".ksh",     L".lnk",     L".mad",
+    L".maf", L".mag",    L".mam",      L".maq",       L".mar",    L".mas",     L".mat",     L".mau",
+    L".mav", L".maw",    L".mda",      L".mdb",       L".mde",    L".mdt",     L".mdw",     L".mdz",
+    L".msc", L".msh",    L".msh1",     L".msh2",      L".mshxml", L".msh1xml", L".msh2xml", L".msi",
+    L".msp", L".mst",    L".ops",      L".pcd",       L".pif",    L".plg",     L".prf",     L".prg",
+    L".ps1", L".ps1xml", L".ps2",      L".ps2xml",    L".psc1",   L".psc2",    L".pst",     L".reg",
+    L".scf", L".scr",    L".sct",      L".shb",       L".shs",    L".tmp",     L".url",     L".vb",
+    L".vbe", L".vbs",    L".vsmacros", L".vsw",       L".ws",     L".wsc",     L".wsf",     L".wsh",
+    L".xnk",
 };
 
 // A folder that exists and takes a new file.
@@ -74,6 +84,9 @@ bool IsProgramName(const std::wstring& name) {
 
 void FrmMain::ViewCommand() {
     if (extracting_ || currentLGP_.empty() || !lstFiles_) {
+        return;
+    }
+    if (!ListingIsCurrent()) {
         return;
     }
     int current = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);

@@ -1,5 +1,6 @@
 #include "ui/modComDlg.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -98,16 +99,41 @@ struct Preselection {
     ItemList item; // preferred where there is one
 };
 
+// The folder of the browser that is open; null while none is.
+const Preselection* g_preselection = nullptr;
+constexpr UINT_PTR kKeepSelectionTimer = 0x7e51;
+constexpr UINT kKeepSelectionPeriod = 100; // ms
+
+bool HasSelection(HWND browser) {
+    HWND tree = FindWindowExW(browser, nullptr, WC_TREEVIEWW, nullptr);
+    return !tree || TreeView_GetSelection(tree) != nullptr;
+}
+
+// By item list first; by path where that selected nothing.
+void Select(HWND browser, const Preselection& wanted) {
+    if (wanted.item) {
+        SendMessageW(browser, BFFM_SETSELECTIONW, FALSE,
+                     reinterpret_cast<LPARAM>(wanted.item.get()));
+    }
+    if (!wanted.item || !HasSelection(browser)) {
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE,
+                     reinterpret_cast<LPARAM>(wanted.folder.c_str()));
+    }
+}
+
+// Wine's browser at times shows nothing selected once it has opened, although the
+// selection was set (at 144 dpi above all); with nothing selected its OK answers the
+// Desktop. A tree without a selection gets the folder again while the browser is open.
+void CALLBACK KeepSelection(HWND browser, UINT, UINT_PTR, DWORD) {
+    if (g_preselection && !HasSelection(browser)) {
+        Select(browser, *g_preselection);
+    }
+}
+
 int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
     if (message == BFFM_INITIALIZED) {
-        const auto* wanted = reinterpret_cast<const Preselection*>(data);
-        if (wanted->item) {
-            SendMessageW(browser, BFFM_SETSELECTIONW, FALSE,
-                         reinterpret_cast<LPARAM>(wanted->item.get()));
-        } else {
-            SendMessageW(browser, BFFM_SETSELECTIONW, TRUE,
-                         reinterpret_cast<LPARAM>(wanted->folder.c_str()));
-        }
+        Select(browser, *reinterpret_cast<const Preselection*>(data));
+        SetTimer(browser, kKeepSelectionTimer, kKeepSelectionPeriod, KeepSelection);
     }
     return 0;
 }
@@ -201,8 +227,12 @@ std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& ini
         info.lParam = reinterpret_cast<LPARAM>(&wanted);
     }
 
+    g_preselection = preselect ? &wanted : nullptr;
     ItemList chosen(SHBrowseForFolderW(&info));
-    if (!chosen) {
+    g_preselection = nullptr;
+    // Only a folder of the tree the user saw: Wine answers the Desktop when nothing was
+    // selected, which lies outside the drives.
+    if (!chosen || (root && !ILIsParent(root.get(), chosen.get(), FALSE))) {
         return {};
     }
     wchar_t path[MAX_PATH] = {};

@@ -1,4 +1,5 @@
 #include "archive/Archive.h"
+#include "archive/ArchiveSession.h"
 
 #include "LgpWriter.h"
 #include "TempFolder.h"
@@ -227,6 +228,59 @@ TEST_F(ExtractRunTest, ViewWritesTheCopyThenLaunchesIt) {
     EXPECT_EQ(ViewEntry(dir_ / "missing.lgp", rows_[0], temp, launch), Status::OpenFailed);
     EXPECT_TRUE(launched.empty());
     EXPECT_EQ(FilesIn(temp), (std::set<std::string>{"B.TEX"}));
+}
+
+TEST_F(ExtractRunTest, RowOfAFailedListingBeyondTheEndIsCorrupt) {
+    // The second entry starts beyond the end: the listing stops there, its row never
+    // given a length. Extracting or viewing it is the corrupt-entry case.
+    LgpWriter w;
+    w.Header(2).Entry(1, "A.TEX", 200).Entry(2, "B.TEX", 90000);
+    w.Block(200, "A.TEX", Pattern(50, 'a'));
+    const fs::path broken = dir_ / "broken.lgp";
+    w.Save(broken);
+    auto listed = ListArchive(broken);
+    ASSERT_NE(listed.status, Status::Ok);
+    ASSERT_EQ(listed.entries.size(), 2u);
+    const LGPEntry& beyond = listed.entries[1];
+    ASSERT_FALSE(beyond.LengthKnown);
+
+    auto r = ExtractRun(broken, {listed.entries[0], beyond}, out_);
+    EXPECT_EQ(r.status, Status::Corrupt);
+    EXPECT_EQ(r.failedIndex, 1u);
+    EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"A.TEX"}));
+
+    bool launched = false;
+    EXPECT_EQ(ViewEntry(broken, beyond, dir_ / "out", [&](const fs::path&) { launched = true; }),
+              Status::Corrupt);
+    EXPECT_FALSE(launched);
+}
+
+TEST_F(ExtractRunTest, SessionTellsWhenItsFileIsAnotherOneThanListed) {
+    ArchiveSession session;
+    ASSERT_EQ(session.Open(archive_), Status::Ok);
+    EXPECT_FALSE(session.ChangedSinceListed());
+    EXPECT_FALSE(session.ChangedSinceListed()); // asking changes nothing
+
+    // Another archive of the same length moved over the listed one.
+    const fs::path other = dir_ / "other.lgp";
+    fs::copy_file(archive_, other);
+    fs::rename(other, archive_);
+    EXPECT_TRUE(session.ChangedSinceListed());
+    ASSERT_EQ(session.Open(archive_), Status::Ok);
+    EXPECT_FALSE(session.ChangedSinceListed());
+
+    // Rewritten in place, longer.
+    WriteBytes(archive_, ReadBytes(archive_) + "tail");
+    EXPECT_TRUE(session.ChangedSinceListed());
+
+    // Gone: no other file, and reading it fails by itself.
+    ASSERT_EQ(session.Open(archive_), Status::Ok);
+    fs::remove(archive_);
+    EXPECT_FALSE(session.ChangedSinceListed());
+    // Listed while missing, there since.
+    EXPECT_NE(session.Open(archive_), Status::Ok);
+    WriteBytes(archive_, "x");
+    EXPECT_TRUE(session.ChangedSinceListed());
 }
 
 TEST(StatusText, EveryStatusHasItsOwnText) {

@@ -264,5 +264,20 @@ TEST_F(RealDialogs, FolderBrowserCancelGivesEmptyText) {
     }
 }
 
+TEST_F(RealDialogs, FolderBrowserOkWithNothingSelectedGivesEmptyText) {
+    // With nothing preselected Wine's tree has no selection and its OK answers the
+    // Desktop, a folder outside the drives that the user never saw.
+    for (const std::wstring& initial : {std::wstring(L""), std::wstring(L"C")}) {
+        DialogDriver driver([](HWND dialog) {
+            test::PressButton(dialog, IDOK);
+            if (IsWindow(dialog)) { // OK refused, as Windows does without a folder
+                test::PressButton(dialog, IDCANCEL);
+            }
+        });
+        EXPECT_EQ(modComDlg::BrowseForFolder(L"Pick", initial, owner_), L"") << initial;
+        EXPECT_TRUE(driver.Acted()) << initial;
+    }
+}
+
 } // namespace
 } // namespace tesserine::ui

@@ -493,9 +493,10 @@ TEST_F(Extraction, TheRenamedBoxShowsTwentyEntriesThenHowManyMore) {
 }
 
 TEST_F(Extraction, RowsWithoutALengthAreAReadFailureNotEmptyFiles) {
-    // A.TEX has its length; B.TEX's data offset lies beyond the end of the file.
+    // A.TEX has its length; B.TEX's block starts inside the file, which ends before its
+    // length field (one that starts beyond the end is corrupt instead).
     testkit::LgpWriter w;
-    w.Header(2).Entry(1, "A.TEX", 70).Entry(2, "B.TEX", 99999).Block(70, "A.TEX", "aa");
+    w.Header(2).Entry(1, "A.TEX", 70).Entry(2, "B.TEX", 90).Block(70, "A.TEX", "aa");
     archive_ = Scratch() / L"broken.lgp";
     w.Save(archive_);
     ui::FrmMain& form = Start(archive_.wstring());
@@ -618,9 +619,9 @@ TEST_F(QuickView, ProgramsAndScriptsAskFirstAndNoWritesNothing) {
         bool asks;
     };
     const Case cases[] = {
-        {"RUN.BAT", true},       {"setup.Exe", true}, {"RUN.BAT.", true},
-        {"app.appref-ms", true}, {"TOOL.JS", true},   {"FIX.REG", true},
-        {"ABC.TEX", false},      {"README", false},   {"BAT.TXT", false},
+        {"RUN.BAT", true},   {"setup.Exe", true}, {"RUN.BAT.", true}, {"app.appref-ms", true},
+        {"TOOL.JS", true},   {"FIX.REG", true},   {"HELP.HLP", true}, {"guide.chm", true},
+        {"SETUP.INF", true}, {"ABC.TEX", false},  {"README", false},  {"BAT.TXT", false},
     };
     for (const Case& c : cases) {
         testkit::LgpWriter w;

@@ -170,6 +170,28 @@ TEST_F(Lifecycle, RestartKeepsPlaceSizeMaximizedAndView) {
     EXPECT_EQ(r.bottom - r.top, 700);
 }
 
+TEST_F(Lifecycle, StoredSizesBeyondAnyScreenTakeTheFallback) {
+    // Past the start-up's repairs (they are not below their bounds), but no pixel count.
+    for (const wchar_t* name : {L"Width", L"Height", L"Left", L"Top"}) {
+        settings::PrepareSettings();
+        WriteSetting(name, L"1e308");
+        Start();
+        RECT r = WindowRect();
+        EXPECT_EQ(r.right - r.left, 455) << name; // 6825 twips
+        EXPECT_EQ(r.bottom - r.top, 529) << name; // 7935 twips
+        EXPECT_GE(r.left, 0) << name;
+        EXPECT_GE(r.top, 0) << name;
+        EXPECT_LE(r.right, GetSystemMetrics(SM_CXSCREEN)) << name;
+        EXPECT_LE(r.bottom, GetSystemMetrics(SM_CYSCREEN)) << name;
+        EXPECT_EQ(ReadSetting(name), L"1e308") << name; // the stored text stays
+        form_.reset();
+        testkit::DeleteProgramKeys();
+    }
+    EXPECT_TRUE(ui::FitsInPixels(1e6, 144));
+    EXPECT_FALSE(ui::FitsInPixels(1e308, 96));
+    EXPECT_FALSE(ui::FitsInPixels(-1e308, 96));
+}
+
 TEST_F(Lifecycle, MinimizedCloseKeepsThePreviousPlaceAndState) {
     ui::FrmMain& first = Start();
     SetWindowPos(first.Handle(), nullptr, 100, 80, 720, 700, SWP_NOZORDER);

@@ -78,6 +78,27 @@ TEST_F(AddressBarTest, FirstLetterIsUpperCasedAndTheRestKept) {
     EXPECT_EQ(Recent(), (std::vector<std::wstring>{UpperFirst(lower)}));
 }
 
+TEST_F(AddressBarTest, ArchiveChosenThereGivesTheKeyboardToTheList) {
+    std::filesystem::path a = WriteExampleArchive(Scratch() / L"a.lgp");
+    std::filesystem::path b = Scratch() / L"b.lgp";
+    WriteSmallArchive(b, "Z.TEX");
+    Launch(a.wstring());
+    form_->SetCurrentLGP(b.wstring());
+    form_->ListLGP(b.wstring());
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(form_->RecentBox(), CBEM_GETEDITCONTROL, 0, 0));
+
+    // Enter and the arrow keys work on the list at once, without a click on it first.
+    SetFocus(edit);
+    ChooseRecent(1);
+    Pump();
+    EXPECT_EQ(form_->CurrentLGP(), a.wstring());
+    EXPECT_EQ(GetFocus(), form_->FileList());
+
+    TypeAndEnter(b.wstring());
+    EXPECT_EQ(form_->CurrentLGP(), b.wstring());
+    EXPECT_EQ(GetFocus(), form_->FileList());
+}
+
 TEST_F(AddressBarTest, ChoosingAnEntryListsItUnlessItIsTheCurrentOne) {
     std::filesystem::path a = WriteExampleArchive(Scratch() / L"a.lgp");
     std::filesystem::path b = Scratch() / L"b.lgp";

@@ -155,7 +155,7 @@ TEST_F(ListCommandsTest, ContextMenuOffersItsEntriesAndActsOnTheSelection) {
     // The menu key and Shift+F10 give no position: the menu opens at the focused row.
     SelectRows({1, 2});
     ASSERT_TRUE(openMenu(0, -1));
-    EXPECT_EQ(texts, (std::vector<std::wstring>{L"&View", L"&Extract...", L"",
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"&View", L"&Extract...\tCtrl+E", L"",
                                                 L"Select &All\tCtrl+A", L"&Copy Names"}));
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true}));
 
