@@ -24,11 +24,13 @@ enum class Status {
     ArchiveChanged, // the archive shrank, grew or went away while it was read
     Corrupt,        // D > A or E > A, or the entry's data runs past the end of the archive
     UnsafeName,     // entry name or folder would leave the output folder, or goes through a link
+    RefusedName,    // a name Windows refuses (b?c.p, NUL, control bytes) or takes for another
     NegativeLength, // L < 0
     NumberTooLarge, // a row's End Position does not fit in 32 bits
     TotalTooLarge,  // the selection's sizes add up to more than 2,147,483,647
     WriteFailed,    // output file could not be created or written
     Cancelled,      // the run was asked to stop
+    Exists,         // a file of the name exists and the run keeps existing files
 };
 
 // The one table from status to message: which box the window shows, and the line the CLI
@@ -65,10 +67,14 @@ std::wstring GrabFilename(std::wstring_view path);
 struct ListResult {
     Status status = Status::Ok;
     std::vector<LGPEntry> entries; // table order; on failure the rows read so far
+    std::size_t declared = 0;      // the header's count; more than the rows when the table is cut
 };
 ListResult ListArchive(const Path& archive);
 // The same sorted by SortRowsByName's rule when the listing succeeds.
 ListResult ListSorted(const Path& archive);
+// For the recovery of a damaged archive: like ListSorted, but every row the table holds
+// has its length whenever its length field lies inside the file, whatever fails before it.
+ListResult ListSalvage(const Path& archive);
 
 // Stable sort by ShownName, ascending: ASCII letters compare without case (folded to
 // lower case), every other byte as an unsigned number.
@@ -96,6 +102,8 @@ struct ExtractPlan {
     std::vector<LGPEntry> rows;
     std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
     std::vector<bool> renamed;
+    std::vector<bool> refused;     // an unsafe row whose name Windows refuses
+    bool keepExisting = false;     // a file that exists stays as it is, and its row is passed by
     std::int64_t total = 0;        // sum of the sizes, as far as it fits in 32 bits
     std::vector<OutputForm> forms; // per row; empty when every row is written as it is
 };
@@ -138,9 +146,9 @@ struct ExtractCallbacks {
     std::function<void(std::size_t done)> afterEntry;
     // Asked before each entry; true ends the run with Status::Cancelled.
     std::function<bool()> cancelled;
-    // Asked when entry j fails for a fault of its own (IsEntryFault); true skips it and the
-    // run goes on.
-    std::function<bool(std::size_t index, Status status)> skip;
+    // Asked when entry j fails for a fault of its own (IsEntryFault), with the system's
+    // reason when it gave one; true skips it and the run goes on.
+    std::function<bool(std::size_t index, Status status, const std::string& reason)> skip;
 };
 // Corrupt, unreadable or unsafe: what one entry of a damaged archive can be, while the
 // rest of the run may go on.
@@ -153,6 +161,7 @@ struct ExtractRunResult {
     std::size_t written = 0;       // N: files written
     std::int64_t writtenBytes = 0; // their bytes (a PNG's own, for a converted row)
     std::size_t skipped = 0;       // K: entries the skip callback let go
+    std::size_t existing = 0;      // entries whose files existed and were kept (keepExisting)
     double seconds = 0;            // elapsed
     std::size_t failedIndex = 0;   // the row that failed, when status != Ok
     std::string failedName;        // its shown name (1252)
@@ -170,7 +179,8 @@ ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& ro
 std::string ExtractClosingText(std::size_t count, std::int64_t total, double seconds);
 // The closing line of a run: the line above when it is complete, else
 // "N of M files (X bytes) extracted in Ts - failed at NAME" ("- stopped" when cancelled),
-// or "... - K skipped" when it went on past entries it skipped.
+// or "... - K skipped" when it went on past entries it skipped, or no more than
+// "N of M files (X bytes) extracted in Ts" when it kept existing files.
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
 // One line per row of the plan's first `written` rows that was renamed:
 // "NAME written as OUTPUT." (1252).

@@ -6,12 +6,13 @@ std::string ContainedText(std::size_t count) {
     return std::to_string(count) + " files are contained in ";
 }
 
-Status ArchiveSession::Open(const Path& archive) {
+Status ArchiveSession::Open(const Path& archive, bool salvage) {
     path_ = archive;
     // Before the read: a change while it reads shows as a change afterwards.
     identity_ = IdentityOf(archive);
-    ListResult listed = ListSorted(archive);
+    ListResult listed = salvage ? ListSalvage(archive) : ListSorted(archive);
     rows_ = std::move(listed.entries);
+    declared_ = listed.declared;
     return listed.status;
 }
 
@@ -19,6 +20,7 @@ void ArchiveSession::Clear() {
     path_.clear();
     identity_.reset();
     rows_.clear();
+    declared_ = 0;
 }
 
 bool ArchiveSession::ChangedSinceListed() const {

@@ -22,8 +22,11 @@ std::string ContainedText(std::size_t count);
 class ArchiveSession {
 public:
     // Lists the archive and sorts its rows by shown name. On failure the rows read so far
-    // stay, in table order, and the status says why.
-    Status Open(const Path& archive);
+    // stay, in table order, and the status says why; `salvage` gives them every length the
+    // file holds (ListSalvage).
+    Status Open(const Path& archive, bool salvage = false);
+    // The header's count of entries; more than Rows() when the table is cut short.
+    std::size_t Declared() const { return declared_; }
     void Clear();
 
     const Path& ArchivePath() const { return path_; }
@@ -53,6 +56,7 @@ private:
     Path path_;
     std::optional<FileIdentity> identity_; // taken before the listing read the file
     std::vector<LGPEntry> rows_;
+    std::size_t declared_ = 0;
 };
 
 } // namespace tesserine::archive

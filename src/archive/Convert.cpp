@@ -152,7 +152,7 @@ EncodedPng PngQueue::Take(std::size_t j) {
 }
 
 Status WritePngRow(EncodedPng encoded, OutputFolder& folder, const std::string& output,
-                   std::string& reason, std::int64_t& written) {
+                   std::string& reason, std::int64_t& written, bool keepExisting) {
     if (encoded.status != Status::Ok) {
         reason = std::move(encoded.reason);
         return encoded.status;
@@ -160,10 +160,10 @@ Status WritePngRow(EncodedPng encoded, OutputFolder& folder, const std::string& 
     if (output.empty()) {
         return Status::UnsafeName;
     }
-    OutputFile file = folder.Create(PathFromCp1252(output));
+    OutputFile file = folder.Create(PathFromCp1252(output), keepExisting);
     if (!file.IsOpen()) {
         reason = file.ErrorText();
-        return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
+        return FailedStart(file);
     }
     if (!file.Write(encoded.png.data(), encoded.png.size()) || !file.Commit()) {
         reason = file.ErrorText();

@@ -62,8 +62,12 @@ private:
     bool stop_ = false;
 };
 
-// Writes a made PNG at `output`; `written` gets its size.
+// Writes a made PNG at `output`; `written` gets its size. With `keepExisting` a file of
+// the name stays (Status::Exists).
 Status WritePngRow(EncodedPng encoded, OutputFolder& folder, const std::string& output,
-                   std::string& reason, std::int64_t& written);
+                   std::string& reason, std::int64_t& written, bool keepExisting = false);
+// Why an output file did not open: a file kept, a link on the way, a name Windows refuses,
+// or a failed write.
+Status FailedStart(const OutputFile& file);
 
 } // namespace tesserine::archive::detail

@@ -15,13 +15,15 @@ constexpr StatusMessage kMessages[] = {
     {MessageBox::GenericError, "the archive changed while it was read"},
     {MessageBox::CorruptEntry, "%s is corrupt"},
     {MessageBox::GenericError, "%s: name would leave the folder"},
+    {MessageBox::GenericError, "%s: not a file name on Windows"},
     {MessageBox::GenericError, "%s: has a negative length"},
     {MessageBox::GenericError, "%s: its End Position does not fit in 32 bits"},
     {MessageBox::GenericError, "the entries hold more than 2,147,483,647 bytes"},
     {MessageBox::GenericError, "%s: cannot be written into the folder"},
     {MessageBox::None, "stopped"}, // asked for by the user: no error to report
+    {MessageBox::None, "%s exists"},
 };
-static_assert(std::size(kMessages) == std::size_t(Status::Cancelled) + 1);
+static_assert(std::size(kMessages) == std::size_t(Status::Exists) + 1);
 
 bool FitsInt32(std::int64_t n) {
     return n >= std::numeric_limits<std::int32_t>::min() &&
@@ -53,7 +55,7 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
                  std::string& reason) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
-        return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
+        return detail::FailedStart(file);
     }
     switch (file.CopyFrom(archive.File(), std::int64_t(D) + 24, std::size_t(L))) {
     case OutputFile::CopyResult::Ok:
@@ -88,7 +90,7 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
 }
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason) {
+                  const std::string& output, std::string& reason, bool keepExisting = false) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -101,8 +103,8 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
     if (status != Status::Ok) {
         return status;
     }
-    return CopyBlock(archive, row.Size, row.StartPosition, folder.Create(PathFromCp1252(output)),
-                     reason);
+    return CopyBlock(archive, row.Size, row.StartPosition,
+                     folder.Create(PathFromCp1252(output), keepExisting), reason);
 }
 
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
@@ -115,15 +117,23 @@ Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size
             const Status status = detail::CheckEntry(archive.Length(), row);
             return status != Status::Ok ? status : Status::UnsafeName;
         }
-        return detail::WritePngRow(pngs.Take(j), folder, plan.outputs[j], reason, written);
+        return detail::WritePngRow(pngs.Take(j), folder, plan.outputs[j], reason, written,
+                                   plan.keepExisting);
     }
     written = row.Size;
-    return ExtractRow(archive, row, folder, plan.outputs[j], reason);
+    return ExtractRow(archive, row, folder, plan.outputs[j], reason, plan.keepExisting);
 }
 
 } // namespace
 
 namespace detail {
+
+Status FailedStart(const OutputFile& file) {
+    return file.Existed()       ? Status::Exists
+           : file.ThroughLink() ? Status::UnsafeName
+           : file.NameRefused() ? Status::RefusedName
+                                : Status::WriteFailed;
+}
 
 Status CheckEntry(std::int64_t archiveLength, const LGPEntry& row) {
     const Status status = CheckRow(row, archiveLength);
@@ -201,8 +211,15 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         std::string reason;
         std::int64_t written = 0;
         Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
+        if (status == Status::Exists) {
+            ++result.existing;
+            continue;
+        }
+        if (status == Status::UnsafeName && j < plan.refused.size() && plan.refused[j]) {
+            status = Status::RefusedName;
+        }
         if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
-            callbacks.skip(j, status)) {
+            callbacks.skip(j, status, reason)) {
             ++result.skipped;
             continue;
         }
@@ -229,16 +246,20 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
 
 bool IsEntryFault(Status s) {
     return s == Status::Corrupt || s == Status::ReadFailed || s == Status::NegativeLength ||
-           s == Status::NumberTooLarge || s == Status::UnsafeName;
+           s == Status::NumberTooLarge || s == Status::UnsafeName || s == Status::RefusedName;
 }
 
 std::string RunClosingText(const ExtractRunResult& run, double seconds) {
-    if (run.status == Status::Ok && run.skipped == 0) {
+    if (run.status == Status::Ok && run.skipped == 0 && run.existing == 0) {
         return ExtractClosingText(run.count, run.total, seconds);
     }
-    return std::to_string(run.written) + " of " + std::to_string(run.count) + " files (" +
-           AddCommas(static_cast<double>(run.writtenBytes)) + " bytes) extracted in " +
-           FormatElapsed(seconds) + "s - " +
+    const std::string line = std::to_string(run.written) + " of " + std::to_string(run.count) +
+                             " files (" + AddCommas(static_cast<double>(run.writtenBytes)) +
+                             " bytes) extracted in " + FormatElapsed(seconds) + "s";
+    if (run.status == Status::Ok && run.skipped == 0) {
+        return line;
+    }
+    return line + " - " +
            (run.status == Status::Ok          ? std::to_string(run.skipped) + " skipped"
             : run.status == Status::Cancelled ? std::string("stopped")
                                               : "failed at " + run.failedName);

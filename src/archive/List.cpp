@@ -146,11 +146,15 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
 }
 
 // Every length; returns the first entry whose length could not be read, or the count. As
-// in a pass in table order, no entry behind it has its length.
-std::size_t ReadLengths(const ArchiveReader& archive, Table& t) {
+// in a pass in table order, no entry behind it has its length, unless `salvage` asks for
+// every length the file holds.
+std::size_t ReadLengths(const ArchiveReader& archive, Table& t, bool salvage) {
     std::size_t firstFailed = t.count;
     if (!ReadLengthsMapped(archive, t, firstFailed)) {
         firstFailed = ReadLengthsByReads(archive, t);
+    }
+    if (salvage && firstFailed < t.count) {
+        return ReadLengthsByReads(archive, t); // these go on past a length they cannot read
     }
     std::fill(t.known.begin() + static_cast<std::ptrdiff_t>(firstFailed), t.known.end(), 0);
     return firstFailed;
@@ -170,12 +174,13 @@ void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) 
 }
 
 // The table pass and everything the listing reads of it.
-Status ReadTable(const ArchiveReader& archive, Table& t) {
+Status ReadTable(const ArchiveReader& archive, Table& t, bool salvage, std::size_t& declared) {
     unsigned char header[kHeaderSize];
     if (archive.ReadAt(0, header, sizeof header) != sizeof header) {
         return Status::ReadFailed;
     }
     const std::int32_t count = Int32At(header + 12);
+    declared = count > 0 ? static_cast<std::size_t>(count) : 0;
     if (count <= 0) {
         return Status::Ok; // an empty archive
     }
@@ -208,16 +213,19 @@ Status ReadTable(const ArchiveReader& archive, Table& t) {
         }
     }
     if (readable < count) {
+        if (salvage) {
+            ReadLengths(archive, t, true); // the paths section lay behind the lost part
+        }
         return Status::ReadFailed;
     }
     ReadFolders(archive, t, kHeaderSize + kEntrySize * std::int64_t(count));
-    if (ReadLengths(archive, t) < t.count) {
+    if (ReadLengths(archive, t, salvage) < t.count) {
         return Status::ReadFailed;
     }
     return Status::Ok;
 }
 
-ListResult List(const Path& path, bool sorted) {
+ListResult List(const Path& path, bool sorted, bool salvage = false) {
     ListResult result;
     ArchiveReader archive(path);
     if (!archive.IsOpen()) {
@@ -225,7 +233,7 @@ ListResult List(const Path& path, bool sorted) {
         return result;
     }
     Table t;
-    result.status = ReadTable(archive, t);
+    result.status = ReadTable(archive, t, salvage, result.declared);
     if (archive.Changed() && result.status != Status::OpenFailed) {
         result.status = Status::ArchiveChanged;
     }
@@ -255,6 +263,10 @@ ListResult ListArchive(const Path& path) {
 
 ListResult ListSorted(const Path& path) {
     return List(path, true);
+}
+
+ListResult ListSalvage(const Path& path) {
+    return List(path, true, true);
 }
 
 } // namespace tesserine::archive

@@ -210,24 +210,24 @@ bool IsSafeEntryName(std::string_view name) {
     return name.find_first_of("\\/:") == name.npos && name != "." && name != "..";
 }
 
+bool IsWindowsFileName(std::string_view part) {
+    for (char c : part) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F ||
+            std::string_view("\\/:<>\"|?*").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return !TrimmedPart(part).empty() && part != "." && part != ".." && !IsDeviceName(part);
+}
+
 bool IsSafeFolder(std::string_view folder) {
     if (folder.empty()) {
         return false;
     }
     bool safe = true;
-    ForEachPart(folder, [&safe](std::string_view part, bool) {
-        for (char c : part) {
-            const auto u = static_cast<unsigned char>(c);
-            if (u < 0x20 || u == 0x7F ||
-                std::string_view("\\:<>\"|?*").find(c) != std::string_view::npos) {
-                safe = false;
-            }
-        }
-        const std::string_view trimmed = TrimmedPart(part);
-        if (trimmed.empty() || part == "." || part == ".." || IsDeviceName(part)) {
-            safe = false;
-        }
-    });
+    ForEachPart(folder,
+                [&safe](std::string_view part, bool) { safe = safe && IsWindowsFileName(part); });
     return safe;
 }
 

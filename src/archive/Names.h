@@ -29,6 +29,10 @@ std::string ShownName(std::string_view folder, std::string_view name);
 
 // A name that names a file directly inside a folder: no "\", "/" or ":", not "." or "..".
 bool IsSafeEntryName(std::string_view name);
+// One part of a path that Windows takes as a file name of its own: no control byte, none of
+// \ / : < > " | ? *, not empty once trailing dots and spaces go, not "." or "..", no device
+// name such as NUL, CON or COM1.TXT.
+bool IsWindowsFileName(std::string_view part);
 // A folder text whose every "/"-separated part names a folder inside the output folder:
 // no empty, "." or ".." part (also once Windows drops trailing dots and spaces), no "\",
 // ":", characters Windows refuses in names, or device names such as CON or COM1.

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <chrono>
-#include <fstream>
 #include <system_error>
 
 namespace tesserine::archive {
@@ -27,6 +26,7 @@ struct StatusEntry {
 
 constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {PackStatus::Ok, "packed"},
+    {PackStatus::FolderMissing, "does not exist"},
     {PackStatus::FolderUnreadable, "the folder cannot be read"},
     {PackStatus::NotAFile, "neither a file nor a folder"},
     {PackStatus::NotInCodePage, "the name has characters that code page 1252 cannot hold"},
@@ -40,7 +40,6 @@ constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {PackStatus::TooManyEntries, "holds more than 65,535 files"},
     {PackStatus::TooLarge, "the archive would pass 2,147,483,647 bytes"},
     {PackStatus::OrderUnreadable, "the order list cannot be read"},
-    {PackStatus::OrderUnknown, "the order list names no such file"},
     {PackStatus::OrderTwice, "the order list names it twice"},
     {PackStatus::OrderSplitsSlot, "the order puts it apart from the other names of its lookup "
                                   "slot"},
@@ -163,8 +162,10 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
     const auto started = std::chrono::steady_clock::now();
     Plan plan;
     PackResult result = packplan::Collect(folder, options.allowCaseTwins, plan);
+    std::vector<std::string> leftOut;
     if (result.status == PackStatus::Ok) {
         result = packplan::Order(options, plan);
+        leftOut = std::move(result.leftOut);
     }
     if (result.status == PackStatus::Ok) {
         result = packplan::Lay(plan);
@@ -175,6 +176,7 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
     if (result.status == PackStatus::Ok) {
         result = Write(plan, archive, callbacks);
     }
+    result.leftOut = std::move(leftOut);
     if (result.status == PackStatus::Ok) {
         result.count = plan.items.size();
         result.total = plan.total;
@@ -186,27 +188,40 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
 
 PackStatus ReadOrderList(const fs::path& file, std::vector<std::string>& names) {
     names.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // 65,535 Names with their folders of at most 128 bytes each, with room for blanks.
+    constexpr std::int64_t kMost = 64 << 20;
+    const ReadOnlyFile in = ReadOnlyFile::Open(file);
+    const std::int64_t size = in.IsOpen() ? in.Size() : -1;
+    if (size < 0 || size > kMost) {
         return PackStatus::OrderUnreadable;
     }
-    std::string line;
-    for (bool first = true; std::getline(in, line); first = false) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) {
-            line.erase(0, 3); // the mark some editors put in front of UTF-8
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (in.ReadAt(0, text.data(), text.size()) != text.size()) {
+        return PackStatus::OrderUnreadable;
+    }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        text.erase(0, 3); // the mark some editors put in front of UTF-8
+    }
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = text.find('\n', from);
+        if (to == std::string::npos) {
+            to = text.size();
         }
+        std::string line = text.substr(from, to - from);
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (!line.empty()) {
-            names.push_back(line);
+            names.push_back(std::move(line));
         }
+        from = to + 1;
     }
-    return in.bad() ? PackStatus::OrderUnreadable : PackStatus::Ok;
+    return PackStatus::Ok;
 }
 
 std::string PackClosingText(std::size_t count, std::int64_t total, double seconds) {
-    return std::to_string(count) + " files (" + AddCommas(static_cast<double>(total)) +
+    return std::to_string(count) + " files (" +
+           (total == 0 ? std::string("0") : AddCommas(static_cast<double>(total))) +
            " bytes) packed in " + FormatElapsed(seconds) + "s";
 }
 

@@ -11,6 +11,7 @@ namespace tesserine::archive {
 
 enum class PackStatus {
     Ok,
+    FolderMissing,    // the input folder does not exist
     FolderUnreadable, // the input folder, or a folder in it, cannot be walked
     NotAFile,         // neither a file nor a folder (a link to a folder, a device, a socket)
     NotInCodePage,    // a name or folder text that code page 1252 cannot hold
@@ -22,7 +23,6 @@ enum class PackStatus {
     TooManyEntries,   // more than 65,535 files
     TooLarge,         // the archive would not fit 32-bit offsets
     OrderUnreadable,  // the order list cannot be read
-    OrderUnknown,     // a line of the order list names no file of the folder
     OrderTwice,       // a Name listed twice
     OrderSplitsSlot,  // the order puts entries of one lookup slot apart
     TargetIsInput,    // the archive would replace one of the files it packs
@@ -49,9 +49,14 @@ struct PackCallbacks {
 
 struct PackResult {
     PackStatus status = PackStatus::Ok;
-    std::string subject; // UTF-8: the file's path inside the folder, or the order line
-    std::string other;   // UTF-8: the second file of a pair (twins, a split slot)
-    std::string detail;  // the system's reason of a failed write, when it gave one
+    // UTF-8: the file's path inside the folder, or the order line; empty for the input
+    // folder itself (FolderMissing, FolderUnreadable, TooManyEntries) or the archive.
+    std::string subject;
+    std::string other;  // UTF-8: the second file of a pair (twins, a split slot)
+    std::string detail; // the system's reason of a failed write, when it gave one
+    // Lines of the order list that name no file of the folder: left out, the pack goes on
+    // (a modder removes files from a folder an original was extracted to).
+    std::vector<std::string> leftOut;
     std::size_t count = 0;
     std::int64_t total = 0; // bytes of the files packed
     double seconds = 0;
@@ -63,7 +68,8 @@ struct PackResult {
 PackResult PackArchive(const std::filesystem::path& folder, const std::filesystem::path& archive,
                        const PackOptions& options = {}, const PackCallbacks& callbacks = {});
 
-// Reads an order list: UTF-8 text, one Name a line; empty lines are skipped.
+// Reads an order list: UTF-8 text, one Name a line; empty lines are skipped. Only a file
+// on disk is read (a FIFO or a device is unreadable, as is a list beyond any archive's size).
 PackStatus ReadOrderList(const std::filesystem::path& file, std::vector<std::string>& names);
 
 // n + " files (" + AddCommas(total) + " bytes) packed in " + seconds + "s".

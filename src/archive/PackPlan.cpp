@@ -92,8 +92,12 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
 
 PackResult Walk(const fs::path& folder, std::vector<Item>& items) {
     std::error_code ec;
-    if (!fs::is_directory(folder, ec)) {
-        return Fail(PackStatus::FolderUnreadable, Utf8Of(folder));
+    const fs::file_status status = fs::status(folder, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return Fail(PackStatus::FolderMissing, {});
+    }
+    if (!fs::is_directory(status)) {
+        return Fail(PackStatus::FolderUnreadable, {});
     }
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         auto status = it->symlink_status(ec);
@@ -108,7 +112,7 @@ PackResult Walk(const fs::path& folder, std::vector<Item>& items) {
             return Fail(PackStatus::NotAFile, Utf8Of(relative));
         }
         if (items.size() == kMaxEntries) {
-            return Fail(PackStatus::TooManyEntries, Utf8Of(folder));
+            return Fail(PackStatus::TooManyEntries, {});
         }
         Item item;
         item.source = it->path();
@@ -124,7 +128,7 @@ PackResult Walk(const fs::path& folder, std::vector<Item>& items) {
         items.push_back(std::move(item));
     }
     if (ec) {
-        return Fail(PackStatus::FolderUnreadable, Utf8Of(folder));
+        return Fail(PackStatus::FolderUnreadable, {});
     }
     return {};
 }
@@ -180,10 +184,12 @@ PackResult Order(const PackOptions& options, Plan& plan) {
     std::vector<bool> taken(items.size(), false);
     std::vector<std::size_t> lastOfSlot(layout::kLookupSlots, items.size());
     std::string name;
+    std::vector<std::string> leftOut;
     for (const auto& line : options.order) {
         auto at = Cp1252FromUtf8(line, name) ? byName.find(name) : byName.end();
         if (at == byName.end()) {
-            return Fail(PackStatus::OrderUnknown, line);
+            leftOut.push_back(line);
+            continue;
         }
         const std::size_t i = at->second;
         if (taken[i]) {
@@ -222,7 +228,9 @@ PackResult Order(const PackOptions& options, Plan& plan) {
         }
     }
     items = std::move(ordered);
-    return {};
+    PackResult result;
+    result.leftOut = std::move(leftOut);
+    return result;
 }
 
 PackResult Lay(Plan& plan) {

@@ -65,6 +65,7 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
     }
     plan.outputs.resize(rows.size());
     plan.renamed.resize(rows.size());
+    plan.refused.resize(rows.size());
 
     // Every wanted path, and every folder on the way, is taken before any rename.
     std::unordered_set<Key> taken;
@@ -83,6 +84,12 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
         }
         // An empty name, or one that Windows trims to nothing ("...", " "), names no file.
         if (output.empty() || output.back() == '/') {
+            continue;
+        }
+        // Characters and device names that Windows refuses give no file of the name.
+        if (windowsRules && !IsWindowsFileName(row.Name)) {
+            plan.refused[j] = true;
+            output.clear();
             continue;
         }
         for (std::size_t slash = output.find('/'); slash != output.npos;

@@ -29,7 +29,13 @@ std::vector<Finding> Report::Take() {
         }
     }
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
-        return a.severity != b.severity ? a.severity < b.severity : a.index < b.index;
+        if (a.severity != b.severity) {
+            return a.severity < b.severity;
+        }
+        if (a.cause.empty() != b.cause.empty()) {
+            return !a.cause.empty();
+        }
+        return a.index < b.index;
     });
     return std::move(findings_);
 }
@@ -44,6 +50,9 @@ namespace {
 
 using namespace verify;
 namespace L = layout;
+
+constexpr const char* kCreatorNote =
+    "the header's first twelve bytes are not the usual two zero bytes and SQUARESOFT";
 
 std::string Range(std::int64_t from, std::int64_t to) {
     return Number(from) + " to " + Number(to - 1);
@@ -69,6 +78,7 @@ public:
             CheckBlocks(dataStart);
             CheckNames(items_, report_);
         }
+        CheckIsArchive();
         result.findings = report_.Take();
         for (const auto& f : result.findings) {
             ++(f.severity == Severity::Error     ? result.errors
@@ -88,8 +98,7 @@ private:
             return false;
         }
         if (std::memcmp(header, L::kCreator.data(), L::kCreator.size()) != 0) {
-            report_.Archive(Severity::Note, "the header's first twelve bytes are not the usual "
-                                            "two zero bytes and SQUARESOFT");
+            report_.Archive(Severity::Note, kCreatorNote);
         }
         const std::int32_t count = Int32At(header + 12);
         if (count < 0) {
@@ -111,10 +120,10 @@ private:
             length_ < L::kHeaderSize + 25 ? 0 : (length_ - L::kHeaderSize - 25) / L::kEntrySize + 1;
         const std::int64_t readable = std::min<std::int64_t>(count, room);
         if (readable < count) {
-            report_.Archive(Severity::Error, "the table of " + Number(count) + " entries needs " +
-                                                 Number(tableEnd_) + " bytes but the file holds " +
-                                                 Number(length_) + ": " + Number(readable) +
-                                                 " entries are checked");
+            tableCut_ = "the table of " + Number(count) + " entries needs " + Number(tableEnd_) +
+                        " bytes but the file holds " + Number(length_);
+            report_.Archive(Severity::Error,
+                            tableCut_ + ": " + Number(readable) + " entries are checked");
         }
         items_.resize(static_cast<std::size_t>(readable));
         for (std::int64_t k = 0; k < readable; ++k) {
@@ -259,10 +268,10 @@ private:
                                                        L::kBlockHeaderSize - item.D);
             const unsigned char* header = window_.At(item.D, L::kBlockHeaderSize, span);
             if (header == nullptr) {
-                report_.Entry(Severity::Error, i,
-                              "its data block at " + Number(item.D) +
-                                  " starts past the end of the file (" + Number(length_) +
-                                  " bytes)");
+                pastEnd_.push_back(i);
+                pastEndTexts_.push_back("its data block at " + Number(item.D) +
+                                        " starts past the end of the file (" + Number(length_) +
+                                        " bytes)");
                 continue;
             }
             item.blockRead = true;
@@ -274,9 +283,11 @@ private:
     void CheckBlockName(std::size_t i, const std::string& blockName) {
         const std::string& name = items_[i].name;
         if (blockName == name) {
+            items_[i].named = true;
             return;
         }
         const bool caseOnly = WindowsUpperCase(blockName) == WindowsUpperCase(name);
+        items_[i].named = caseOnly;
         report_.Entry(caseOnly ? Severity::Note : Severity::Warning, i,
                       "its block header names it \"" + blockName + "\"" +
                           (caseOnly ? " (letter case differs)" : ""));
@@ -290,6 +301,7 @@ private:
             std::int64_t from, to;
         };
         std::vector<Gap> gaps;
+        std::vector<Overlap> overlaps;
         for (std::uint32_t i : order_) {
             auto& item = items_[i];
             if (!item.blockRead) {
@@ -301,10 +313,10 @@ private:
             }
             const std::int64_t end = std::int64_t(item.D) + L::kBlockHeaderSize + item.L;
             if (end > length_) {
-                report_.Entry(Severity::Error, i,
-                              "its data block (" + Range(item.D, end) +
-                                  ") runs past the end of the file (" + Number(length_) +
-                                  " bytes)");
+                pastEnd_.push_back(i);
+                pastEndTexts_.push_back("its data block (" + Range(item.D, end) +
+                                        ") runs past the end of the file (" + Number(length_) +
+                                        " bytes)");
             }
             if (item.D < coverEnd && owner != SIZE_MAX) {
                 if (item.D == items_[owner].D) {
@@ -312,9 +324,7 @@ private:
                                   "it shares its data block at " + Number(item.D) + " with " +
                                       report_.Other(owner));
                 } else {
-                    report_.Entry(Severity::Error, i,
-                                  "its data block (" + Range(item.D, end) +
-                                      ") overlaps the block of " + report_.Other(owner));
+                    overlaps.push_back({static_cast<std::uint32_t>(owner), i, end});
                 }
             } else if (item.D > coverEnd) {
                 gaps.push_back({coverEnd, item.D});
@@ -325,16 +335,18 @@ private:
             }
             maxEnd = std::max(maxEnd, end);
         }
+        ReportOverlaps(overlaps);
+        const bool truncated = ReportPastEnd();
         std::int64_t tail = length_;
         const std::int64_t mark = length_ - std::int64_t(L::kTerminator.size());
         const unsigned char* closing = window_.At(mark, L::kTerminator.size());
         if (closing != nullptr && maxEnd <= mark &&
             std::memcmp(closing, L::kTerminator.data(), L::kTerminator.size()) == 0) {
             tail = mark;
-        } else {
+        } else if (!truncated) { // a cut archive lost its closing text with its blocks
             report_.Archive(Severity::Note, "the file does not end with \"FINAL FANTASY7\"");
         }
-        if (coverEnd < tail) {
+        if (coverEnd < tail && !truncated) { // else the start of a block the cut lost
             gaps.push_back({coverEnd, tail});
         }
         for (const auto& gap : gaps) {
@@ -344,6 +356,78 @@ private:
         }
     }
 
+    struct Overlap {
+        std::uint32_t owner, entry;
+        std::int64_t end;
+    };
+
+    // A block that runs past the start of the blocks behind it: one finding when several
+    // overlap the same one, on that block, which is what is wrong.
+    void ReportOverlaps(const std::vector<Overlap>& overlaps) {
+        for (std::size_t from = 0; from < overlaps.size();) {
+            std::size_t to = from + 1;
+            while (to < overlaps.size() && overlaps[to].owner == overlaps[from].owner) {
+                ++to;
+            }
+            const Overlap& first = overlaps[from];
+            const auto& item = items_[first.entry];
+            if (to - from == 1) {
+                report_.Entry(Severity::Error, first.entry,
+                              "its data block (" + Range(item.D, first.end) +
+                                  ") overlaps the block of " + report_.Other(first.owner));
+            } else {
+                const auto& owner = items_[first.owner];
+                report_.Cause(
+                    first.owner, "overlap", to - from,
+                    "its data block (" +
+                        Range(owner.D, std::int64_t(owner.D) + L::kBlockHeaderSize + owner.L) +
+                        ") runs past its neighbour's, " + report_.Other(first.entry) + "; " +
+                        Number(std::int64_t(to - from - 1)) +
+                        (to - from == 2 ? " entry after it overlaps too"
+                                        : " entries after it overlap too"));
+            }
+            from = to;
+        }
+    }
+
+    // Blocks the end of the file cuts off: one finding for a cut archive, where more than
+    // one lies beyond it. True when it was that.
+    bool ReportPastEnd() {
+        if (pastEnd_.size() < 2) {
+            for (std::size_t k = 0; k < pastEnd_.size(); ++k) {
+                report_.Entry(Severity::Error, pastEnd_[k], pastEndTexts_[k]);
+            }
+            return false;
+        }
+        const std::uint32_t first = *std::min_element(pastEnd_.begin(), pastEnd_.end());
+        const bool tail = pastEnd_.size() == items_.size() - first;
+        report_.Cause(-1, "truncated", pastEnd_.size(),
+                      "the archive ends at byte " + Number(length_) +
+                          (tail ? "; entries from index " + Number(first) + " on lie beyond it"
+                                : "; " + Number(std::int64_t(pastEnd_.size())) +
+                                      " entries lie beyond it, the first " + report_.Other(first)));
+        return true;
+    }
+
+    // A file whose table does not fit it, or of whose entries none has a block in the file
+    // that names it, is no archive: what the checks found of it says nothing more, but
+    // for the header that says who made it.
+    void CheckIsArchive() {
+        const bool someInside = std::any_of(items_.begin(), items_.end(),
+                                            [](const Item& item) { return item.blockRead; });
+        const bool someNamed =
+            std::any_of(items_.begin(), items_.end(), [](const Item& item) { return item.named; });
+        std::string why = tableCut_;
+        if (why.empty() && someInside && !someNamed) {
+            why = "no entry has a data block that names it";
+        }
+        if (why.empty()) {
+            return;
+        }
+        report_.KeepOnly([](const Finding& f) { return f.text == kCreatorNote; });
+        report_.Cause(-1, "not-lgp", 1, "not an LGP archive: " + why);
+    }
+
     const ArchiveReader& archive_;
     const std::int64_t length_;
     Window window_;
@@ -351,6 +435,9 @@ private:
     Report report_;
     std::vector<std::uint32_t> order_; // table indices by data offset
     std::int64_t tableEnd_ = 0;
+    std::string tableCut_;               // why the table does not fit the file, when it does not
+    std::vector<std::uint32_t> pastEnd_; // entries whose blocks the end of the file cuts off
+    std::vector<std::string> pastEndTexts_;
 };
 
 } // namespace

@@ -21,11 +21,18 @@ struct Finding {
     std::int64_t index = -1; // 0-based table index; -1 for the archive as a whole
     std::string entry;       // the entry's shown Name (8-bit, code page 1252); empty with -1
     std::string text;        // one line, 8-bit like the names it quotes
+    // A finding that stands for others of the same cause: how many problems it counts (1
+    // for a plain one) and what the cause is ("overlap", "truncated", "not-lgp"; empty for
+    // a plain one).
+    std::size_t count = 1;
+    std::string cause;
 };
 
 struct VerifyResult {
-    Status status = Status::Ok;    // OpenFailed when the archive cannot be opened at all
-    std::vector<Finding> findings; // errors, then warnings, then notes; each by table index
+    Status status = Status::Ok; // OpenFailed when the archive cannot be opened at all
+    // Errors, then warnings, then notes; within each the findings that name a cause of
+    // others first, then by table index. The counts below are of the findings shown.
+    std::vector<Finding> findings;
     std::size_t errors = 0;
     std::size_t warnings = 0;
     std::size_t notes = 0;

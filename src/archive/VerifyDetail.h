@@ -17,6 +17,7 @@ struct Item {
     std::int32_t L = 0;
     std::uint16_t group = 0;
     bool blockRead = false; // L and the block header were read
+    bool named = false;     // the block header names the entry (letter case aside)
 };
 
 // Forward reads through a window of the archive, so that walking the table, the paths
@@ -40,11 +41,19 @@ class Report {
 public:
     explicit Report(const std::vector<Item>& items) : items_(items) {}
     void Archive(Severity s, std::string text) {
-        findings_.push_back({s, -1, {}, std::move(text)});
+        findings_.push_back({s, -1, {}, std::move(text), 1, {}});
     }
     void Entry(Severity s, std::size_t index, std::string text) {
         findings_.push_back(
-            {s, static_cast<std::int64_t>(index), {}, std::move(text)}); // named at the end
+            {s, static_cast<std::int64_t>(index), {}, std::move(text), 1, {}}); // named later
+    }
+    // A finding that stands for `count` problems of one cause; `index` -1 for the archive.
+    void Cause(std::int64_t index, std::string cause, std::size_t count, std::string text) {
+        findings_.push_back({Severity::Error, index, {}, std::move(text), count, std::move(cause)});
+    }
+    // Leaves only the findings `keep` says yes to.
+    template <typename Keep> void KeepOnly(Keep keep) {
+        std::erase_if(findings_, [&](const Finding& f) { return !keep(f); });
     }
     // The shown Name of entry `index`, for texts that name another entry.
     std::string Name(std::size_t index) const {

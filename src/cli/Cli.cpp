@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view kProgram = "tesserine-cli";
 
-const char* const kFooter = "Options end at \"--\".\n"
-                            "Exit status, unless the command says otherwise: 0 on success,\n"
-                            "1 when an archive or an entry fails, 2 on bad usage.";
-
 // The command's usage line and where to read more, after a usage error.
 int Usage(const CommandLine& line, const CLI::App* command, const std::string& problem) {
     Fail(problem);
@@ -35,6 +31,12 @@ const CLI::App* ChosenCommand(const CLI::App& app) {
 }
 
 } // namespace
+
+const char* const kEndOfOptions = "Options end at \"--\".";
+const char* const kExitStatus = "Exit status, unless the command says otherwise: 0 on success,\n"
+                                "1 when an archive or an entry fails, 2 on bad usage.";
+const char* const kVersionText = TESSERINE_VERSION_TEXT;
+const char* const kReleaseDate = TESSERINE_RELEASE_DATE;
 
 ArgumentTexts::ArgumentTexts(const std::vector<Argument>& args) : args_(args) {
     for (std::size_t i = 0; i < args_.size(); ++i) {
@@ -111,7 +113,7 @@ std::string CommandLine::Synopsis(const CLI::App* command) const {
 CommandLine::CommandLine(const ArgumentTexts& args) {
     app.formatter(format);
     app.description("Tools for the .lgp archives of Final Fantasy VII PC.");
-    app.footer(kFooter);
+    app.footer(std::string(kEndOfOptions) + "\n" + kExitStatus);
     // Paths such as /EVIL are operands on every platform.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
@@ -147,13 +149,26 @@ int Run(const std::vector<Argument>& args) {
     if (words.empty()) {
         return Usage(line, nullptr, "no command given");
     }
+    const CLI::App* chosen = nullptr;
     if (words[0].empty() || words[0][0] != '-') {
-        bool known = false;
-        for (const auto& entry : Commands()) {
-            known = known || words[0] == entry.name;
+        for (const auto& [command, action] : line.actions) {
+            chosen = words[0] == command->get_name() ? command : chosen;
         }
-        if (!known) {
+        if (chosen == nullptr) {
             return Usage(line, nullptr, "unknown command " + Quoted(ShowText(words[0])));
+        }
+    }
+    // Said before the parser, which would take "-V" for a missing command or "--frob" for
+    // an operand too many.
+    for (std::size_t i = chosen != nullptr ? 1 : 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.size() < 2 || word[0] != '-') {
+            continue;
+        }
+        const std::string name = word.substr(0, word.find('='));
+        if ((chosen == nullptr || chosen->get_option_no_throw(name) == nullptr) &&
+            app.get_option_no_throw(name) == nullptr) {
+            return Usage(line, chosen, "unknown option " + Quoted(ShowText(texts.Restored(name))));
         }
     }
 

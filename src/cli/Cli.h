@@ -30,7 +30,8 @@ struct ExtractForm {
 // `namesFrom` (may be null): a file of more names, one a line.
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing = false,
-                   ExtractForm form = {}, const Argument* namesFrom = nullptr);
+                   ExtractForm form = {}, bool skipExisting = false,
+                   const Argument* namesFrom = nullptr);
 // `tsv` and `json` exclude each other.
 int FindCommand(const Argument& pattern, const std::vector<Argument>& paths, bool tsv, bool json);
 int CatCommand(const Argument& archive, const Argument& name, bool png, bool force);

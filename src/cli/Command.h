@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/Cli.h"
+#include "cli/HelpFormat.h"
 
 #include <CLI/CLI.hpp>
 
@@ -56,12 +57,19 @@ CLI::Option* AddOperand(CLI::App& command, const std::string& name, T& value,
 // The whole command line of the program, every command declared.
 struct CommandLine {
     CLI::App app{"", "tesserine-cli"};
-    std::shared_ptr<CLI::Formatter> format = std::make_shared<CLI::Formatter>();
+    std::shared_ptr<HelpFormat> format = std::make_shared<HelpFormat>();
     std::vector<std::pair<CLI::App*, CommandAction>> actions;
     explicit CommandLine(const ArgumentTexts& args);
     // "tesserine-cli list [OPTIONS] ARCHIVE"; the program's own for null.
     std::string Synopsis(const CLI::App* command) const;
 };
+
+// The texts under every help, and the version and date the packages and the manual page
+// give ("2.5.3", the build's date).
+extern const char* const kEndOfOptions;
+extern const char* const kExitStatus;
+extern const char* const kVersionText;
+extern const char* const kReleaseDate;
 
 // The manual page (roff) of the program, from its commands' help texts.
 std::string ManPage(const CommandLine& line);

@@ -15,20 +15,33 @@ using archive::LGPEntry;
 using archive::Status;
 
 // "'NAME' is corrupt (entry 12) - skipped": the Name, the reason and the table index.
-std::string SkippedLine(const LGPEntry& row, Status status) {
+std::string SkippedLine(const LGPEntry& row, Status status, const std::string& reason) {
     const std::string name = Quoted(ShowName(archive::ShownName(row)));
     std::string line = archive::StatusLine(status, name);
     if (line.find(name) == std::string::npos) {
         line = name + ": " + line;
     }
+    if (!reason.empty()) {
+        line += ": " + ShowText(reason);
+    }
     return line + " (entry " + std::to_string(row.TableIndex) + ") - skipped";
+}
+
+// The entries of a table cut short by the end of the file: no name or offset to read.
+std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argument& archive) {
+    std::error_code ec;
+    const auto length = std::filesystem::file_size(archive.path, ec);
+    return "entries " + std::to_string(from) + " to " + std::to_string(declared - 1) + " of " +
+           std::to_string(declared) + " lie beyond the end of the archive" +
+           (ec ? std::string() : " at byte " + archive::AddCommas(static_cast<double>(length))) +
+           " - skipped";
 }
 
 } // namespace
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
-                   const Argument* namesFrom) {
+                   bool skipExisting, const Argument* namesFrom) {
     const std::string shownArchive = ShowPath(archivePath.path);
 
     std::vector<WantedName> wanted;
@@ -50,13 +63,18 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         }
     }
 
+    // With --keep-going a damaged table gives what it holds, every entry with its own checks.
     archive::ArchiveSession session;
-    const Status opened = session.Open(archivePath.path);
-    if (opened != Status::Ok) {
+    const Status opened = session.Open(archivePath.path, keepGoing);
+    const bool salvaged = keepGoing && opened == Status::ReadFailed &&
+                          (!session.Rows().empty() || session.Declared() > 0);
+    if (opened != Status::Ok && !salvaged) {
         Fail(ArchiveFailure(archivePath.path, opened));
         return kExitFailed;
     }
     const auto& rows = session.Rows();
+    const std::size_t lost =
+        wanted.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
 
     // The named entries in list order, as a selection in the window. A name that matches
     // nothing is said and fails the command, but the others are still extracted.
@@ -95,8 +113,9 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
                  note.reason + " - written as it is");
         }
     }
-    const archive::ExtractPlan plan =
+    archive::ExtractPlan plan =
         form.png ? std::move(converted.plan) : session.Plan(selected, output);
+    plan.keepExisting = skipExisting;
     const bool terminal = ErrorIsTerminal();
     ProgressLine progress(plan.rows.size(), terminal);
     std::int64_t bytesDone = 0;
@@ -108,17 +127,26 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     };
     callbacks.afterEntry = [&](std::size_t done) { bytesDone += plan.rows[done - 1].Size; };
     if (keepGoing) {
-        callbacks.skip = [&](std::size_t index, Status status) {
+        callbacks.skip = [&](std::size_t index, Status status, const std::string& reason) {
             progress.Clear();
-            Fail(shownArchive + ": " + SkippedLine(plan.rows[index], status));
+            Fail(shownArchive + ": " + SkippedLine(plan.rows[index], status, reason));
             return true;
         };
     }
-    const auto result = session.Run(plan, output, callbacks);
+    auto result = session.Run(plan, output, callbacks);
     progress.Clear();
+    if (lost > 0) {
+        Fail(shownArchive + ": " + LostEntriesLine(rows.size(), session.Declared(), archivePath));
+        result.count += lost;
+        result.skipped += lost;
+    }
 
     for (const auto& line : archive::RenamedLines(plan, result)) {
         ErrorLine(ShowName(line));
+    }
+    if (result.existing > 0) {
+        ErrorLine(std::to_string(result.existing) +
+                  (result.existing == 1 ? " existing file skipped." : " existing files skipped."));
     }
     if (result.status != Status::Ok) {
         std::string line = archive::StatusLine(result.status, Quoted(ShowName(result.failedName)));

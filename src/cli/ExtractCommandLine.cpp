@@ -12,6 +12,7 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         std::string namesFrom;
         bool keepGoing = false;
         ExtractForm form;
+        bool skipExisting = false;
     };
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
@@ -29,6 +30,9 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
                      "every other entry as it is");
     command.add_flag("--all-palettes", v->form.allPalettes,
                      "--png, and palette k of a texture also as NAME.k.png, k from 2");
+    command.add_flag("-n,--skip-existing", v->skipExisting,
+                     "write only the files that do not exist yet; without it existing files "
+                     "are replaced");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
@@ -45,7 +49,8 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         v->form.png = v->form.png || v->form.allPalettes;
         const bool fromFile = namesFrom->count() > 0;
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
-                              v->keepGoing, v->form, fromFile ? &args.Of(v->namesFrom) : nullptr);
+                              v->keepGoing, v->form, v->skipExisting,
+                              fromFile ? &args.Of(v->namesFrom) : nullptr);
     };
 }
 

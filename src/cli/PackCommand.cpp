@@ -24,14 +24,33 @@ std::string ShowUtf8(const std::string& utf8) {
     return ShowPath(FromUtf8(utf8));
 }
 
+// A line of the order list as messages show it: cut when it is long, as a line of a file
+// that is no order list may be.
+std::string OrderLine(const std::string& line) {
+    constexpr std::size_t kMost = 60;
+    if (line.size() <= kMost) {
+        return ShowUtf8(line);
+    }
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+        --cut; // not inside a UTF-8 character
+    }
+    return ShowText(line.substr(0, cut)) + "... (" + std::to_string(line.size()) + " bytes)";
+}
+
 std::string PackFailure(const archive::PackResult& r, const Argument& folder,
                         const Argument& archivePath) {
+    const bool aboutFolder = r.status == PackStatus::FolderMissing ||
+                             r.status == PackStatus::FolderUnreadable ||
+                             r.status == PackStatus::TooManyEntries;
     std::string text;
-    if (r.status == PackStatus::OrderUnknown || r.status == PackStatus::OrderTwice) {
+    if (r.status == PackStatus::OrderTwice) {
         text = "order list: ";
-        text += ShowUtf8(r.subject) + ": ";
+        text += OrderLine(r.subject) + ": ";
     } else if (!r.subject.empty()) {
         text = ShowPath(folder.path / FromUtf8(r.subject)) + ": ";
+    } else if (aboutFolder) {
+        text = ShowPath(folder.path) + ": ";
     } else {
         text = ShowPath(archivePath.path) + ": ";
     }
@@ -73,6 +92,9 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
     }
     const auto result = archive::PackArchive(folder.path, archivePath.path, options, callbacks);
     shown.reset();
+    for (const auto& line : result.leftOut) {
+        Fail("order list: " + OrderLine(line) + " is not in the folder; left out");
+    }
     if (result.status != PackStatus::Ok) {
         Fail(PackFailure(result, folder, archivePath));
         return kExitFailed;

@@ -34,10 +34,16 @@ void WriteJsonReport(const Argument& archivePath, const archive::VerifyResult& r
             index = f.index;
             entry = ShowName(f.entry);
         }
+        nlohmann::ordered_json cause = nullptr;
+        if (!f.cause.empty()) {
+            cause = f.cause;
+        }
         findings.push_back({{"severity", archive::SeverityText(f.severity)},
                             {"index", index},
                             {"entry", entry},
-                            {"text", ShowName(f.text)}});
+                            {"text", ShowName(f.text)},
+                            {"count", f.count},
+                            {"cause", cause}});
     }
     WriteJson({{"archive", ShowPath(archivePath.path)},
                {"errors", result.errors},

@@ -116,6 +116,11 @@ public:
     std::filesystem::path TemporaryPath() const;
     // True when OutputFolder::Create refused it because a folder on the way is a link.
     bool ThroughLink() const { return throughLink_; }
+    // True when it was refused for its name: one Windows allows no file of (a device name,
+    // b?c.p) or the short name of another file or folder.
+    bool NameRefused() const { return nameRefused_; }
+    // True when OutputFolder::Create was asked to keep an existing file and found one.
+    bool Existed() const { return existed_; }
 
 private:
     friend class OutputFolder;
@@ -126,6 +131,8 @@ private:
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
     bool throughLink_ = false; // refused: a folder on the way is a link
+    bool nameRefused_ = false;
+    bool existed_ = false;
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
 #ifdef _WIN32
@@ -160,8 +167,9 @@ public:
     bool IgnoresCase() const { return ignoresCase_; }
     // A new output file at `relative` ("a/b/name": parts of one folder each). Not open when
     // a part on the way is a link or no folder, or the file cannot be started; ErrorText()
-    // of the result says why.
-    OutputFile Create(const std::filesystem::path& relative);
+    // of the result says why. With `keepExisting`, not open either when something other
+    // than a folder has the name already (Existed()).
+    OutputFile Create(const std::filesystem::path& relative, bool keepExisting = false);
 
 private:
     std::filesystem::path folder_;

@@ -66,7 +66,8 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
-      throughLink_(other.throughLink_), native_(std::exchange(other.native_, {})) {}
+      throughLink_(other.throughLink_), nameRefused_(other.nameRefused_), existed_(other.existed_),
+      native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
@@ -74,6 +75,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         folder_ = std::move(other.folder_);
         error_ = std::move(other.error_);
         throughLink_ = other.throughLink_;
+        nameRefused_ = other.nameRefused_;
+        existed_ = other.existed_;
         native_ = std::exchange(other.native_, {});
     }
     return *this;

@@ -242,7 +242,7 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     ignoresCase_ = FolderIgnoresCase(state_->fd);
 }
 
-OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     OutputFile file;
     if (!state_ || state_->fd < 0) {
         file.error_ = state_ ? state_->error : "no folder";
@@ -281,6 +281,14 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
     file.folder_ = state_;
     file.native_.dirFd = dir;
     file.native_.target = last->native();
+    struct stat st {};
+    if (keepExisting &&
+        ::fstatat(dir, file.native_.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(st.st_mode)) {
+        file.existed_ = true;
+        file.error_ = "the file exists";
+        return file;
+    }
     file.Begin();
     return file;
 }

@@ -101,6 +101,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
     // Names such as NUL or AUX.TEX name a device, which no file replaces.
     if (file.native_.target.empty() || file.native_.target.rfind(L"\\\\.\\", 0) == 0) {
         file.error_ = "a device name";
+        file.nameRefused_ = true;
         return file;
     }
     // The move refuses a folder anyway; asking first saves writing the file for nothing,
@@ -114,6 +115,7 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
     }
     if (IsShortNameOfAnother(file.native_.target)) {
         file.error_ = "the short name of another file";
+        file.nameRefused_ = true;
         return file;
     }
     file.Begin();
@@ -188,21 +190,41 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
-OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
+OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     OutputFile file;
     if (!state_ || state_->base.empty() || !detail::IsInsideName(relative)) {
         file.error_ = "not a name inside the folder";
         return file;
     }
     if (state_->wine) {
+        // The host route looks names up exactly; Windows' own lookup, asked only for names
+        // with a "~", says whether one is the short name of another file or folder.
+        std::wstring at = state_->base;
+        const auto last = std::prev(relative.end());
+        for (auto part = relative.begin(); part != relative.end(); ++part) {
+            at += part->native();
+            if (part->native().find(L'~') != std::wstring::npos && IsShortNameOfAnother(at)) {
+                file.error_ = part == last ? "the short name of another file"
+                                           : "the short name of another folder";
+                file.nameRefused_ = true;
+                return file;
+            }
+            at += L'\\';
+        }
         detail::WineFolder::Place place;
         if (!state_->wine->Resolve(relative, place, file.error_)) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
+            file.nameRefused_ = place.nameRefused;
             return file;
         }
         if (place.attributes != INVALID_FILE_ATTRIBUTES &&
             (place.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             file.error_ = "a folder has that name";
+            return file;
+        }
+        if (keepExisting && place.attributes != INVALID_FILE_ATTRIBUTES) {
+            file.existed_ = true;
+            file.error_ = "the file exists";
             return file;
         }
         file.folder_ = state_;
@@ -231,9 +253,18 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative) {
         }
         if (IsShortNameOfAnother(at)) {
             file.error_ = "the short name of another folder";
+            file.nameRefused_ = true;
             return file;
         }
         at += L'\\';
+    }
+    if (keepExisting) {
+        const DWORD attributes = ::GetFileAttributesW((at + last->native()).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            file.existed_ = true;
+            file.error_ = "the file exists";
+            return file;
+        }
     }
     file = OutputFile::Create(at + last->native());
     file.folder_ = state_;

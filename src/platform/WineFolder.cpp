@@ -143,6 +143,7 @@ bool WineFolder::Resolve(const std::filesystem::path& relative, Place& place, st
     for (auto part = relative.begin();; ++part) {
         const std::wstring name = WindowsName(part->native(), error);
         if (name.empty()) {
+            place.nameRefused = true;
             return false;
         }
         const std::wstring folded = Folded(name);

@@ -31,6 +31,7 @@ public:
         std::wstring path;      // the file's \\?\unix\ path, under the name already there
         std::size_t folder = 0; // the listing of its folder, for Added()
         DWORD attributes = INVALID_FILE_ATTRIBUTES; // of what has the name now, if anything
+        bool nameRefused = false; // Resolve failed on a part that is no name Windows allows
     };
     // Where `relative` goes, making the folders on the way; false with `error` when a part
     // is no name Windows allows, or a folder on the way is a link or no folder.

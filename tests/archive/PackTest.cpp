@@ -17,6 +17,7 @@
 
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/stat.h>
 #endif
 
 using namespace tesserine::archive;
@@ -338,7 +339,6 @@ TEST(PackArchive, RefusesWhatTheArchiveCannotHoldAndLeavesTheTargetAlone) {
                    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/a.p"},
          PackStatus::FolderTooLong,
          nullptr},
-        {"order names no file", {"a.p"}, PackStatus::OrderUnknown, "b.p", {"a.p", "b.p"}},
         {"order twice", {"a.p"}, PackStatus::OrderTwice, "a.p", {"a.p", "a.p"}},
         {"order splits a slot",
          {"a1", "ab", "c"},
@@ -369,6 +369,33 @@ TEST(PackArchive, RefusesWhatTheArchiveCannotHoldAndLeavesTheTargetAlone) {
         EXPECT_EQ(ReadBytes(w.archive), "old archive");
         EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
     }
+}
+
+TEST(PackArchive, OrderLinesOfFilesNoLongerThereAreLeftOut) {
+    Work w;
+    Put(w.in, "a.p", "a");
+    Put(w.in, "c.p", "c");
+    PackOptions options;
+    options.useOrder = true;
+    options.order = {"c.p", "gone.p", "a.p", "sub/gone.tex"};
+    const auto r = PackArchive(w.in, w.archive, options);
+    ASSERT_EQ(r.status, PackStatus::Ok);
+    EXPECT_EQ(r.leftOut, (std::vector<std::string>{"gone.p", "sub/gone.tex"}));
+    const auto listed = ListArchive(w.archive);
+    ASSERT_EQ(listed.entries.size(), 2u);
+    EXPECT_EQ(listed.entries[0].Name, "c.p");
+}
+
+TEST(PackArchive, TheInputFolderItselfIsNoSubject) {
+    Work w;
+    auto r = PackArchive(w.dir / "missing", w.archive);
+    EXPECT_EQ(r.status, PackStatus::FolderMissing);
+    EXPECT_EQ(r.subject, "");
+    WriteBytes(w.dir / "file", "x");
+    r = PackArchive(w.dir / "file", w.archive);
+    EXPECT_EQ(r.status, PackStatus::FolderUnreadable);
+    EXPECT_EQ(r.subject, "");
+    EXPECT_FALSE(fs::exists(w.archive));
 }
 
 TEST(PackArchive, CaseTwinsPackWhenAllowed) {
@@ -489,6 +516,7 @@ TEST(PackArchive, AFullDiskLeavesTheTargetAndNoTemporaryFile) {
 TEST(PackClosingText, CountsFilesAndBytes) {
     EXPECT_EQ(PackClosingText(2000, 268435456, 1.5),
               "2000 files (268,435,456 bytes) packed in 1.5s");
+    EXPECT_EQ(PackClosingText(0, 0, 0), "0 files (0 bytes) packed in 0s");
 }
 
 TEST(ReadOrderList, TakesUtf8LinesWithoutBlanksMarkOrCarriageReturns) {
@@ -499,6 +527,13 @@ TEST(ReadOrderList, TakesUtf8LinesWithoutBlanksMarkOrCarriageReturns) {
     ASSERT_EQ(ReadOrderList(dir / "order.txt", names), PackStatus::Ok);
     EXPECT_EQ(names, (std::vector<std::string>{"a.p", "sub/caf\xC3\xA9.tex", "last"}));
     EXPECT_EQ(ReadOrderList(dir / "none.txt", names), PackStatus::OrderUnreadable);
+    EXPECT_EQ(ReadOrderList(dir.Path(), names), PackStatus::OrderUnreadable);
+#ifndef _WIN32
+    // Neither waits for a writer nor reads without end.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(ReadOrderList(dir / "fifo", names), PackStatus::OrderUnreadable);
+    EXPECT_EQ(ReadOrderList("/dev/zero", names), PackStatus::OrderUnreadable);
+#endif
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(VerifyTest, EachDamageGivesItsFinding) {
         {"count past the file", with([](GameArchive& a) { a.writer.Int32(12, 100000); }),
          Severity::Error, -1, "the table of 100,000 entries needs"},
         {"more than 65,535", with([](GameArchive& a) { a.writer.Int32(12, 65536); }),
-         Severity::Error, -1, "index at most 65,535"},
+         Severity::Error, -1, "not an LGP archive: the table of 65,536 entries needs"},
         {"no entries", [] { return BuildGameArchive({}).writer; }, Severity::Note, -1,
          "holds no entries"},
         {"offset in the table", with([](GameArchive& a) { a.writer.Int32(16 + 20, 20); }),
@@ -116,8 +116,13 @@ TEST_F(VerifyTest, EachDamageGivesItsFinding) {
          Severity::Error, 3, "runs past the end of the file"},
         {"negative length", with([](GameArchive& a) { a.writer.Int32(a.offsets[1] + 20, -5); }),
          Severity::Error, 1, "length -5 is negative"},
-        {"overlap", with([](GameArchive& a) { a.writer.Int32(a.offsets[1] + 20, 6 + 30); }),
+        {"overlap", with([](GameArchive& a) { a.writer.Int32(a.offsets[1] + 20, 6 + 10); }),
          Severity::Error, 2, "overlaps the block of entry 1 (ab.p)"},
+        {"overlaps of one cause",
+         with([](GameArchive& a) { a.writer.Int32(a.offsets[1] + 20, 6 + 30); }), Severity::Error,
+         1,
+         "(4,017 to 4,076) runs past its neighbour's, entry 2 (ff7/aero/wind_1.p); 1 entry after "
+         "it overlaps too"},
         {"shared block",
          with([](GameArchive& a) { a.writer.Int32(16 + 27 + 20, std::int32_t(a.offsets[0])); }),
          Severity::Warning, 1, "shares its data block"},
@@ -261,6 +266,62 @@ TEST_F(VerifyTest, FindingsNameEntriesByFolderAndComeErrorsFirst) {
     }
 
     EXPECT_EQ(VerifyArchive(dir_ / "missing.lgp").status, Status::OpenFailed);
+}
+
+// One cause, one finding: it comes first with the count of the problems it stands for, and
+// what follows from it is left out.
+TEST_F(VerifyTest, FindingsThatFollowFromOneCauseAreReportedOnce) {
+    std::vector<GameEntry> entries;
+    for (int k = 0; k < 40; ++k) {
+        entries.push_back({"e" + std::to_string(100 + k) + ".p", "", std::string(50, 'x')});
+    }
+    auto a = BuildGameArchive(entries);
+
+    // One length field grown over every block behind it.
+    auto grown = a;
+    grown.writer.Int32(grown.offsets[11] + 20, 2100);
+    grown.writer.Bytes(grown.offsets[2], "E102.P"); // a note that does not follow from it
+    auto r = Verify(grown.writer);
+    ASSERT_EQ(r.errors, 1u) << Describe(r);
+    EXPECT_EQ(r.findings[0].index, 11);
+    EXPECT_EQ(r.findings[0].cause, "overlap");
+    EXPECT_EQ(r.findings[0].count, 28u);
+    EXPECT_NE(r.findings[0].text.find("runs past its neighbour's, entry 12 (e112.p); 27 entries "
+                                      "after it overlap too"),
+              std::string::npos)
+        << r.findings[0].text;
+    EXPECT_EQ(r.notes, 1u) << Describe(r);
+
+    // Cut in the data of entry 30: one finding for the lot, no note on the closing text.
+    auto cut = a;
+    cut.writer.Resize(cut.offsets[30] + 30);
+    r = Verify(cut.writer);
+    ASSERT_EQ(r.findings.size(), 1u) << Describe(r);
+    EXPECT_EQ(r.findings[0].severity, Severity::Error);
+    EXPECT_EQ(r.findings[0].index, -1);
+    EXPECT_EQ(r.findings[0].cause, "truncated");
+    EXPECT_EQ(r.findings[0].count, 10u);
+    EXPECT_EQ(r.findings[0].text, "the archive ends at byte " +
+                                      AddCommas(double(cut.offsets[30] + 30)) +
+                                      "; entries from index 30 on lie beyond it");
+
+    // A text file, and an archive-like file none of whose blocks names its entry.
+    std::string text;
+    for (int line = 0; line < 100; ++line) {
+        text += "Some words of a text file, line " + std::to_string(line) + ".\n";
+    }
+    auto nameless = a;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        nameless.writer.Bytes(nameless.offsets[k], "other.p");
+    }
+    for (const LgpWriter& w : {LgpWriter().Bytes(0, text), nameless.writer}) {
+        r = Verify(w);
+        ASSERT_FALSE(r.findings.empty());
+        EXPECT_EQ(r.errors, 1u) << Describe(r);
+        EXPECT_EQ(r.warnings, 0u) << Describe(r);
+        EXPECT_EQ(r.findings[0].text.rfind("not an LGP archive: ", 0), 0u) << Describe(r);
+        EXPECT_EQ(r.findings[0].cause, "not-lgp");
+    }
 }
 
 } // namespace

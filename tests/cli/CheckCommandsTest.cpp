@@ -58,6 +58,27 @@ TEST(CliVerify, FindingsGroupedBySeverityTextAndJson) {
     EXPECT_TRUE(report["findings"][1]["entry"].is_null());
     EXPECT_EQ(report["findings"][2]["text"], "its block header names it \"AB.P\" (letter case "
                                              "differs)");
+    EXPECT_EQ(report["findings"][2]["count"], 1);
+    EXPECT_TRUE(report["findings"][2]["cause"].is_null());
+}
+
+TEST(CliVerify, ACutArchiveIsOneFindingWithItsCount) {
+    TempFolder dir;
+    auto a = Sample();
+    a.writer.Resize(a.offsets[1] + 3);
+    a.writer.Save(dir / "cut.lgp");
+    auto r = RunCli({"verify", U8(dir / "cut.lgp")});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string end = std::to_string(a.offsets[1] + 3);
+    EXPECT_EQ(r.out, "Errors:\n  archive: the archive ends at byte " + end.substr(0, 1) + "," +
+                         end.substr(1) + "; entries from index 1 on lie beyond it\n" +
+                         "1 error, 0 warnings, 0 notes in cut.lgp\n");
+    r = RunCli({"verify", "--json", U8(dir / "cut.lgp")});
+    const json report = json::parse(r.out);
+    EXPECT_EQ(report["errors"], 1);
+    ASSERT_EQ(report["findings"].size(), 1u);
+    EXPECT_EQ(report["findings"][0]["count"], 2);
+    EXPECT_EQ(report["findings"][0]["cause"], "truncated");
 }
 
 TEST(CliVerify, AnArchiveThatCannotBeOpenedIsAnError) {

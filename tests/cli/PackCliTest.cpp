@@ -12,8 +12,8 @@ using tesserine::testkit::Pattern;
 using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
 using tesserine::testkit::TempFolder;
-using tesserine::testkit::WriteBytes;
 using tesserine::testkit::U8;
+using tesserine::testkit::WriteBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,10 +79,11 @@ TEST(CliPack, RefusalsNameTheFileAndLeaveTheTarget) {
 
     fs::remove(w.in / "sub" / "twenty-one-bytes1.tex");
     const fs::path order = w.dir / "order.txt";
-    WriteBytes(order, "one.tex\nnone.p\n");
+    WriteBytes(order, "one.tex\none.tex\n");
     r = RunCli({"pack", U8(w.in), U8(archive), "--order", U8(order)});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("none.p: the order list names no such file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("order list: one.tex: the order list names it twice"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(ReadBytes(archive) == "old");
 }
 

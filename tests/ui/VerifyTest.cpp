@@ -121,6 +121,32 @@ TEST_F(Verifying, CleanArchiveSaysSoInTheStatusBarAndOneReportStaysOpen) {
     EXPECT_FALSE(IsWindow(first) && first != second);
 }
 
+TEST_F(Verifying, TheCauseComesFirstOnceWithItsCount) {
+    std::vector<testkit::GameEntry> entries;
+    for (int k = 0; k < 10; ++k) {
+        entries.push_back({"e" + std::to_string(k) + ".p", "", std::string(20, 'x')});
+    }
+    auto a = testkit::BuildGameArchive(entries);
+    a.writer.Int32(a.offsets[2] + 20, 20 + 5 * 44); // e2.p over the five blocks behind it
+    a.writer.Bytes(a.offsets[8], "E8.P");           // and a note of its own
+    const std::filesystem::path path = Scratch() / L"grown.lgp";
+    a.writer.Save(path);
+    Start(path.wstring());
+    HWND report = ChooseVerify();
+    ASSERT_NE(report, nullptr);
+    HWND list = GetDlgItem(report, ui::kVerifyListId);
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    EXPECT_EQ(Cell(list, 0, 0), L"Error");
+    EXPECT_EQ(Cell(list, 0, 1), L"2 e2.p");
+    EXPECT_NE(Cell(list, 0, 2)
+                  .find(L"runs past its neighbour's, entry 3 (e3.p); 4 entries after "
+                        L"it overlap too"),
+              std::wstring::npos)
+        << Cell(list, 0, 2);
+    EXPECT_EQ(Cell(list, 1, 0), L"Note");
+    EXPECT_EQ(StatusOf(report), L"1 error, 0 warnings, 1 note in grown.lgp");
+}
+
 // What the menu showed while an extraction ran: read by a window whose message the run's
 // own message pump delivers.
 bool g_verifyEnabledDuringRun = true;
