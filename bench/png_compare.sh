@@ -32,7 +32,8 @@ fresh
 [ "$(find "$work/out" -name '*.png' | wc -l)" = 0 ]
 "$cli" extract --png "$archive" "$work/out" >/dev/null
 [ "$(find "$work/out" -name '*.png' | wc -l)" = 3000 ] || { echo "png_compare.sh: not 3,000 PNGs" >&2; exit 1; }
-echo "PNG bytes: $(du -sk "$work/out" | cut -f1) KiB"
+echo "PNG bytes: $(find "$work/out" -type f -printf '%s\n' | awk '{ s += $1 } END { printf "%d", s }')" \
+    "($(du -sk "$work/out" | cut -f1) KiB on disk)"
 fresh
 plain_rss=$(/usr/bin/time -f %M "$cli" extract "$archive" "$work/out" 2>&1 >/dev/null | tail -n 1)
 fresh

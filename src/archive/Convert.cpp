@@ -187,15 +187,23 @@ struct Look {
 Look LookAt(const ArchiveReader& archive, const LGPEntry& row, std::vector<std::uint8_t>& bytes) {
     Look look;
     // Only what reads cleanly is looked at; the run reports the rest as it always does.
+    const auto length = static_cast<std::uint64_t>(row.Size);
     if (detail::ReadChecked(archive, row, formats::kTexProbeBytes, bytes) != Status::Ok ||
-        !formats::ProbeTextureHeader(bytes, static_cast<std::uint64_t>(row.Size)).ok ||
-        detail::ReadChecked(archive, row, static_cast<std::size_t>(row.Size), bytes) !=
-            Status::Ok) {
+        !formats::ProbeTextureHeader(bytes, length).ok) {
         return look;
     }
-    look.problem = formats::CheckTexture(bytes);
+    formats::TextureCheck check = formats::CheckTextureHeader(bytes, length);
+    look.problem = std::move(check.problem);
+    // Most textures tell all from their header: the run is then the only read of the pixels.
+    if (check.needsPixels) {
+        if (detail::ReadChecked(archive, row, static_cast<std::size_t>(row.Size), bytes) !=
+            Status::Ok) {
+            return look;
+        }
+        look.problem = formats::CheckTexture(bytes);
+    }
     if (look.problem.empty()) {
-        look.pictures = formats::PictureCount(formats::ProbeTexture(bytes).info);
+        look.pictures = formats::PictureCount(check.info);
     }
     return look;
 }

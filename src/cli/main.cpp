@@ -4,6 +4,10 @@
 #include <exception>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
     std::vector<tesserine::cli::Argument> args;
@@ -12,6 +16,13 @@ int wmain(int argc, wchar_t** argv) {
     }
 #else
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Writing PNGs, every worker takes and frees buffers of a few hundred KiB a picture;
+    // glibc's default hands them back to the kernel each time, and faulting them in again
+    // cost a tenth of a conversion. Fixed thresholds keep them in the heap.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
     std::vector<tesserine::cli::Argument> args;
     for (int i = 1; i < argc; ++i) {
         args.push_back({std::filesystem::path(argv[i])});

@@ -279,18 +279,30 @@ std::uint32_t PictureCount(const TextureInfo& info) {
     return info.indexed ? info.palettes : 1;
 }
 
-std::string CheckTexture(Bytes data) {
-    const TextureProbe probe = ProbeTexture(data);
+TextureCheck CheckTextureHeader(Bytes head, std::uint64_t length) {
+    TextureCheck check;
+    const TextureProbe probe = ProbeTextureHeader(head, length);
     if (!probe.ok) {
-        return Invalid(probe.reason);
+        check.problem = Invalid(probe.reason);
+        return check;
     }
+    check.info = probe.info;
     if (std::string problem = FormatProblem(probe.info); !problem.empty()) {
-        return Invalid(problem);
+        check.problem = Invalid(problem);
+        return check;
     }
-    if (probe.info.indexed) {
-        if (std::string problem = DecodeIndexed(data, probe.info, 0, nullptr); !problem.empty()) {
-            return Invalid(problem);
-        }
+    const std::uint64_t indices = probe.info.bytesPerPixel == 2 ? 65536 : 256;
+    check.needsPixels = probe.info.indexed && probe.info.coloursPerPalette < indices;
+    return check;
+}
+
+std::string CheckTexture(Bytes data) {
+    TextureCheck check = CheckTextureHeader(data, data.size());
+    if (!check.needsPixels) {
+        return std::move(check.problem);
+    }
+    if (std::string problem = DecodeIndexed(data, check.info, 0, nullptr); !problem.empty()) {
+        return Invalid(problem);
     }
     return {};
 }

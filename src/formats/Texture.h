@@ -79,6 +79,14 @@ DecodeResult DecodeTexture(Bytes data, std::uint32_t palette = 0);
 // What DecodeTexture would say of every palette, without making a picture: empty when all
 // decode, else the reason.
 std::string CheckTexture(Bytes data);
+// CheckTexture from the first bytes and the length alone, as far as they tell: only indices
+// can fail beyond the header, and only where an index can name a colour its palette lacks.
+struct TextureCheck {
+    std::string problem;      // as CheckTexture says it
+    bool needsPixels = false; // no problem yet, but only CheckTexture on the whole entry tells
+    TextureInfo info;
+};
+TextureCheck CheckTextureHeader(Bytes head, std::uint64_t length);
 // Palettes a decode can ask for: the palette count, 1 for direct colour.
 std::uint32_t PictureCount(const TextureInfo& info);
 

@@ -130,6 +130,40 @@ TEST(CliExtractPng, AllPalettesAddsNumberedPictures) {
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"rtaa.png", "rtaa.2.png"}));
 }
 
+// Full palettes of 256 colours, as the game's textures have: the plan tells them by their
+// header alone, and every palette's picture comes out exact.
+TEST(CliExtractPng, FullPalettesComeOutPixelForPixel) {
+    TempFolder dir;
+    TexSpec s;
+    s.width = 40;
+    s.height = 30;
+    s.palettes = 2;
+    for (std::uint32_t c = 0; c < 512; ++c) {
+        s.colours.push_back(0xFF000000u | (c * 0x00030507u));
+    }
+    for (std::uint32_t i = 0; i < s.width * s.height; ++i) {
+        s.pixels += static_cast<char>((i / 7 + i % 5 * 31) & 0xFF);
+    }
+    BuildGameArchive({{"full.tex", "", BuildTex(s)}}).writer.Save(dir / "full.lgp");
+    CliResult r =
+        RunCli({"extract", "--all-palettes", U8(dir / "full.lgp"), U8(dir / "out"), "full.tex"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(dir / "out"), (std::set<std::string>{"full.tex.png", "full.tex.2.png"}));
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        std::vector<std::uint8_t> expected;
+        for (char index : s.pixels) {
+            const std::uint32_t c = s.colours[k * 256 + static_cast<std::uint8_t>(index)];
+            expected.insert(expected.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8),
+                                             std::uint8_t(c), std::uint8_t(c >> 24)});
+        }
+        int w = 0, h = 0;
+        const fs::path png = dir / "out" / (k == 0 ? "full.tex.png" : "full.tex.2.png");
+        EXPECT_EQ(PngPixels(ReadBytes(png), w, h), expected) << k;
+        EXPECT_EQ(w, 40);
+        EXPECT_EQ(h, 30);
+    }
+}
+
 TEST(CliCat, WritesTheBytesOrTheFirstPaletteAsPng) {
     Work work;
     CliResult data = RunCli({"cat", work.Archive(), "blob"});

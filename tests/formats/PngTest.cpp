@@ -59,7 +59,14 @@ TEST(WritePng, DecodesBackToTheSamePixels) {
     for (std::uint32_t i = 0; i < 64 * 3; ++i) {
         direct.push_back(i * 0x00112233u);
     }
-    for (const std::string& tex : {BuildTex(indexed), BuildTex(Direct888(64, 3, direct, false))}) {
+    // Noise the compressor cannot shrink, over many rows.
+    std::vector<std::uint32_t> noise;
+    for (std::uint32_t i = 0, x = 1; i < 300 * 200; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.push_back(x >> 8);
+    }
+    for (const std::string& tex : {BuildTex(indexed), BuildTex(Direct888(64, 3, direct, false)),
+                                   BuildTex(Direct888(300, 200, noise, true))}) {
         const DecodeResult decoded = DecodeTexture(Of(tex));
         ASSERT_TRUE(decoded.ok) << decoded.reason;
         int w = 0, h = 0;

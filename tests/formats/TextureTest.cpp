@@ -206,8 +206,41 @@ TEST(DecodeTexture, HostileFieldsAreRefusedWithTheirReason) {
         EXPECT_NE(r.reason.find(c.reason), std::string::npos) << c.what << ": " << r.reason;
         EXPECT_EQ(r.reason.rfind("not a valid texture: ", 0), 0u) << c.what;
         EXPECT_EQ(CheckTexture(Of(c.bytes)), r.reason) << c.what;
+        // The header alone either names the same fault or asks for the pixels.
+        const TextureCheck head =
+            CheckTextureHeader(Of(c.bytes.substr(0, kTexProbeBytes)), c.bytes.size());
+        if (head.problem.empty()) {
+            EXPECT_TRUE(head.needsPixels) << c.what;
+        } else {
+            EXPECT_EQ(head.problem, r.reason) << c.what;
+        }
     }
     EXPECT_FALSE(DecodeTexture(Of(good), 1).ok) << "a second palette that is not there";
+}
+
+// Only indices that can name a colour past their palette make the pixels worth a look.
+TEST(CheckTextureHeader, AsksForThePixelsOnlyWhereAnIndexCanFail) {
+    std::vector<std::uint32_t> full(256, 0xFF102030);
+    TexSpec wide = Indexed(full, 1, std::string("\1\0\2\0\3\0\377\0", 8));
+    wide.bytesPerPixel = 2;
+    const struct {
+        const char* what;
+        std::string tex;
+        bool needsPixels;
+    } cases[] = {
+        {"8-bit, 256 colours", BuildTex(Indexed(full, 1, std::string("\0\377\1\2", 4))), false},
+        {"8-bit, 2 colours", BuildTex(Indexed({0xFF000000, 0xFFFFFFFF}, 1, std::string(4, '\1'))),
+         true},
+        {"16-bit indices, 256 colours", BuildTex(wide), true},
+        {"direct colour", BuildTex(Direct5551(2, 1, {0, 0x7FFF})), false},
+    };
+    for (const auto& c : cases) {
+        const TextureCheck head =
+            CheckTextureHeader(Of(c.tex.substr(0, kTexProbeBytes)), c.tex.size());
+        EXPECT_EQ(head.problem, "") << c.what;
+        EXPECT_EQ(head.needsPixels, c.needsPixels) << c.what;
+        EXPECT_EQ(CheckTexture(Of(c.tex)), "") << c.what;
+    }
 }
 
 // Every prefix of a texture with every part present is refused or decoded, never read past.
