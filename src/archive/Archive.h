@@ -182,6 +182,13 @@ std::string ExtractClosingText(std::size_t count, std::int64_t total, double sec
 // or "... - K skipped" when it went on past entries it skipped, or no more than
 // "N of M files (X bytes) extracted in Ts" when it kept existing files.
 std::string RunClosingText(const ExtractRunResult& run, double seconds);
+// "N of M files (X bytes) " + `done` + " in Ts", the start of the line of a run that did
+// not write every file.
+std::string PartialClosingText(std::size_t written, std::size_t count, std::int64_t bytes,
+                               double seconds, const char* done);
+// "N of M files (X bytes) extracted in Ts - interrupted": a run that an interrupt ended.
+std::string InterruptedClosingText(std::size_t written, std::size_t count, std::int64_t bytes,
+                                   double seconds);
 // One line per row of the plan's first `written` rows that was renamed:
 // "NAME written as OUTPUT." (1252).
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written);

@@ -249,13 +249,19 @@ bool IsEntryFault(Status s) {
            s == Status::NumberTooLarge || s == Status::UnsafeName || s == Status::RefusedName;
 }
 
+std::string PartialClosingText(std::size_t written, std::size_t count, std::int64_t bytes,
+                               double seconds, const char* done) {
+    return std::to_string(written) + " of " + std::to_string(count) + " files (" +
+           AddCommas(static_cast<double>(bytes)) + " bytes) " + done + " in " +
+           FormatElapsed(seconds) + "s";
+}
+
 std::string RunClosingText(const ExtractRunResult& run, double seconds) {
     if (run.status == Status::Ok && run.skipped == 0 && run.existing == 0) {
         return ExtractClosingText(run.count, run.total, seconds);
     }
-    const std::string line = std::to_string(run.written) + " of " + std::to_string(run.count) +
-                             " files (" + AddCommas(static_cast<double>(run.writtenBytes)) +
-                             " bytes) extracted in " + FormatElapsed(seconds) + "s";
+    const std::string line =
+        PartialClosingText(run.written, run.count, run.writtenBytes, seconds, "extracted");
     if (run.status == Status::Ok && run.skipped == 0) {
         return line;
     }
@@ -263,6 +269,11 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
            (run.status == Status::Ok          ? std::to_string(run.skipped) + " skipped"
             : run.status == Status::Cancelled ? std::string("stopped")
                                               : "failed at " + run.failedName);
+}
+
+std::string InterruptedClosingText(std::size_t written, std::size_t count, std::int64_t bytes,
+                                   double seconds) {
+    return PartialClosingText(written, count, bytes, seconds, "extracted") + " - interrupted";
 }
 
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {

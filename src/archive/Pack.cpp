@@ -98,18 +98,20 @@ PackResult Failed(PackStatus status, const std::string& subject, std::string det
     return r;
 }
 
-PackResult Write(const Plan& plan, const fs::path& target, const PackCallbacks& callbacks) {
+PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& target,
+                 const PackCallbacks& callbacks) {
     OutputFile out = OutputFile::Create(target);
     if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
     std::array<char, layout::kBlockHeaderSize> blockHeader;
+    std::int64_t bytes = 0;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
         const Item& item = plan.items[i];
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
         }
-        ReadOnlyFile file = ReadOnlyFile::Open(item.source);
+        ReadOnlyFile file = input.Open(item.file);
         if (!file.IsOpen() || file.Size() != item.size) {
             return Failed(PackStatus::ReadFailed, item.relative);
         }
@@ -132,6 +134,10 @@ PackResult Write(const Plan& plan, const fs::path& target, const PackCallbacks& 
         }
         if (file.Size() != item.size) {
             return Failed(PackStatus::ReadFailed, item.relative);
+        }
+        bytes += item.size;
+        if (callbacks.afterEntry) {
+            callbacks.afterEntry(i + 1, bytes);
         }
     }
     if (!out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
@@ -161,7 +167,8 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
                        const PackCallbacks& callbacks) {
     const auto started = std::chrono::steady_clock::now();
     Plan plan;
-    PackResult result = packplan::Collect(folder, options.allowCaseTwins, plan);
+    InputFolder input(folder);
+    PackResult result = packplan::Collect(input, folder, options.allowCaseTwins, plan);
     std::vector<std::string> leftOut;
     if (result.status == PackStatus::Ok) {
         result = packplan::Order(options, plan);
@@ -174,7 +181,7 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
         result = Failed(PackStatus::TargetIsInput, {});
     }
     if (result.status == PackStatus::Ok) {
-        result = Write(plan, archive, callbacks);
+        result = Write(input, plan, archive, callbacks);
     }
     result.leftOut = std::move(leftOut);
     if (result.status == PackStatus::Ok) {
@@ -217,6 +224,11 @@ PackStatus ReadOrderList(const fs::path& file, std::vector<std::string>& names) 
         from = to + 1;
     }
     return PackStatus::Ok;
+}
+
+std::string PackInterruptedText(std::size_t done, std::size_t count, std::int64_t bytes,
+                                double seconds) {
+    return PartialClosingText(done, count, bytes, seconds, "packed") + " - interrupted";
 }
 
 std::string PackClosingText(std::size_t count, std::int64_t total, double seconds) {

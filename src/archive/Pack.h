@@ -45,6 +45,8 @@ struct PackCallbacks {
     // Before file `index` of `count` is copied in; `relative` is its path in the folder.
     std::function<void(std::size_t index, std::size_t count, const std::string& relative)>
         beforeEntry;
+    // After `done` files holding `bytes` bytes are in.
+    std::function<void(std::size_t done, std::int64_t bytes)> afterEntry;
 };
 
 struct PackResult {
@@ -74,5 +76,8 @@ PackStatus ReadOrderList(const std::filesystem::path& file, std::vector<std::str
 
 // n + " files (" + AddCommas(total) + " bytes) packed in " + seconds + "s".
 std::string PackClosingText(std::size_t count, std::int64_t total, double seconds);
+// "N of M files (X bytes) packed in Ts - interrupted": a pack that an interrupt ended.
+std::string PackInterruptedText(std::size_t done, std::size_t count, std::int64_t bytes,
+                                double seconds);
 
 } // namespace tesserine::archive

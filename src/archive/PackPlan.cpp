@@ -90,54 +90,47 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
     return true;
 }
 
-PackResult Walk(const fs::path& folder, std::vector<Item>& items) {
+PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& items) {
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
     if (status.type() == fs::file_type::not_found) {
         return Fail(PackStatus::FolderMissing, {});
     }
-    if (!fs::is_directory(status)) {
+    if (!fs::is_directory(status) || !input.IsOpen()) {
         return Fail(PackStatus::FolderUnreadable, {});
     }
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        auto status = it->symlink_status(ec);
-        if (fs::is_directory(status)) {
-            continue;
-        }
-        const fs::path relative = it->path().lexically_relative(folder);
-        if (fs::is_symlink(status)) {
-            status = fs::status(it->path(), ec); // a link to a file packs the file
-        }
-        if (!fs::is_regular_file(status)) {
-            return Fail(PackStatus::NotAFile, Utf8Of(relative));
-        }
-        if (items.size() == kMaxEntries) {
-            return Fail(PackStatus::TooManyEntries, {});
-        }
+    std::vector<InputFolder::File> files;
+    fs::path failed;
+    switch (input.Walk(files, kMaxEntries, failed)) {
+    case InputFolder::WalkStatus::Ok:
+        break;
+    case InputFolder::WalkStatus::Unreadable:
+        return Fail(PackStatus::FolderUnreadable, {});
+    case InputFolder::WalkStatus::LinkToFolder:
+    case InputFolder::WalkStatus::NotAFile:
+        return Fail(PackStatus::NotAFile, Utf8Of(failed));
+    case InputFolder::WalkStatus::TooMany:
+        return Fail(PackStatus::TooManyEntries, {});
+    }
+    for (auto& file : files) {
         Item item;
-        item.source = it->path();
-        item.relative = Utf8Of(relative);
-        const auto size = fs::file_size(it->path(), ec);
-        if (ec) {
-            return Fail(PackStatus::ReadFailed, item.relative);
-        }
-        item.size = static_cast<std::int64_t>(size);
-        if (!SplitRelative(relative, item.folder, item.name)) {
+        item.source = folder / file.relative;
+        item.relative = Utf8Of(file.relative);
+        item.size = file.size;
+        if (!SplitRelative(file.relative, item.folder, item.name)) {
             return Fail(PackStatus::NotInCodePage, item.relative);
         }
+        item.file = std::move(file);
         items.push_back(std::move(item));
-    }
-    if (ec) {
-        return Fail(PackStatus::FolderUnreadable, {});
     }
     return {};
 }
 
 } // namespace
 
-PackResult Collect(const fs::path& folder, bool allowCaseTwins, Plan& plan) {
+PackResult Collect(InputFolder& input, const fs::path& folder, bool allowCaseTwins, Plan& plan) {
     auto& items = plan.items;
-    if (auto walked = Walk(folder, items); walked.status != PackStatus::Ok) {
+    if (auto walked = Walk(input, folder, items); walked.status != PackStatus::Ok) {
         return walked;
     }
     // The walk's order is the file system's; messages name the same file on every system.

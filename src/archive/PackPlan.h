@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Pack.h"
+#include "platform/InputFolder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@ namespace tesserine::archive::packplan {
 
 struct Item {
     std::filesystem::path source; // the file on disk
+    InputFolder::File file;       // where the walk found it
     std::string relative;         // its path in the folder, UTF-8, for messages
     std::string name;             // code page 1252
     std::string folder;           // 1252, "/" between parts; empty when stored without one
@@ -31,8 +33,10 @@ struct Plan {
     std::int64_t archiveSize = 0;
 };
 
-// Walks `folder` and settles the Names. Fails on the first file that cannot be packed.
-PackResult Collect(const std::filesystem::path& folder, bool allowCaseTwins, Plan& plan);
+// Walks `input`, the folder at `folder`, and settles the Names. Fails on the first file that
+// cannot be packed.
+PackResult Collect(InputFolder& input, const std::filesystem::path& folder, bool allowCaseTwins,
+                   Plan& plan);
 // Puts the items in table order: by slot, lower-cased name and name, or as `order` says.
 PackResult Order(const PackOptions& options, Plan& plan);
 // Offsets, groups and the bytes in front of the data; refuses what 16-bit indices or 32-bit

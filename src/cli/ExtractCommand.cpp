@@ -7,6 +7,11 @@
 #include "cli/Messages.h"
 #include "cli/NameArguments.h"
 #include "cli/Progress.h"
+#include "platform/Interrupt.h"
+
+#include <atomic>
+#include <chrono>
+#include <system_error>
 
 namespace tesserine::cli {
 namespace {
@@ -125,7 +130,21 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
             progress.Show(index, bytesDone, ShowName(archive::ShownName(plan.rows[index])));
         }
     };
-    callbacks.afterEntry = [&](std::size_t done) { bytesDone += plan.rows[done - 1].Size; };
+    // Read by an interrupt's thread.
+    std::atomic<std::size_t> written{0};
+    std::atomic<std::int64_t> writtenBytes{0};
+    callbacks.afterEntry = [&](std::size_t done) {
+        bytesDone += plan.rows[done - 1].Size;
+        ++written;
+        writtenBytes = bytesDone;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    InterruptGuard interrupt([&] {
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+        ErrorLine((terminal ? "\n" : "") +
+                  archive::InterruptedClosingText(written, plan.rows.size(), writtenBytes,
+                                                  seconds.count()));
+    });
     if (keepGoing) {
         callbacks.skip = [&](std::size_t index, Status status, const std::string& reason) {
             progress.Clear();

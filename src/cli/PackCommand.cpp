@@ -7,7 +7,10 @@
 #include "archive/Pack.h"
 #include "cli/Console.h"
 #include "cli/Progress.h"
+#include "platform/Interrupt.h"
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 
 namespace tesserine::cli {
@@ -90,6 +93,26 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
             shown->Show(index, 0, ShowUtf8(relative));
         };
     }
+    // Read by an interrupt's thread.
+    std::atomic<std::size_t> count{0}, done{0};
+    std::atomic<std::int64_t> bytes{0};
+    auto shownBefore = std::move(callbacks.beforeEntry);
+    callbacks.beforeEntry = [&](std::size_t index, std::size_t total, const std::string& relative) {
+        count = total;
+        if (shownBefore) {
+            shownBefore(index, total, relative);
+        }
+    };
+    callbacks.afterEntry = [&](std::size_t packed, std::int64_t packedBytes) {
+        done = packed;
+        bytes = packedBytes;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    InterruptGuard interrupt([&] {
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+        ErrorLine((ErrorIsTerminal() ? "\n" : "") +
+                  archive::PackInterruptedText(done, count, bytes, seconds.count()));
+    });
     const auto result = archive::PackArchive(folder.path, archivePath.path, options, callbacks);
     shown.reset();
     for (const auto& line : result.leftOut) {

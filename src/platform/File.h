@@ -43,6 +43,7 @@ public:
 #endif
 
 private:
+    friend class InputFolder;
 #ifdef _WIN32
     void* handle_ = nullptr; // HANDLE; null when closed
 #else
@@ -83,7 +84,8 @@ private:
 
 namespace detail {
 struct OutputFolderState; // the platform's record of one run's folder
-}
+struct HeldFolder;        // Windows: one folder of it, held open and checked
+} // namespace detail
 
 // A file being written: the bytes go to a new temporary file beside the target, which
 // takes the target's name only on Commit(). Until then the target stays as it was; a file
@@ -135,10 +137,12 @@ private:
     bool existed_ = false;
     // What the platform holds of the temporary file; empty when not open.
     struct Native {
+        std::uint64_t temporary = 0; // its number among the open temporary files
 #ifdef _WIN32
         void* handle = nullptr; // HANDLE of the temporary file
         std::wstring temp;      // full paths (under Wine in the \\?\unix\ form)
         std::wstring target;
+        const detail::HeldFolder* folder = nullptr; // the folder of both, owned by folder_
         std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
 #else
         int fd = -1;    // the temporary file
@@ -172,6 +176,10 @@ public:
     OutputFile Create(const std::filesystem::path& relative, bool keepExisting = false);
 
 private:
+#ifdef _WIN32
+    OutputFile CreateIn(const std::filesystem::path& relative, bool keepExisting,
+                        const detail::HeldFolder*& in);
+#endif
     std::filesystem::path folder_;
     bool ignoresCase_ = false;
     std::shared_ptr<detail::OutputFolderState> state_;

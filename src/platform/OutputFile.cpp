@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <unordered_map>
 #include <utility>
 
 namespace tesserine {
@@ -56,6 +57,34 @@ bool IsInsideName(const std::filesystem::path& relative) {
         }
     }
     return true;
+}
+
+namespace {
+std::unordered_map<std::uint64_t, Temporary>& OpenTemporaries() {
+    static std::unordered_map<std::uint64_t, Temporary> open;
+    return open;
+}
+} // namespace
+
+std::mutex& TemporariesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::uint64_t AddTemporary(Temporary temporary) {
+    static std::uint64_t last = 0;
+    OpenTemporaries().emplace(++last, std::move(temporary));
+    return last;
+}
+
+void DropTemporary(std::uint64_t id) {
+    OpenTemporaries().erase(id);
+}
+
+void RemoveTemporaries() {
+    for (const auto& [id, temporary] : OpenTemporaries()) {
+        RemoveTemporary(temporary);
+    }
 }
 
 } // namespace detail

@@ -31,6 +31,9 @@ struct OutputFolderState {
         }
     }
 };
+void RemoveTemporary(const Temporary& temporary) {
+    ::unlinkat(temporary.folder, temporary.name.c_str(), 0);
+}
 } // namespace detail
 
 namespace {
@@ -89,12 +92,16 @@ bool FolderIgnoresCase(int folder) {
 } // namespace
 
 void OutputFile::Discard() {
+    std::lock_guard<std::mutex> hold(detail::TemporariesLock());
     if (native_.fd >= 0) {
         ::close(native_.fd);
         native_.fd = -1;
     }
     if (!native_.temp.empty() && native_.dirFd >= 0) {
         ::unlinkat(native_.dirFd, native_.temp.c_str(), 0);
+    }
+    if (native_.temporary != 0) {
+        detail::DropTemporary(std::exchange(native_.temporary, 0));
     }
     native_.temp.clear();
     if (native_.dirFd >= 0) {
@@ -111,20 +118,21 @@ void OutputFile::Begin() {
         Fail(S_ISDIR(st.st_mode) ? "a folder has that name" : "that name is not a regular file");
         return;
     }
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 8 && error == EEXIST; ++attempt) {
         std::string temp = detail::TemporaryName();
+        std::lock_guard<std::mutex> hold(detail::TemporariesLock());
         int fd = ::openat(native_.dirFd, temp.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             native_.fd = fd;
             native_.temp = std::move(temp);
+            native_.temporary = detail::AddTemporary({native_.dirFd, native_.temp});
             return;
         }
-        if (errno != EEXIST) {
-            break;
-        }
+        error = errno;
     }
-    Fail(SystemErrorText(errno));
+    Fail(SystemErrorText(error));
 }
 
 OutputFile OutputFile::Create(const std::filesystem::path& target) {
@@ -222,12 +230,21 @@ bool OutputFile::Commit() {
         Fail(SystemErrorText(errno));
         return false;
     }
-    if (::renameat(native_.dirFd, native_.temp.c_str(), native_.dirFd, native_.target.c_str()) !=
-        0) {
-        Fail(SystemErrorText(errno));
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> hold(detail::TemporariesLock());
+        if (::renameat(native_.dirFd, native_.temp.c_str(), native_.dirFd,
+                       native_.target.c_str()) == 0) {
+            native_.temp.clear();
+            detail::DropTemporary(std::exchange(native_.temporary, 0));
+        } else {
+            error = errno;
+        }
+    }
+    if (error != 0) {
+        Fail(SystemErrorText(error));
         return false;
     }
-    native_.temp.clear();
     Discard();
     return true;
 }

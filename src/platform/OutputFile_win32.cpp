@@ -1,6 +1,9 @@
-// Output files on Windows: a temporary file made beside the target with CREATE_NEW, moved
-// over it with MOVEFILE_REPLACE_EXISTING once written and closed. The move replaces a
-// link of the name (symbolic link, junction, host link under Wine) instead of following it.
+// Output files on Windows: a temporary file made beside the target with CREATE_NEW, renamed
+// over it through its handle once written. The rename replaces a link of the name (symbolic
+// link, junction, host link under Wine) instead of following it. The final path of the file
+// is checked against its folder's when it is made, before and after the rename, so that a
+// folder swapped for a link during the run stops the run instead of redirecting a file.
+#include "platform/CheckedFolders.h"
 #include "platform/OutputFileNames.h"
 #include "platform/WineFolder.h"
 
@@ -8,6 +11,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace tesserine {
 
@@ -15,7 +19,14 @@ namespace detail {
 struct OutputFolderState {
     std::wstring base;                // full path of the folder, ending with a backslash
     std::unique_ptr<WineFolder> wine; // under Wine: the \\?\unix\ route
+    CheckedFolders folders;           // the folders entered, by the route's paths
+    const CheckedFolders::Folder* root = nullptr;
+    std::string error; // why the root cannot be held
 };
+
+void RemoveTemporary(const Temporary& temporary) {
+    RemoveByHandle(temporary.handle);
+}
 } // namespace detail
 
 namespace {
@@ -26,6 +37,10 @@ std::wstring FullPath(const std::wstring& path) {
     n = n > 0 ? ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr) : 0;
     full.resize(n < full.size() ? n : 0);
     return full;
+}
+
+std::wstring_view NameOf(const std::wstring& path) {
+    return std::wstring_view(path).substr(path.find_last_of(L'\\') + 1);
 }
 
 // True when `full` finds a file or folder of another name through its short (8.3) name,
@@ -47,17 +62,33 @@ bool IsShortNameOfAnother(const std::wstring& full) {
     return ::CompareStringOrdinal(found.cFileName, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 
+// Renames the open file to the full path `target`; the checks of its final path before and
+// after tell whether it stayed in its folder.
+bool RenameByHandle(HANDLE file, const std::wstring& target) {
+    const std::wstring_view name(target);
+    const std::size_t bytes = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(bytes, 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    name.copy(info->FileName, name.size());
+    return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(bytes)) != 0;
+}
+
 } // namespace
 
 void OutputFile::Discard() {
     if (native_.handle != nullptr) {
+        std::lock_guard<std::mutex> hold(detail::TemporariesLock());
+        if (!native_.temp.empty()) {
+            detail::RemoveByHandle(native_.handle);
+        }
         ::CloseHandle(native_.handle);
         native_.handle = nullptr;
+        detail::DropTemporary(std::exchange(native_.temporary, 0));
     }
-    if (!native_.temp.empty()) {
-        ::DeleteFileW(native_.temp.c_str());
-        native_.temp.clear();
-    }
+    native_.temp.clear();
 }
 
 void OutputFile::Begin() {
@@ -73,23 +104,59 @@ void OutputFile::Begin() {
     for (int attempt = 0; attempt < 8 && error == ERROR_FILE_EXISTS; ++attempt) {
         const std::string name = detail::TemporaryName();
         std::wstring temp = folder + std::wstring(name.begin(), name.end());
+        std::unique_lock<std::mutex> hold(detail::TemporariesLock());
         // Shared for reading: a check may read the file back before the commit.
-        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             error = ::GetLastError();
             continue;
         }
         native_.handle = h;
         native_.temp = std::move(temp);
+        native_.temporary = detail::AddTemporary({h});
+        hold.unlock();
         // Only a file on disk holds the bytes; anything else would swallow them.
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             Fail("not a file on disk");
+        } else if (!detail::LiesIn(detail::FinalPath(h), native_.folder->final,
+                                   NameOf(native_.temp))) {
+            throughLink_ = true;
+            Fail(detail::kLinkOnTheWay);
         }
         return;
     }
     Fail(SystemErrorText(static_cast<int>(error)));
 }
+
+namespace {
+
+// The checks of a file's full path before it is started; false with the reason in `error`,
+// and `refused` when Windows allows no file of that name.
+bool MayReplace(const std::wstring& full, std::string& error, bool& refused) {
+    // Names such as NUL or AUX.TEX name a device, which no file replaces.
+    if (full.empty() || full.rfind(L"\\\\.\\", 0) == 0) {
+        error = "a device name";
+        refused = true;
+        return false;
+    }
+    // The rename refuses a folder anyway; asking first saves writing the file for nothing,
+    // but under Wine costs a read of the whole folder.
+    const DWORD attributes =
+        detail::RunsUnderWine() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(full.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "a folder has that name";
+        return false;
+    }
+    if (IsShortNameOfAnother(full)) {
+        error = "the short name of another file";
+        refused = true;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 OutputFile OutputFile::Create(const std::filesystem::path& target) {
     OutputFile file;
@@ -98,26 +165,18 @@ OutputFile OutputFile::Create(const std::filesystem::path& target) {
         return file;
     }
     file.native_.target = FullPath(target.native());
-    // Names such as NUL or AUX.TEX name a device, which no file replaces.
-    if (file.native_.target.empty() || file.native_.target.rfind(L"\\\\.\\", 0) == 0) {
-        file.error_ = "a device name";
-        file.nameRefused_ = true;
+    if (!MayReplace(file.native_.target, file.error_, file.nameRefused_)) {
         return file;
     }
-    // The move refuses a folder anyway; asking first saves writing the file for nothing,
-    // but under Wine costs a read of the whole folder.
-    const DWORD attributes = detail::RunsUnderWine()
-                                 ? INVALID_FILE_ATTRIBUTES
-                                 : ::GetFileAttributesW(file.native_.target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        file.error_ = "a folder has that name";
+    // The folder of the file, held for as long as the file is open.
+    auto state = std::make_shared<detail::OutputFolderState>();
+    state->base = file.native_.target.substr(0, file.native_.target.find_last_of(L'\\') + 1);
+    state->root = state->folders.Root(state->base, file.error_);
+    if (state->root == nullptr) {
         return file;
     }
-    if (IsShortNameOfAnother(file.native_.target)) {
-        file.error_ = "the short name of another file";
-        file.nameRefused_ = true;
-        return file;
-    }
+    file.native_.folder = state->root;
+    file.folder_ = std::move(state);
     file.Begin();
     return file;
 }
@@ -163,15 +222,40 @@ bool OutputFile::Commit() {
     if (native_.handle == nullptr) {
         return false;
     }
-    if (!::CloseHandle(std::exchange(native_.handle, nullptr))) {
-        Fail(SystemErrorText(static_cast<int>(::GetLastError())));
+    std::unique_lock<std::mutex> hold(detail::TemporariesLock());
+    // Under Wine the final path stays as it was at the start until the rename, so the check
+    // before it tells nothing new there.
+    if (!detail::RunsUnderWine() && !detail::LiesIn(detail::FinalPath(native_.handle),
+                                                    native_.folder->final, NameOf(native_.temp))) {
+        hold.unlock();
+        throughLink_ = true;
+        Fail(detail::kLinkOnTheWay);
         return false;
     }
-    if (!::MoveFileExW(native_.temp.c_str(), native_.target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        Fail(SystemErrorText(static_cast<int>(::GetLastError())));
+    if (!RenameByHandle(native_.handle, native_.target)) {
+        const DWORD error = ::GetLastError();
+        hold.unlock();
+        throughLink_ = native_.folder != nullptr && detail::CheckedFolders::Moved(*native_.folder);
+        Fail(throughLink_ ? detail::kLinkOnTheWay : SystemErrorText(static_cast<int>(error)));
         return false;
     }
+    // The name now belongs to the file: a later failure removes the file, never a temporary.
     native_.temp.clear();
+    const bool inPlace = detail::LiesIn(detail::FinalPath(native_.handle), native_.folder->final,
+                                        NameOf(native_.target));
+    if (!inPlace) {
+        // Renamed through a folder swapped at that very moment: the file goes, wherever it
+        // landed.
+        detail::RemoveByHandle(native_.handle);
+    }
+    ::CloseHandle(std::exchange(native_.handle, nullptr));
+    detail::DropTemporary(std::exchange(native_.temporary, 0));
+    hold.unlock();
+    if (!inPlace) {
+        throughLink_ = true;
+        Fail(detail::kLinkOnTheWay);
+        return false;
+    }
     if (folder_ && folder_->wine) {
         folder_->wine->Added({native_.target, native_.names, FILE_ATTRIBUTE_ARCHIVE});
     }
@@ -188,14 +272,37 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     if (detail::RunsUnderWine() && !state_->base.empty()) {
         state_->wine = detail::WineFolder::Open(state_->base);
     }
+    if (!state_->base.empty()) {
+        state_->root = state_->folders.Root(state_->wine ? state_->wine->RootPath() : state_->base,
+                                            state_->error);
+    }
 }
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
+    const detail::HeldFolder* in = nullptr;
+    OutputFile file = CreateIn(relative, keepExisting, in);
+    // Under Wine a folder swapped for a link shows as a missing folder or file further on.
+    if (!file.IsOpen() && !file.throughLink_ && in != nullptr &&
+        detail::CheckedFolders::Moved(*in)) {
+        file.throughLink_ = true;
+        file.error_ = detail::kLinkOnTheWay;
+    }
+    return file;
+}
+
+OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool keepExisting,
+                                  const detail::HeldFolder*& in) {
     OutputFile file;
     if (!state_ || state_->base.empty() || !detail::IsInsideName(relative)) {
         file.error_ = "not a name inside the folder";
         return file;
     }
+    if (state_->root == nullptr) {
+        file.error_ = state_->error;
+        return file;
+    }
+    detail::CheckedFolders& folders = state_->folders;
+    in = state_->root;
     if (state_->wine) {
         // The host route looks names up exactly; Windows' own lookup, asked only for names
         // with a "~", says whether one is the short name of another file or folder.
@@ -212,7 +319,12 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
             at += L'\\';
         }
         detail::WineFolder::Place place;
-        if (!state_->wine->Resolve(relative, place, file.error_)) {
+        auto enter = [&](const std::wstring& parent, const std::wstring& name, bool made,
+                         std::string& error) {
+            in = folders.Enter(parent, name, made, error);
+            return in != nullptr;
+        };
+        if (!state_->wine->Resolve(relative, place, file.error_, enter)) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
             file.nameRefused_ = place.nameRefused;
             return file;
@@ -230,18 +342,26 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.folder_ = state_;
         file.native_.target = std::move(place.path);
         file.native_.names = place.folder;
+        file.native_.folder = in;
         file.Begin();
         return file;
     }
     std::wstring at = state_->base;
     const auto last = std::prev(relative.end());
     for (auto part = relative.begin(); part != last; ++part) {
-        at += part->native();
-        if (!::CreateDirectoryW(at.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        const std::wstring& name = part->native();
+        if (const auto* known = folders.Find(at + name + L'\\')) {
+            in = known;
+            at += name + L'\\';
+            continue;
+        }
+        const std::wstring path = at + name;
+        const bool made = ::CreateDirectoryW(path.c_str(), nullptr) != 0;
+        if (!made && ::GetLastError() != ERROR_ALREADY_EXISTS) {
             file.error_ = SystemErrorText(static_cast<int>(::GetLastError()));
             return file;
         }
-        const DWORD attributes = ::GetFileAttributesW(at.c_str());
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             file.error_ = "a part of the path is not a folder";
             return file;
@@ -251,12 +371,17 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
             file.error_ = detail::kLinkOnTheWay;
             return file;
         }
-        if (IsShortNameOfAnother(at)) {
+        if (IsShortNameOfAnother(path)) {
             file.error_ = "the short name of another folder";
             file.nameRefused_ = true;
             return file;
         }
-        at += L'\\';
+        in = folders.Enter(at, name, made, file.error_);
+        if (in == nullptr) {
+            file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
+            return file;
+        }
+        at = path + L'\\';
     }
     if (keepExisting) {
         const DWORD attributes = ::GetFileAttributesW((at + last->native()).c_str());
@@ -266,8 +391,14 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
             return file;
         }
     }
-    file = OutputFile::Create(at + last->native());
+    const std::wstring target = FullPath(at + last->native());
+    if (!MayReplace(target, file.error_, file.nameRefused_)) {
+        return file;
+    }
     file.folder_ = state_;
+    file.native_.target = target;
+    file.native_.folder = in;
+    file.Begin();
     return file;
 }
 

@@ -136,7 +136,8 @@ std::size_t WineFolder::Listing(const std::wstring& folder, bool empty) {
     return at->second;
 }
 
-bool WineFolder::Resolve(const std::filesystem::path& relative, Place& place, std::string& error) {
+bool WineFolder::Resolve(const std::filesystem::path& relative, Place& place, std::string& error,
+                         const Enter& enter) {
     std::size_t current = 0;
     std::wstring at = root_;
     const auto last = std::prev(relative.end());
@@ -181,6 +182,9 @@ bool WineFolder::Resolve(const std::filesystem::path& relative, Place& place, st
         }
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             error = "a part of the path is not a folder";
+            return false;
+        }
+        if (!enter(at, entry, made, error)) {
             return false;
         }
         at += entry + L"\\";

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,9 +34,17 @@ public:
         DWORD attributes = INVALID_FILE_ATTRIBUTES; // of what has the name now, if anything
         bool nameRefused = false; // Resolve failed on a part that is no name Windows allows
     };
+    // The \\?\unix\ form of the run's folder, ending with a backslash.
+    const std::wstring& RootPath() const { return root_; }
+
+    // Called for each folder on the way once it exists, with the path of the folder above
+    // (ending with a backslash) and its name there; false with `error` stops the walk.
+    using Enter = std::function<bool(const std::wstring& parent, const std::wstring& name,
+                                     bool made, std::string& error)>;
     // Where `relative` goes, making the folders on the way; false with `error` when a part
     // is no name Windows allows, or a folder on the way is a link or no folder.
-    bool Resolve(const std::filesystem::path& relative, Place& place, std::string& error);
+    bool Resolve(const std::filesystem::path& relative, Place& place, std::string& error,
+                 const Enter& enter);
     // Records a file made at `place` by this run.
     void Added(const Place& place);
 

@@ -23,6 +23,7 @@
 #endif
 
 using namespace tesserine;
+using testkit::ExchangePaths;
 using testkit::FilesIn;
 using testkit::MakeSymlink;
 using testkit::MountedFolder;
@@ -163,6 +164,54 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
     }
     EXPECT_EQ(FilesIn(dir_.Path()),
               (error ? Names{"ff7", "plain"} : Names{"ff7", "linked", "plain"}));
+}
+
+// A folder of the output swapped for a link to another folder while files are made,
+// written or renamed: nothing lands in the other folder, and the run hears why. Natively a
+// file already started goes on in the folder that was moved away; Windows stops it.
+TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
+    enum class Stage { BeforeCreate, BeforeWrite, BeforeCommit };
+    for (Stage stage : {Stage::BeforeCreate, Stage::BeforeWrite, Stage::BeforeCommit}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        const fs::path out = dir_ / std::to_string(static_cast<int>(stage));
+        const fs::path link = dir_ / ("link" + std::to_string(static_cast<int>(stage)));
+        const TempFolder target;
+        fs::create_directories(out / "ff7");
+        if (std::error_code error = MakeSymlink(target.Path(), link)) {
+            GTEST_SKIP() << "no links here: " << error.message();
+        }
+        OutputFolder folder(out);
+        ASSERT_TRUE(folder.Create("ff7/first.p").Commit());
+        auto swap = [&] {
+            const std::error_code error = ExchangePaths(out / "ff7", link, out / "ff7" / "first.p");
+            ASSERT_FALSE(error) << error.message();
+        };
+        if (stage == Stage::BeforeCreate) {
+            swap();
+        }
+        OutputFile file = folder.Create("ff7/second.p");
+        if (stage == Stage::BeforeWrite) {
+            swap();
+        }
+        const bool written = file.Write("second", 6);
+        if (stage == Stage::BeforeCommit) {
+            swap();
+        }
+        const bool committed = written && file.Commit();
+        if (committed) {
+            EXPECT_NE(stage, Stage::BeforeCreate);
+#ifdef _WIN32
+            ADD_FAILURE() << "Windows went on through the swapped folder";
+#endif
+        } else {
+            EXPECT_TRUE(file.ThroughLink()) << file.ErrorText();
+            EXPECT_EQ(file.ErrorText(), "a folder on the way is a link");
+        }
+        OutputFile next = folder.Create("ff7/third.p");
+        EXPECT_FALSE(next.IsOpen() && next.Write("third", 5) && next.Commit());
+        EXPECT_TRUE(next.ThroughLink()) << next.ErrorText();
+        EXPECT_TRUE(FilesIn(target.Path()).empty());
+    }
 }
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 #include "archive/Pack.h"
 #include "archive/Verify.h"
 
+#include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
@@ -449,6 +450,55 @@ TEST(PackArchive, RefusesATargetAmongItsInputsAndALinkToAFolder) {
         EXPECT_EQ(r.status, PackStatus::NotAFile);
         EXPECT_EQ(r.subject, "dirlink");
     }
+    EXPECT_FALSE(fs::exists(w.archive));
+}
+
+// The pack reads only inside its folder, on every route: a link to a folder, outside or a
+// loop back, is refused at once; a link to a file packs the file; a subfolder swapped for a
+// link while packing fails the pack instead of packing the other folder's files.
+TEST(PackArchive, ReadsOnlyInsideItsFolder) {
+    for (const char* link : {"outside", "loop"}) {
+        SCOPED_TRACE(link);
+        Work w;
+        Put(w.in, "a.p", "input");
+        Put(w.dir / "outside", "secret.p", "secret");
+        const fs::path to = std::string(link) == "loop" ? w.in : w.dir / "outside";
+        if (std::error_code error = MakeSymlink(to, w.in / "linked")) {
+            GTEST_SKIP() << "no links here: " << error.message();
+        }
+        const auto r = PackArchive(w.in, w.archive);
+        EXPECT_EQ(r.status, PackStatus::NotAFile);
+        EXPECT_EQ(r.subject, "linked");
+        EXPECT_FALSE(RemoveLink(w.in / "linked")); // a loop would keep the clean-up going
+        EXPECT_FALSE(fs::exists(w.archive));
+    }
+    {
+        Work w;
+        Put(w.dir / "outside", "shared.p", "shared bytes");
+        ASSERT_FALSE(MakeSymlink(w.dir / "outside" / "shared.p", w.in / "shared.p"));
+        const auto r = PackArchive(w.in, w.archive);
+        ASSERT_EQ(r.status, PackStatus::Ok) << r.subject;
+        const auto listed = ListArchive(w.archive);
+        ASSERT_EQ(listed.entries.size(), 1u);
+        EXPECT_EQ(listed.entries[0].Size, 12);
+    }
+    Work w;
+    for (const char* name : {"sub/a.p", "sub/b.p", "other/a.p", "other/b.p"}) {
+        Put(w.dir.Path(), name, std::string(name).substr(0, 3));
+    }
+    Put(w.dir.Path(), "sub/only.p");
+    fs::rename(w.dir / "sub", w.in / "sub");
+    ASSERT_FALSE(MakeSymlink(w.dir / "other", w.dir / "link"));
+    PackCallbacks callbacks;
+    std::error_code swapped;
+    callbacks.beforeEntry = [&](std::size_t index, std::size_t, const std::string&) {
+        if (index == 0) {
+            swapped = ExchangePaths(w.in / "sub", w.dir / "link", w.in / "sub" / "only.p");
+        }
+    };
+    const auto r = PackArchive(w.in, w.archive, {}, callbacks);
+    ASSERT_FALSE(swapped) << swapped.message();
+    EXPECT_EQ(r.status, PackStatus::ReadFailed);
     EXPECT_FALSE(fs::exists(w.archive));
 }
 

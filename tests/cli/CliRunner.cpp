@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include "HostTools.h"
 #include "LgpWriter.h"
 #include "TempFolder.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
@@ -23,7 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Interrupt {
+    const std::function<bool()>& ready;
+    int signal;
+    std::string marker; // a name that only the run's command line holds
+};
+
 #ifdef _WIN32
+bool UnderWine() {
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 fs::path CliPath() {
     // The tool sits in src/cli of the same build tree as this suite's tests/cli.
     std::wstring self(MAX_PATH, L'\0');
@@ -62,7 +74,7 @@ HANDLE Inheritable(const fs::path& path, bool write) {
 }
 
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-          const fs::path& in) {
+          const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::wstring command = Quote(CliPath().native());
     for (const auto& a : args) {
         command += L" " + Quote(fs::path(std::u8string(a.begin(), a.end())).native());
@@ -76,13 +88,23 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     si.hStdOutput = hOut;
     si.hStdError = hErr;
     PROCESS_INFORMATION pi{};
-    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                                    CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    // An interrupted run shares the console: on Windows in a group of its own for the
+    // Ctrl+Break; under Wine, where such a group ignores Ctrl+C, in this one.
+    const DWORD flags = !interrupt ? CREATE_NO_WINDOW : UnderWine() ? 0 : CREATE_NEW_PROCESS_GROUP;
+    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                    nullptr, &si, &pi);
     ::CloseHandle(hIn);
     ::CloseHandle(hOut);
     ::CloseHandle(hErr);
     if (!started) {
         throw std::runtime_error("cannot start tesserine-cli");
+    }
+    if (interrupt) {
+        while (!interrupt->ready() && ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+        }
+        if (CtrlCOnHost(interrupt->marker)) {
+            ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
+        }
     }
     ::WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
@@ -93,7 +115,7 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
 }
 #else
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-          const fs::path& in) {
+          const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::string exe = TESSERINE_CLI_PATH;
     std::vector<char*> argv{exe.data()};
     std::vector<std::string> copies(args);
@@ -113,7 +135,16 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
         throw std::runtime_error("cannot start tesserine-cli");
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    bool ended = false;
+    if (interrupt) {
+        while (!interrupt->ready() && !ended) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended) {
+            ::kill(pid, interrupt->signal);
+        }
+    }
+    while (!ended && waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -127,6 +158,19 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     WriteBytes(capture / "in", input);
     CliResult result;
     result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in");
+    result.out = ReadBytes(capture / "out");
+    result.err = ReadBytes(capture / "err");
+    return result;
+}
+
+CliResult RunCliInterrupted(const std::vector<std::string>& args,
+                            const std::function<bool()>& ready, int signal) {
+    TempFolder capture;
+    WriteBytes(capture / "in", "");
+    // The test's own folder, which holds the last argument, names the run.
+    const Interrupt interrupt{ready, signal, U8(fs::u8path(args.back()).parent_path().filename())};
+    CliResult result;
+    result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in", &interrupt);
     result.out = ReadBytes(capture / "out");
     result.err = ReadBytes(capture / "err");
     return result;

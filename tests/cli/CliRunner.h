@@ -1,6 +1,7 @@
 // Runs the built tesserine-cli as a child process and captures what it prints.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ struct CliResult {
 
 // `args` are UTF-8 texts behind the program name; `input` is its standard input.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
+
+// Starts the tool, waits until `ready` says so (or the tool has ended), then interrupts it:
+// with `signal` on POSIX systems, with the console's Ctrl+Break on Windows.
+CliResult RunCliInterrupted(const std::vector<std::string>& args,
+                            const std::function<bool()>& ready, int signal);
 
 #ifndef _WIN32
 // Runs the tool on a pseudo-terminal `columns` wide: `out` is all that the terminal shows

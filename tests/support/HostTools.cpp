@@ -10,7 +10,11 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -77,6 +81,52 @@ std::error_code MakeSymlink(const fs::path& target, const fs::path& link) {
 #endif
     fs::is_directory(target) ? fs::create_directory_symlink(target, link, error)
                              : fs::create_symlink(target, link, error);
+    return error;
+}
+
+std::error_code CtrlCOnHost(const std::string& marker) {
+#ifdef _WIN32
+    if (UnderWine()) {
+        return StartOnHost(L"pkill", {L"-INT", L"-f", std::wstring(marker.begin(), marker.end())});
+    }
+#endif
+    (void)marker;
+    return std::make_error_code(std::errc::operation_not_supported);
+}
+
+std::error_code RemoveLink(const fs::path& link) {
+    std::error_code error;
+#ifdef _WIN32
+    if (UnderWine()) {
+        error = StartOnHost(L"rm", {HostPath(link)});
+        if (!error && !WaitFor([&] { return !fs::exists(link, error); })) {
+            error = std::make_error_code(std::errc::timed_out);
+        }
+        return error;
+    }
+#endif
+    fs::remove(link, error);
+    return error;
+}
+
+std::error_code ExchangePaths(const fs::path& a, const fs::path& b, const fs::path& probe) {
+#ifdef _WIN32
+    if (!UnderWine()) {
+        return std::make_error_code(std::errc::operation_not_supported);
+    }
+    // 316 is renameat2 on x86-64, -100 AT_FDCWD, 2 RENAME_EXCHANGE.
+    std::error_code error = StartOnHost(
+        L"perl", {L"-e", L"syscall(316, -100, $ARGV[0], -100, $ARGV[1], 2) == 0 or die $!",
+                  HostPath(a), HostPath(b)});
+#else
+    std::error_code error;
+    if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
+        error = std::error_code(errno, std::generic_category());
+    }
+#endif
+    if (!error && !WaitFor([&] { return !fs::exists(probe, error); })) {
+        error = std::make_error_code(std::errc::timed_out);
+    }
     return error;
 }
 

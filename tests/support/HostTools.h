@@ -14,6 +14,20 @@ namespace tesserine::testkit {
 // cannot be made here.
 std::error_code MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// Under Wine: sends SIGINT to the host's processes whose command line holds `marker` (letters,
+// digits and "-" only), which Wine hands to a console program as Ctrl+C, as a terminal's
+// Ctrl+C does. An error elsewhere.
+std::error_code CtrlCOnHost(const std::string& marker);
+
+// Removes the link at `link` itself, never what it points to.
+std::error_code RemoveLink(const std::filesystem::path& link);
+
+// Swaps the entries at `a` and `b` in one atomic step (renameat2 with RENAME_EXCHANGE), as
+// an attacker swaps a folder of a run's output for a link; under Wine through the host's
+// perl. `probe` names an entry inside `a` that is gone from there once the swap took.
+std::error_code ExchangePaths(const std::filesystem::path& a, const std::filesystem::path& b,
+                              const std::filesystem::path& probe);
+
 // A fresh folder with a file system of `type` mounted on it for the object's life, where
 // this process may mount one (as root, natively or under Wine).
 class MountedFolder {
