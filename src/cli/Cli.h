@@ -27,14 +27,20 @@ struct ExtractForm {
     bool png = false;
     bool allPalettes = false;
 };
+// With `direct`, into FOLDER/<the archive's file name without its extension>, where
+// FFNx's direct mode looks for loose files.
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing = false,
-                   ExtractForm form = {}, bool skipExisting = false);
+                   ExtractForm form = {}, bool skipExisting = false, bool direct = false);
 int CatCommand(const Argument& archive, const Argument& name, bool png, bool force);
 int InfoCommand(const Argument& archive, const std::vector<Argument>& names, bool json);
 int ListJsonCommand(const Argument& archive);
 int VerifyCommand(const Argument& archive, bool json);
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);
+// What NEW adds or changes, extracted as "extract --direct" lays it out; removed entries
+// are named on stderr. An extraction's exit status.
+int DiffExtractCommand(const Argument& folder, const Argument& oldArchive,
+                       const Argument& newArchive, ExtractForm form);
 // `order` may be null.
 int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
                 bool allowCaseTwins);

@@ -3,6 +3,7 @@
 
 #include "archive/ArchiveSession.h"
 #include "cli/Console.h"
+#include "cli/ExtractRun.h"
 #include "cli/Folder.h"
 #include "cli/Messages.h"
 #include "cli/Progress.h"
@@ -70,9 +71,9 @@ std::string SkippedLine(const LGPEntry& row, Status status, const std::string& r
 }
 
 // The entries of a table cut short by the end of the file: no name or offset to read.
-std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argument& archive) {
+std::string LostEntriesLine(std::size_t from, std::size_t declared, const archive::Path& archive) {
     std::error_code ec;
-    const auto length = std::filesystem::file_size(archive.path, ec);
+    const auto length = std::filesystem::file_size(archive, ec);
     return "entries " + std::to_string(from) + " to " + std::to_string(declared - 1) + " of " +
            std::to_string(declared) + " lie beyond the end of the archive" +
            (ec ? std::string() : " at byte " + archive::AddCommas(static_cast<double>(length))) +
@@ -81,55 +82,12 @@ std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argume
 
 } // namespace
 
-int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
-                   bool skipExisting) {
-    const std::string shownArchive = ShowPath(archivePath.path);
-
-    // With --keep-going a damaged table gives what it holds, every entry with its own checks.
-    archive::ArchiveSession session;
-    const Status opened = session.Open(archivePath.path, keepGoing);
-    const bool salvaged = keepGoing && opened == Status::ReadFailed &&
-                          (!session.Rows().empty() || session.Declared() > 0);
-    if (opened != Status::Ok && !salvaged) {
-        Fail(ArchiveFailure(archivePath.path, opened));
-        return kExitFailed;
-    }
-    const auto& rows = session.Rows();
-    const std::size_t lost =
-        names.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
-
-    // The named entries in list order, as a selection in the window; every name must match.
-    std::vector<std::size_t> selected;
-    if (names.empty()) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            selected.push_back(i);
-        }
-    } else {
-        std::set<std::u32string> keys;
-        bool missing = false;
-        for (const auto& name : names) {
-            std::set<std::u32string> own;
-            for (const auto& text : Wanted(name)) {
-                own.insert(MatchKey(text));
-            }
-            if (std::none_of(rows.begin(), rows.end(),
-                             [&own](const LGPEntry& row) { return Matches(row, own); })) {
-                Fail(shownArchive + ": " + Quoted(ShowPath(name.path)) + ": no such entry");
-                missing = true;
-            }
-            keys.insert(own.begin(), own.end());
-        }
-        if (missing) {
-            return kExitFailed;
-        }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (Matches(rows[i], keys)) {
-                selected.push_back(i);
-            }
-        }
-    }
-
+int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>& selected,
+                const Argument& folder, const ExtractRun& run, std::size_t lost) {
+    const std::string shownArchive = ShowPath(session.ArchivePath());
+    const bool keepGoing = run.keepGoing;
+    const ExtractForm form = run.form;
+    const bool skipExisting = run.skipExisting;
     // Made only now, so that a run refused before it starts leaves no folder behind.
     if (const std::string problem = PrepareFolder(folder.path); !problem.empty()) {
         Fail(problem);
@@ -182,7 +140,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     auto result = session.Run(plan, output, callbacks);
     progress.Clear();
     if (lost > 0) {
-        Fail(shownArchive + ": " + LostEntriesLine(rows.size(), session.Declared(), archivePath));
+        Fail(shownArchive + ": " +
+             LostEntriesLine(session.Rows().size(), session.Declared(), session.ArchivePath()));
         result.count += lost;
         result.skipped += lost;
     }
@@ -205,6 +164,63 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     Output out;
     out.Write(archive::RunClosingText(result, result.seconds) + "\n");
     return result.skipped == 0 ? kExitOk : kExitFailed;
+}
+
+Argument DirectFolder(const Argument& folder, const Argument& archive) {
+    return {folder.path / archive.path.filename().stem()};
+}
+
+int ExtractCommand(const Argument& archivePath, const Argument& folder,
+                   const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
+                   bool skipExisting, bool direct) {
+    const std::string shownArchive = ShowPath(archivePath.path);
+
+    // With --keep-going a damaged table gives what it holds, every entry with its own checks.
+    archive::ArchiveSession session;
+    const Status opened = session.Open(archivePath.path, keepGoing);
+    const bool salvaged = keepGoing && opened == Status::ReadFailed &&
+                          (!session.Rows().empty() || session.Declared() > 0);
+    if (opened != Status::Ok && !salvaged) {
+        Fail(ArchiveFailure(archivePath.path, opened));
+        return kExitFailed;
+    }
+    const auto& rows = session.Rows();
+    const std::size_t lost =
+        names.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
+
+    // The named entries in list order, as a selection in the window; every name must match.
+    std::vector<std::size_t> selected;
+    if (names.empty()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            selected.push_back(i);
+        }
+    } else {
+        std::set<std::u32string> keys;
+        bool missing = false;
+        for (const auto& name : names) {
+            std::set<std::u32string> own;
+            for (const auto& text : Wanted(name)) {
+                own.insert(MatchKey(text));
+            }
+            if (std::none_of(rows.begin(), rows.end(),
+                             [&own](const LGPEntry& row) { return Matches(row, own); })) {
+                Fail(shownArchive + ": " + Quoted(ShowPath(name.path)) + ": no such entry");
+                missing = true;
+            }
+            keys.insert(own.begin(), own.end());
+        }
+        if (missing) {
+            return kExitFailed;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (Matches(rows[i], keys)) {
+                selected.push_back(i);
+            }
+        }
+    }
+
+    return ExtractRows(session, selected, direct ? DirectFolder(folder, archivePath) : folder,
+                       {keepGoing, form, skipExisting}, lost);
 }
 
 } // namespace tesserine::cli

@@ -58,3 +58,64 @@ TEST(CliDiff, EqualDifferentAndTrouble) {
 }
 
 } // namespace
+
+namespace {
+
+// What a mod changed, as FFNx's direct mode reads loose files: FOLDER/<stem>/[folder/]NAME.
+TEST(CliDiffExtract, WritesWhatNewAddsOrChangesInTheDirectLayout) {
+    TempFolder dir;
+    BuildGameArchive({{"aa.tex", "", "hello"},
+                      {"ab.p", "", "world!"},
+                      {"x.p", "", "zero"},
+                      {"gone.p", "", "bye"},
+                      {"m.p", "sub", "old"}})
+        .writer.Save(dir / "old.lgp");
+    BuildGameArchive({{"aa.tex", "", "hello"},
+                      {"ab.p", "", "w0rld!"},
+                      {"x.p", "", "one"},
+                      {"x.p", "", "two"},
+                      {"m.p", "sub", "new"}})
+        .writer.Save(dir / "char.lgp");
+    const fs::path out = dir / "direct";
+
+    auto r =
+        RunCli({"diff", "--extract-changed", U8(out), U8(dir / "old.lgp"), U8(dir / "char.lgp")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "removed: 'gone.p' - not in char.lgp\nx.p written as x (2).p.\n");
+    EXPECT_TRUE(IsClosingLine(r.out, "4 files (15 bytes) extracted in ")) << r.out;
+    EXPECT_EQ(FilesIn(out), std::set<std::string>{"char"});
+    EXPECT_EQ(FilesIn(out / "char"), (std::set<std::string>{"ab.p", "x.p", "x (2).p", "sub"}));
+    EXPECT_EQ(ReadBytes(out / "char" / "x.p"), "one");
+    EXPECT_EQ(ReadBytes(out / "char" / "x (2).p"), "two");
+    EXPECT_EQ(ReadBytes(out / "char" / "sub" / "m.p"), "new");
+
+    // Equal archives write nothing and still succeed; trouble is 2, a failed write 1.
+    r = RunCli(
+        {"diff", "--extract-changed", U8(dir / "same"), U8(dir / "old.lgp"), U8(dir / "old.lgp")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(FilesIn(dir / "same" / "old"), std::set<std::string>{});
+    r = RunCli(
+        {"diff", "--extract-changed", U8(out), U8(dir / "missing.lgp"), U8(dir / "char.lgp")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, testing::HasSubstr("missing.lgp: cannot open"));
+    WriteBytes(dir / "file", "x");
+    r = RunCli(
+        {"diff", "--extract-changed", U8(dir / "file"), U8(dir / "old.lgp"), U8(dir / "char.lgp")});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(RunCli({"diff", "--json", "--extract-changed", U8(out), U8(dir / "old.lgp"),
+                      U8(dir / "char.lgp")})
+                  .exitCode,
+              2);
+}
+
+TEST(CliExtract, DirectWritesUnderTheArchivesStem) {
+    TempFolder dir;
+    BuildGameArchive({{"aa.tex", "", "hello"}, {"m.p", "sub", "new"}})
+        .writer.Save(dir / "char.lgp");
+    auto r = RunCli({"extract", "--direct", U8(dir / "char.lgp"), U8(dir / "direct")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir / "direct" / "char" / "aa.tex"), "hello");
+    EXPECT_EQ(ReadBytes(dir / "direct" / "char" / "sub" / "m.p"), "new");
+}
+
+} // namespace
