@@ -41,6 +41,11 @@ int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool jso
 // are named on stderr. An extraction's exit status.
 int DiffExtractCommand(const Argument& folder, const Argument& oldArchive,
                        const Argument& newArchive, ExtractForm form);
+// The same for every archive of two folders, paired by their paths inside them as Windows
+// pairs file names; an archive on one side only is a difference.
+int DiffTreeCommand(const Argument& oldFolder, const Argument& newFolder, bool json);
+int DiffTreeExtractCommand(const Argument& folder, const Argument& oldFolder,
+                           const Argument& newFolder, ExtractForm form);
 // `order` may be null.
 int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
                 bool allowCaseTwins);

@@ -1,6 +1,8 @@
 #include "cli/Command.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace tesserine::cli {
 
@@ -13,8 +15,12 @@ CommandAction DefineDiff(CLI::App& command, const ArgumentTexts& args) {
         ExtractForm form;
     };
     auto v = std::make_shared<Values>();
-    command.description("Compare two archives entry by entry: + added, - removed, ~ changed. "
-                        "Exit status 0 when equal, 1 when different, 2 on trouble.");
+    command.description(
+        "Compare two archives entry by entry: + added, - removed, ~ changed. Given two "
+        "folders, compare every archive of the same path in them (below them too, names "
+        "matched as Windows matches them), each line led by the archive's path, an archive on "
+        "one side only named, then a total. Exit status 0 when equal, 1 when different, 2 on "
+        "trouble.");
     command.add_flag("--json", v->json, "the differences as JSON, for scripts");
     auto* extract = command.add_option(
         "--extract-changed", v->folder,
@@ -30,15 +36,22 @@ CommandAction DefineDiff(CLI::App& command, const ArgumentTexts& args) {
                   "with --extract-changed, as extract --all-palettes")
         ->needs(extract);
     extract->excludes("--json");
-    AddOperand(command, "OLD", v->before, "the archive compared from")->required();
-    AddOperand(command, "NEW", v->after, "the archive compared to")->required();
+    AddOperand(command, "OLD", v->before, "the archive (or folder) compared from")->required();
+    AddOperand(command, "NEW", v->after, "the archive (or folder) compared to")->required();
     return [v, extract, &args] {
+        const Argument& before = args.Of(v->before);
+        const Argument& after = args.Of(v->after);
+        std::error_code ec;
+        const bool trees = std::filesystem::is_directory(before.path, ec) &&
+                           std::filesystem::is_directory(after.path, ec);
         if (!extract->empty()) {
             v->form.png = v->form.png || v->form.allPalettes;
-            return DiffExtractCommand(args.Of(v->folder), args.Of(v->before), args.Of(v->after),
-                                      v->form);
+            const Argument& folder = args.Of(v->folder);
+            return trees ? DiffTreeExtractCommand(folder, before, after, v->form)
+                         : DiffExtractCommand(folder, before, after, v->form);
         }
-        return DiffCommand(args.Of(v->before), args.Of(v->after), v->json);
+        return trees ? DiffTreeCommand(before, after, v->json)
+                     : DiffCommand(before, after, v->json);
     };
 }
 
