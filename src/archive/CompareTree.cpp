@@ -88,4 +88,14 @@ TreePairing PairArchiveTrees(const Path& oldFolder, const Path& newFolder) {
     return result;
 }
 
+bool DirectModeFolder(const Path& folder, const Path& archive, Path& out) {
+    const Path stem = archive.filename().stem();
+    const std::u8string text = stem.u8string();
+    if (text.find_last_not_of(u8". ") == text.npos) {
+        return false;
+    }
+    out = folder / stem;
+    return true;
+}
+
 } // namespace tesserine::archive

@@ -24,4 +24,9 @@ struct TreePairing {
 
 TreePairing PairArchiveTrees(const Path& oldFolder, const Path& newFolder);
 
+// Where FFNx's direct mode looks for the loose files of an archive: FOLDER/<its file name
+// without the extension>. False when that name, once Windows drops trailing dots and
+// spaces, is empty or "." or ".." (as of "...lgp"), which would name FOLDER or its parent.
+bool DirectModeFolder(const Path& folder, const Path& archive, Path& out);
+
 } // namespace tesserine::archive

@@ -12,6 +12,10 @@ namespace tesserine::cli {
 
 int DiffExtractCommand(const Argument& folder, const Argument& oldArchive,
                        const Argument& newArchive, ExtractForm form) {
+    Argument target;
+    if (!DirectFolder(folder, newArchive, target)) {
+        return kExitFailed;
+    }
     const auto result = archive::CompareArchives(oldArchive.path, newArchive.path);
     if (result.status != archive::Status::Ok) {
         FailArchive(result.newFailed ? newArchive : oldArchive, result.status);
@@ -45,7 +49,7 @@ int DiffExtractCommand(const Argument& folder, const Argument& oldArchive,
     std::sort(selected.begin(), selected.end());
     ExtractRun run;
     run.form = form;
-    return ExtractRows(session, selected, DirectFolder(folder, newArchive), run);
+    return ExtractRows(session, selected, target, run);
 }
 
 } // namespace tesserine::cli

@@ -2,6 +2,7 @@
 #include "cli/Cli.h"
 
 #include "archive/ArchiveSession.h"
+#include "archive/CompareTree.h"
 #include "cli/Console.h"
 #include "cli/ExtractRun.h"
 #include "cli/Folder.h"
@@ -166,8 +167,13 @@ int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>
     return result.skipped == 0 ? kExitOk : kExitFailed;
 }
 
-Argument DirectFolder(const Argument& folder, const Argument& archive) {
-    return {folder.path / archive.path.filename().stem()};
+bool DirectFolder(const Argument& folder, const Argument& archive, Argument& out) {
+    if (!archive::DirectModeFolder(folder.path, archive.path, out.path)) {
+        Fail(Quoted(ShowPath(archive.path)) + ": no folder inside " +
+             Quoted(ShowPath(folder.path)) + " can be named after this archive");
+        return false;
+    }
+    return true;
 }
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
@@ -219,8 +225,11 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         }
     }
 
-    return ExtractRows(session, selected, direct ? DirectFolder(folder, archivePath) : folder,
-                       {keepGoing, form, skipExisting}, lost);
+    Argument target = folder;
+    if (direct && !DirectFolder(folder, archivePath, target)) {
+        return kExitFailed;
+    }
+    return ExtractRows(session, selected, target, {keepGoing, form, skipExisting}, lost);
 }
 
 } // namespace tesserine::cli

@@ -17,7 +17,8 @@ struct ExtractRun {
 int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>& selected,
                 const Argument& folder, const ExtractRun& run, std::size_t lost = 0);
 
-// FOLDER/<the archive's file name without its extension>: FFNx's direct-mode layout.
-Argument DirectFolder(const Argument& folder, const Argument& archive);
+// FOLDER/<the archive's file name without its extension>: FFNx's direct-mode layout; false,
+// said on stderr, when no folder inside FOLDER can be named so.
+bool DirectFolder(const Argument& folder, const Argument& archive, Argument& out);
 
 } // namespace tesserine::cli

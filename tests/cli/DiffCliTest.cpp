@@ -116,6 +116,13 @@ TEST(CliExtract, DirectWritesUnderTheArchivesStem) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadBytes(dir / "direct" / "char" / "aa.tex"), "hello");
     EXPECT_EQ(ReadBytes(dir / "direct" / "char" / "sub" / "m.p"), "new");
+
+    // "...lgp" would name the folder's parent.
+    BuildGameArchive({{"aa.tex", "", "hello"}}).writer.Save(dir / "...lgp");
+    r = RunCli({"extract", "--direct", U8(dir / "...lgp"), U8(dir / "dots" / "in")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, testing::HasSubstr("can be named after this archive"));
+    EXPECT_FALSE(fs::exists(dir / "dots"));
 }
 
 } // namespace
