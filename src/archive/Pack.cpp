@@ -63,31 +63,10 @@ bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
     return false;
 }
 
-// The check of the written archive before it takes the target's name: the archive check
-// finds no error, and read back as a listing reads it, it holds the planned entries with
-// their folders, places and lengths.
+// Read back before it takes the target's name.
 bool CheckWritten(const OutputFile& out, const Plan& plan) {
     const fs::path written = out.TemporaryPath();
-    if (written.empty()) {
-        return true; // nothing on disk to read back before the commit
-    }
-    const auto verified = VerifyArchive(written);
-    if (verified.status != Status::Ok || verified.errors != 0) {
-        return false;
-    }
-    const auto listed = ListArchive(written);
-    if (listed.status != Status::Ok || listed.entries.size() != plan.items.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < plan.items.size(); ++i) {
-        const auto& row = listed.entries[i];
-        const auto& item = plan.items[i];
-        if (row.Name != item.name || row.Folder != item.folder || row.Size != item.size ||
-            row.StartPosition != item.offset) {
-            return false;
-        }
-    }
-    return true;
+    return written.empty() || packplan::CheckWritten(written, plan); // empty: nothing on disk yet
 }
 
 PackResult Failed(PackStatus status, const std::string& subject, std::string detail = {}) {

@@ -12,6 +12,7 @@
 #include "archive/Layout.h"
 #include "archive/Names.h"
 #include "archive/PackNames.h"
+#include "archive/Verify.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,20 +47,6 @@ std::string AsciiLower(std::string_view text) {
     return out;
 }
 
-bool SlotOrderLess(const Item& a, const Item& b) {
-    if (a.slot != b.slot) {
-        return a.slot < b.slot;
-    }
-    const std::string la = AsciiLower(a.name), lb = AsciiLower(b.name);
-    if (la != lb) {
-        return la < lb;
-    }
-    if (a.name != b.name) {
-        return a.name < b.name;
-    }
-    return a.folder < b.folder;
-}
-
 void Put16(std::string& out, std::size_t at, std::uint32_t v) {
     out[at] = static_cast<char>(v & 0xFF);
     out[at + 1] = static_cast<char>(v >> 8 & 0xFF);
@@ -88,6 +75,22 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
         }
     }
     return true;
+}
+
+} // namespace
+
+bool SlotOrderLess(const Item& a, const Item& b) {
+    if (a.slot != b.slot) {
+        return a.slot < b.slot;
+    }
+    const std::string la = AsciiLower(a.name), lb = AsciiLower(b.name);
+    if (la != lb) {
+        return la < lb;
+    }
+    if (a.name != b.name) {
+        return a.name < b.name;
+    }
+    return a.folder < b.folder;
 }
 
 PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& items) {
@@ -125,8 +128,6 @@ PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& i
     }
     return {};
 }
-
-} // namespace
 
 PackResult Collect(InputFolder& input, const fs::path& folder, bool allowCaseTwins, Plan& plan) {
     auto& items = plan.items;
@@ -273,6 +274,9 @@ PackResult Lay(Plan& plan) {
         Put32(head, at + layout::kNameSize, static_cast<std::uint32_t>(item.offset));
         head[at + layout::kEntryFlagOffset] = static_cast<char>(layout::kEntryFlag);
         Put16(head, at + layout::kEntryGroupOffset, item.group);
+        if (item.slot < 0) {
+            continue;
+        }
         const auto slot = static_cast<std::size_t>(item.slot);
         if (count[slot]++ == 0) {
             first[slot] = static_cast<std::uint32_t>(i + 1);
@@ -297,6 +301,26 @@ PackResult Lay(Plan& plan) {
         }
     }
     return {};
+}
+
+bool CheckWritten(const fs::path& written, const Plan& plan) {
+    const auto verified = VerifyArchive(written);
+    if (verified.status != Status::Ok || verified.errors != 0) {
+        return false;
+    }
+    const auto listed = ListArchive(written);
+    if (listed.status != Status::Ok || listed.entries.size() != plan.items.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        const auto& row = listed.entries[i];
+        const auto& item = plan.items[i];
+        if (row.Name != item.name || row.Folder != item.folder || row.Size != item.size ||
+            row.StartPosition != item.offset) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace tesserine::archive::packplan

@@ -33,6 +33,9 @@ struct Plan {
     std::int64_t archiveSize = 0;
 };
 
+// Every file under `input`, the folder at `folder`, with its name, folder and size; fails on
+// the first one that cannot be packed (no file, no 1252 form, unreadable).
+PackResult Walk(InputFolder& input, const std::filesystem::path& folder, std::vector<Item>& items);
 // Walks `input`, the folder at `folder`, and settles the Names. Fails on the first file that
 // cannot be packed.
 PackResult Collect(InputFolder& input, const std::filesystem::path& folder, bool allowCaseTwins,
@@ -40,7 +43,16 @@ PackResult Collect(InputFolder& input, const std::filesystem::path& folder, bool
 // Puts the items in table order: by slot, lower-cased name and name, or as `order` says.
 PackResult Order(const PackOptions& options, Plan& plan);
 // Offsets, groups and the bytes in front of the data; refuses what 16-bit indices or 32-bit
-// offsets cannot hold.
+// offsets cannot hold. An item without a slot (-1, kept from an archive) is left out of the
+// lookup table.
 PackResult Lay(Plan& plan);
+
+// The table order of a slot's run: lower-cased name, name, folder.
+bool SlotOrderLess(const Item& a, const Item& b);
+
+// The check of a written archive before it takes the target's name: the archive check finds
+// no error, and read back as a listing reads it, it holds the planned entries with their
+// folders, places and lengths.
+bool CheckWritten(const std::filesystem::path& written, const Plan& plan);
 
 } // namespace tesserine::archive::packplan

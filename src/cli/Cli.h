@@ -39,6 +39,17 @@ int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool jso
 int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
                 bool allowCaseTwins);
 int NamesCommand(const Argument& archive);
+struct AddOptions {
+    bool recursive = false;
+    bool pictures = false; // --png
+    bool allowCaseTwins = false;
+};
+// `folder` and `as` may be null.
+int AddCommand(const Argument& archive, const std::vector<Argument>& files, const Argument* folder,
+               const Argument* as, const AddOptions& options);
+int DeleteCommand(const Argument& archive, const std::vector<Argument>& names);
+int RenameCommand(const Argument& archive, const Argument& name, const Argument& newName,
+                  bool allowCaseTwins);
 
 // "Tesserine 2.5 Build 3": the program's version line.
 std::string VersionLine();

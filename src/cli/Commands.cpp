@@ -14,7 +14,10 @@ namespace tesserine::cli {
     X("info", DefineInfo)                                                                          \
     X("verify", DefineVerify)                                                                      \
     X("diff", DefineDiff)                                                                          \
-    X("pack", DefinePack)
+    X("pack", DefinePack)                                                                          \
+    X("add", DefineAdd)                                                                            \
+    X("delete", DefineDelete)                                                                      \
+    X("rename", DefineRename)
 
 #define TESSERINE_DECLARE(name, define) CommandAction define(CLI::App&, const ArgumentTexts&);
 TESSERINE_COMMANDS(TESSERINE_DECLARE)

@@ -118,6 +118,8 @@ public:
     std::filesystem::path TemporaryPath() const;
     // True when OutputFolder::Create refused it because a folder on the way is a link.
     bool ThroughLink() const { return throughLink_; }
+    // True when Commit() failed because another program holds the target open (Windows).
+    bool TargetInUse() const { return targetInUse_; }
     // True when it was refused for its name: one Windows allows no file of (a device name,
     // b?c.p) or the short name of another file or folder.
     bool NameRefused() const { return nameRefused_; }
@@ -132,7 +134,11 @@ private:
     void Discard();
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
+    // The copy's buffer, kept for the next copy: a fresh one costs a fault per page.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t bufferSize_ = 0;
     bool throughLink_ = false; // refused: a folder on the way is a link
+    bool targetInUse_ = false;
     bool nameRefused_ = false;
     bool existed_ = false;
     // What the platform holds of the temporary file; empty when not open.

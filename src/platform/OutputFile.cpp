@@ -95,7 +95,9 @@ OutputFile::~OutputFile() {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
     : folder_(std::move(other.folder_)), error_(std::move(other.error_)),
-      throughLink_(other.throughLink_), nameRefused_(other.nameRefused_), existed_(other.existed_),
+      buffer_(std::move(other.buffer_)), bufferSize_(std::exchange(other.bufferSize_, 0)),
+      throughLink_(other.throughLink_), targetInUse_(other.targetInUse_),
+      nameRefused_(other.nameRefused_), existed_(other.existed_),
       native_(std::exchange(other.native_, {})) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -103,7 +105,10 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         Discard();
         folder_ = std::move(other.folder_);
         error_ = std::move(other.error_);
+        buffer_ = std::move(other.buffer_);
+        bufferSize_ = std::exchange(other.bufferSize_, 0);
         throughLink_ = other.throughLink_;
+        targetInUse_ = other.targetInUse_;
         nameRefused_ = other.nameRefused_;
         existed_ = other.existed_;
         native_ = std::exchange(other.native_, {});
@@ -120,20 +125,26 @@ void OutputFile::Fail(std::string reason) {
 
 OutputFile::CopyResult OutputFile::CopyThroughBuffer(const ReadOnlyFile& source,
                                                      std::int64_t offset, std::size_t size) {
-    // Left uninitialised: every byte is read in before it is written out.
-    const std::size_t capacity = std::min<std::size_t>(size, std::size_t(1) << 18);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity > 0 ? capacity : 1]);
-    if (!buffer) {
+    // Large, for few reads and writes where each costs a call to the system (under Wine
+    // several); left uninitialised: every byte is read in before it is written out.
+    const std::size_t capacity =
+        std::max<std::size_t>(std::min<std::size_t>(size, std::size_t(4) << 20), 1);
+    if (bufferSize_ < capacity) {
+        buffer_.reset(new (std::nothrow) char[capacity]);
+        bufferSize_ = buffer_ ? capacity : 0;
+    }
+    char* const buffer = buffer_.get();
+    if (buffer == nullptr) {
         Fail("out of memory");
         return CopyResult::WriteFailed;
     }
     while (size > 0) {
         const std::size_t want = std::min(size, capacity);
-        if (source.ReadAt(offset, buffer.get(), want) != want) {
+        if (source.ReadAt(offset, buffer, want) != want) {
             Fail("the source ended early or could not be read");
             return CopyResult::ReadShort;
         }
-        if (!Write(buffer.get(), want)) {
+        if (!Write(buffer, want)) {
             return CopyResult::WriteFailed;
         }
         offset += static_cast<std::int64_t>(want);

@@ -62,6 +62,20 @@ bool IsShortNameOfAnother(const std::wstring& full) {
     return ::CompareStringOrdinal(found.cFileName, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 
+// Windows refuses to replace a file that another program holds open without sharing its
+// deletion, with the same "Access is denied" as for a file it may not touch: a handle that
+// asks for nothing but deletion tells the two apart.
+bool IsHeldOpen(const std::wstring& path) {
+    HANDLE h =
+        ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        return ::GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    ::CloseHandle(h);
+    return false;
+}
+
 // Renames the open file to the full path `target`; the checks of its final path before and
 // after tell whether it stayed in its folder.
 bool RenameByHandle(HANDLE file, const std::wstring& target) {
@@ -236,6 +250,9 @@ bool OutputFile::Commit() {
         const DWORD error = ::GetLastError();
         hold.unlock();
         throughLink_ = native_.folder != nullptr && detail::CheckedFolders::Moved(*native_.folder);
+        targetInUse_ =
+            !throughLink_ && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                              (error == ERROR_ACCESS_DENIED && IsHeldOpen(native_.target)));
         Fail(throughLink_ ? detail::kLinkOnTheWay : SystemErrorText(static_cast<int>(error)));
         return false;
     }

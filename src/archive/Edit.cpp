@@ -1,0 +1,605 @@
+// Editing an archive: the changes are recorded against the table as listed, then laid out
+// as pack lays out an archive and written in one forward pass, the data of unchanged entries
+// copied from the original inside the kernel where the system can.
+#include "archive/Edit.h"
+
+#include "archive/EditOrder.h"
+#include "archive/Layout.h"
+#include "archive/Names.h"
+#include "archive/PackNames.h"
+#include "archive/PackPlan.h"
+#include "platform/File.h"
+#include "platform/InputFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <system_error>
+#include <unordered_map>
+
+namespace tesserine::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using packplan::Item;
+using packplan::Plan;
+
+constexpr std::size_t kMaxEntries = 65535;
+
+struct StatusEntry {
+    EditStatus status;
+    const char* text;
+};
+
+constexpr std::array<StatusEntry, 18> kStatusTexts = {{
+    {EditStatus::Ok, "edited"},
+    {EditStatus::ArchiveUnreadable, "the archive cannot be read whole"},
+    {EditStatus::NoSuchEntry, "no such entry"},
+    {EditStatus::Ambiguous, "the name stands for several entries; give it with its folder"},
+    {EditStatus::NameTaken, "another entry has that name"},
+    {EditStatus::NamedTwice, "the edit gives that name to two entries"},
+    {EditStatus::ChangedTwice, "the edit changes that entry twice"},
+    {EditStatus::IsAFolder, "a folder, whose files are added only when asked to add them all"},
+    {EditStatus::NotAFile, "neither a file nor a folder"},
+    {EditStatus::NotAPicture, "a picture must be named after its texture entry, with .png added"},
+    {EditStatus::PictureRefused, "the picture cannot become the texture"},
+    {EditStatus::SourceUnreadable, "cannot be read"},
+    {EditStatus::NameRule, "breaks a rule of names"},
+    {EditStatus::EntryDamaged, "its data runs past the end of the archive or has a negative "
+                               "length"},
+    {EditStatus::InUse, "is in use by another program; it was not changed"},
+    {EditStatus::ReadFailed, "changed or could not be read while the archive was written"},
+    {EditStatus::WriteFailed, "the archive cannot be written"},
+    {EditStatus::CheckFailed, "the written archive does not pass the archive check"},
+}};
+
+std::string Shown(std::string_view folder, std::string_view name) {
+    return Utf8FromCp1252(ShownName(folder, name));
+}
+
+// "folder/name" apart; the folder is empty for a Name without one.
+void SplitName(std::string_view text, std::string& folder, std::string& name) {
+    const auto slash = text.rfind('/');
+    folder = slash == text.npos ? std::string() : std::string(text.substr(0, slash));
+    name = std::string(slash == text.npos ? text : text.substr(slash + 1));
+}
+
+// Ok, or the rule the Name breaks.
+PackStatus CheckName(std::string_view folder, std::string_view name) {
+    if (auto s = packnames::CheckEntryName(name); s != PackStatus::Ok) {
+        return s;
+    }
+    return folder.empty() ? PackStatus::Ok : packnames::CheckFolder(folder);
+}
+
+} // namespace
+
+// One entry of the new table: what pack lays out, and where its data comes from.
+struct ArchiveEdit::Row {
+    Item item;
+    std::int64_t from = -1;  // in the archive: its block header (kept) or its data (renamed)
+    bool withHeader = false; // the original block header comes along with the data
+    std::uint8_t flag = layout::kEntryFlag;
+    const fs::path* file = nullptr;                  // or the data of this file
+    const std::vector<std::uint8_t>* data = nullptr; // or these bytes
+    bool newName = false;                            // added or renamed
+    bool moved = false;                              // needs a place in its slot's run
+};
+
+const char* EditStatusText(const EditResult& result) {
+    if (result.status == EditStatus::NameRule) {
+        return PackStatusText(result.rule);
+    }
+    for (const auto& entry : kStatusTexts) {
+        if (entry.status == result.status) {
+            return entry.text;
+        }
+    }
+    return "unknown failure";
+}
+
+std::string EditClosingText(const EditResult& r) {
+    return std::to_string(r.added) + " added, " + std::to_string(r.replaced) + " replaced, " +
+           std::to_string(r.deleted) + " deleted, " + std::to_string(r.renamed) + " renamed in " +
+           FormatElapsed(r.seconds) + "s";
+}
+
+ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
+    // A link is followed: the file it names is edited, not replaced by a file of its own.
+    std::error_code ec;
+    if (fs::is_symlink(path_, ec)) {
+        if (fs::path real = fs::canonical(path_, ec); !ec) {
+            path_ = std::move(real);
+        }
+    }
+    ListResult listed = ListArchive(path_);
+    const ReadOnlyFile file = ReadOnlyFile::Open(path_);
+    const std::size_t tableEnd = static_cast<std::size_t>(
+        layout::kHeaderSize + layout::kEntrySize * std::int64_t(listed.entries.size()));
+    head_.resize(tableEnd);
+    if (listed.status != archive::Status::Ok || !file.IsOpen() ||
+        file.ReadAt(0, head_.data(), head_.size()) != head_.size()) {
+        Refuse(EditStatus::ArchiveUnreadable, {});
+        return;
+    }
+    length_ = file.Size();
+    entries_ = std::move(listed.entries);
+    deleted_.assign(entries_.size(), 0);
+    renamed_.resize(entries_.size());
+    replaced_.resize(entries_.size());
+}
+
+void ArchiveEdit::Refuse(EditStatus status, std::string subject, PackStatus rule,
+                         std::string other) {
+    if (failed_.status == EditStatus::Ok) {
+        failed_.status = status;
+        failed_.rule = rule;
+        failed_.subject = std::move(subject);
+        failed_.other = std::move(other);
+    }
+}
+
+void ArchiveEdit::RefuseFile(EditStatus status, PackStatus rule, std::string file) {
+    if (failed_.status == EditStatus::Ok) {
+        Refuse(status, {}, rule);
+        failed_.file = std::move(file);
+    }
+}
+
+bool ArchiveEdit::Changed(std::size_t i) const {
+    return deleted_[i] || renamed_[i].renamed || !replaced_[i].file.empty() ||
+           replaced_[i].inMemory;
+}
+
+bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size) {
+    std::error_code ec;
+    const auto status = fs::status(file, ec);
+    const ReadOnlyFile opened =
+        fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
+    size = opened.IsOpen() ? opened.Size() : -1;
+    if (size < 0) {
+        RefuseFile(fs::is_directory(status) ? EditStatus::IsAFolder
+                   : fs::exists(status)     ? EditStatus::NotAFile
+                                            : EditStatus::SourceUnreadable,
+                   PackStatus::Ok, packnames::Utf8Of(file));
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::size_t> ArchiveEdit::Find(std::string_view name) const {
+    // The entries of exactly that Name first, so that one of two case twins can be named.
+    auto find = [&](auto&& same) {
+        std::vector<std::size_t> found;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const auto& row = entries_[i];
+            if (same(row.Name) || (!row.Folder.empty() && same(ShownName(row)))) {
+                found.push_back(i);
+            }
+        }
+        return found;
+    };
+    auto found = find([&](std::string_view text) { return text == name; });
+    if (found.empty()) {
+        const std::u32string key = WindowsNameKey(name);
+        found = find([&](std::string_view text) { return WindowsNameKey(text) == key; });
+    }
+    return found;
+}
+
+void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_view folder) {
+    if (failed_.status != EditStatus::Ok) {
+        return;
+    }
+    const std::string shown = Shown(folder, name);
+    if (auto s = CheckName(folder, name); s != PackStatus::Ok) {
+        Refuse(EditStatus::NameRule, shown, s);
+        return;
+    }
+    std::int64_t size = 0;
+    if (!TakeFile(file, size)) {
+        return;
+    }
+    // An entry of exactly this Name and folder takes the file's data.
+    std::size_t match = entries_.size();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].Name == name && entries_[i].Folder == folder) {
+            if (match != entries_.size()) {
+                Refuse(EditStatus::Ambiguous, shown);
+                return;
+            }
+            match = i;
+        }
+    }
+    if (match < entries_.size()) {
+        if (Changed(match)) {
+            Refuse(EditStatus::ChangedTwice, shown);
+            return;
+        }
+        replaced_[match].file = file;
+        replaced_[match].size = size;
+        return;
+    }
+    for (const auto& a : added_) {
+        if (a.name == name && a.folder == folder) {
+            Refuse(EditStatus::NamedTwice, shown);
+            return;
+        }
+    }
+    added_.push_back({file, size, std::string(name), std::string(folder)});
+}
+
+void ArchiveEdit::AddFile(const fs::path& file, std::string_view name, std::string_view folder) {
+    std::string own;
+    if (name.empty() && !packnames::Cp1252FromPathPart(file.filename(), own)) {
+        RefuseFile(EditStatus::NameRule, PackStatus::NotInCodePage, packnames::Utf8Of(file));
+        return;
+    }
+    Add(file, name.empty() ? std::string_view(own) : name, folder);
+}
+
+void ArchiveEdit::AddFolder(const fs::path& folder, std::string_view under) {
+    std::vector<Item> files;
+    InputFolder input(folder);
+    if (const auto walked = packplan::Walk(input, folder, files); walked.status != PackStatus::Ok) {
+        const std::string top = packnames::Utf8Of(folder);
+        RefuseFile(EditStatus::NameRule, walked.status,
+                   walked.subject.empty() ? top : top + "/" + walked.subject);
+        return;
+    }
+    // The walk's order is the file system's; messages name the same file on every system.
+    std::sort(files.begin(), files.end(),
+              [](const Item& a, const Item& b) { return a.relative < b.relative; });
+    for (const auto& file : files) {
+        std::string at(under);
+        if (!file.folder.empty()) {
+            at += (at.empty() ? "" : "/") + file.folder;
+        }
+        Add(file.source, file.name, at);
+    }
+}
+
+void ArchiveEdit::ReplaceWith(std::size_t index, std::vector<std::uint8_t> data) {
+    if (index >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
+    if (Changed(index)) {
+        Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[index])));
+        return;
+    }
+    replaced_[index].inMemory = true;
+    replaced_[index].data = std::move(data);
+}
+
+bool ArchiveEdit::ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const {
+    if (index >= entries_.size() || entries_[index].Size < 0) {
+        return false;
+    }
+    const auto& e = entries_[index];
+    const ReadOnlyFile file = ReadOnlyFile::Open(path_);
+    data.resize(static_cast<std::size_t>(e.Size));
+    return file.IsOpen() && file.Size() == length_ &&
+           file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockHeaderSize, data.data(),
+                       data.size()) == data.size();
+}
+
+void ArchiveEdit::Delete(std::string_view name) {
+    const auto found = Find(name);
+    if (found.empty()) {
+        Refuse(EditStatus::NoSuchEntry, Utf8FromCp1252(name));
+    }
+    for (std::size_t i : found) {
+        DeleteAt(i);
+    }
+}
+
+void ArchiveEdit::DeleteAt(std::size_t index) {
+    if (index >= entries_.size() || deleted_[index]) {
+        return; // two patterns may name one entry
+    }
+    if (Changed(index)) {
+        Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[index])));
+        return;
+    }
+    deleted_[index] = 1;
+}
+
+void ArchiveEdit::Rename(std::string_view name, std::string_view newName) {
+    const auto found = Find(name);
+    if (found.size() != 1) {
+        Refuse(found.empty() ? EditStatus::NoSuchEntry : EditStatus::Ambiguous,
+               Utf8FromCp1252(name));
+        return;
+    }
+    const std::size_t i = found[0];
+    std::string folder, base;
+    SplitName(newName, folder, base);
+    if (auto s = CheckName(folder, base); s != PackStatus::Ok) {
+        Refuse(EditStatus::NameRule, Shown(folder, base), s);
+        return;
+    }
+    if (Changed(i)) {
+        Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[i])));
+        return;
+    }
+    renamed_[i] = {true, base, folder};
+}
+
+// The new table before it is ordered: the entries kept, in their order, then those added.
+EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
+    EditResult result;
+    rows.reserve(entries_.size() + added_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const auto& e = entries_[i];
+        if (deleted_[i]) {
+            ++result.deleted;
+            continue;
+        }
+        Row row;
+        const bool renamed = renamed_[i].renamed;
+        row.item.name = renamed ? renamed_[i].name : e.Name;
+        row.item.folder = renamed ? renamed_[i].folder : e.Folder;
+        row.item.relative = Shown(row.item.folder, row.item.name);
+        row.item.slot = layout::LookupSlot(row.item.name);
+        row.newName = renamed;
+        row.moved = renamed && row.item.slot != layout::LookupSlot(e.Name);
+        row.flag = static_cast<std::uint8_t>(head_[static_cast<std::size_t>(
+            layout::kHeaderSize + layout::kEntrySize * std::int64_t(i) +
+            layout::kEntryFlagOffset)]);
+        if (replaced_[i].inMemory) {
+            row.data = &replaced_[i].data;
+            row.item.size = static_cast<std::int64_t>(replaced_[i].data.size());
+            ++result.replaced;
+        } else if (!replaced_[i].file.empty()) {
+            row.file = &replaced_[i].file;
+            row.item.size = replaced_[i].size;
+            ++result.replaced;
+        } else {
+            const std::int64_t end =
+                std::int64_t(e.StartPosition) + layout::kBlockHeaderSize + e.Size;
+            if (e.Size < 0 || end > length_) {
+                result.status = EditStatus::EntryDamaged;
+                result.subject = Utf8FromCp1252(ShownName(e));
+                return result;
+            }
+            row.item.size = e.Size;
+            row.withHeader = !renamed;
+            row.from = e.StartPosition + (renamed ? layout::kBlockHeaderSize : 0);
+        }
+        result.renamed += renamed ? 1 : 0;
+        rows.push_back(std::move(row));
+    }
+    for (const auto& a : added_) {
+        Row row;
+        row.item.name = a.name;
+        row.item.folder = a.folder;
+        row.item.relative = Shown(a.folder, a.name);
+        row.item.slot = layout::LookupSlot(a.name);
+        row.item.size = a.size;
+        row.file = &a.file;
+        row.newName = row.moved = true;
+        rows.push_back(std::move(row));
+        ++result.added;
+    }
+    return result;
+}
+
+// A new Name may not be another entry's, nor, unless allowed, differ from one only in
+// letter case; the entries the archive already holds are taken as they are.
+EditResult ArchiveEdit::CheckNames(const std::vector<Row>& rows, const EditOptions& options) const {
+    EditResult result;
+    if (rows.size() > kMaxEntries) {
+        result.status = EditStatus::NameRule;
+        result.rule = PackStatus::TooManyEntries;
+        return result;
+    }
+    std::unordered_multimap<std::u32string, std::size_t> byKey;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        byKey.emplace(WindowsNameKey(ShownName(rows[i].item.folder, rows[i].item.name)), i);
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].newName) {
+            continue;
+        }
+        const Item& item = rows[i].item;
+        auto [from, to] = byKey.equal_range(WindowsNameKey(ShownName(item.folder, item.name)));
+        for (auto at = from; at != to; ++at) {
+            const Row& other = rows[at->second];
+            if (at->second == i) {
+                continue;
+            }
+            const bool same = other.item.name == item.name && other.item.folder == item.folder;
+            if (same || !options.allowCaseTwins) {
+                result.status = !same           ? EditStatus::NameRule
+                                : other.newName ? EditStatus::NamedTwice
+                                                : EditStatus::NameTaken;
+                result.rule = same ? PackStatus::Ok : PackStatus::CaseTwins;
+                result.subject = item.relative;
+                result.other = same ? std::string() : other.item.relative;
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+namespace {
+
+EditResult Failure(EditStatus status, std::string detail = {}, std::string file = {}) {
+    EditResult r;
+    r.status = status;
+    r.detail = std::move(detail);
+    r.file = std::move(file);
+    return r;
+}
+
+// Runs of kept blocks that lie one behind the other in the original go in one copy.
+class Copier {
+public:
+    Copier(const ReadOnlyFile& archive, OutputFile& out) : archive_(archive), out_(out) {}
+    void Keep(std::int64_t from, std::int64_t size) {
+        if (size_ > 0 && from_ + size_ == from) {
+            size_ += size;
+            return;
+        }
+        flushed_ = flushed_ && Flush();
+        from_ = from;
+        size_ = size;
+    }
+    // False when this or an earlier copy failed; ReadFailed() tells a failed read.
+    bool Flush() {
+        if (size_ == 0) {
+            return flushed_;
+        }
+        const auto copied = out_.CopyFrom(archive_, from_, static_cast<std::size_t>(size_));
+        size_ = 0;
+        readFailed_ = copied == OutputFile::CopyResult::ReadShort;
+        return flushed_ = flushed_ && copied == OutputFile::CopyResult::Ok;
+    }
+    bool ReadFailed() const { return readFailed_; }
+
+private:
+    const ReadOnlyFile& archive_;
+    OutputFile& out_;
+    std::int64_t from_ = 0, size_ = 0;
+    bool flushed_ = true, readFailed_ = false;
+};
+
+} // namespace
+
+EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
+                              const EditCallbacks& callbacks) const {
+    std::vector<Item> items;
+    std::vector<std::uint8_t> moved;
+    items.reserve(unordered.size());
+    for (const auto& row : unordered) {
+        items.push_back(row.item);
+        moved.push_back(row.moved ? 1 : 0);
+    }
+    const std::vector<std::size_t> order = editorder::Arrange(items, moved);
+    Plan plan;
+    plan.items.reserve(order.size());
+    for (std::size_t i : order) {
+        plan.items.push_back(std::move(items[i]));
+    }
+    if (auto laid = packplan::Lay(plan); laid.status != PackStatus::Ok) {
+        EditResult r = Failure(EditStatus::NameRule);
+        r.rule = laid.status;
+        r.subject = laid.subject;
+        return r;
+    }
+    // The header's other bytes and each entry's 1-byte field stay as they were.
+    plan.head.replace(0, 12, head_, 0, 12);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        plan.head[static_cast<std::size_t>(
+            layout::kHeaderSize + layout::kEntrySize * std::int64_t(k) +
+            layout::kEntryFlagOffset)] = static_cast<char>(unordered[order[k]].flag);
+    }
+
+    ReadOnlyFile archive = ReadOnlyFile::Open(path_);
+    if (!archive.IsOpen() || archive.Size() != length_) {
+        return Failure(EditStatus::ReadFailed);
+    }
+    OutputFile out = OutputFile::Create(path_);
+    if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
+        return Failure(EditStatus::WriteFailed, out.ErrorText());
+    }
+    Copier copier(archive, out);
+    std::array<char, layout::kBlockHeaderSize> blockHeader;
+    auto copyFailed = [&] {
+        return copier.ReadFailed() ? Failure(EditStatus::ReadFailed)
+                                   : Failure(EditStatus::WriteFailed, out.ErrorText());
+    };
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Row& row = unordered[order[k]];
+        const Item& item = plan.items[k];
+        if (callbacks.beforeEntry) {
+            callbacks.beforeEntry(k, order.size(), item.relative);
+        }
+        if (row.withHeader) {
+            copier.Keep(row.from, layout::kBlockHeaderSize + item.size);
+            continue;
+        }
+        if (!copier.Flush()) {
+            return copyFailed();
+        }
+        blockHeader.fill('\0');
+        item.name.copy(blockHeader.data(), item.name.size());
+        const auto length = static_cast<std::uint32_t>(item.size);
+        for (int b = 0; b < 4; ++b) {
+            blockHeader[layout::kNameSize + b] = static_cast<char>(length >> (8 * b));
+        }
+        if (!out.Write(blockHeader.data(), blockHeader.size())) {
+            return Failure(EditStatus::WriteFailed, out.ErrorText());
+        }
+        if (row.data != nullptr) {
+            if (!out.Write(row.data->data(), row.data->size())) {
+                return Failure(EditStatus::WriteFailed, out.ErrorText());
+            }
+            continue;
+        }
+        if (row.file == nullptr) {
+            copier.Keep(row.from, item.size);
+            continue;
+        }
+        const ReadOnlyFile file = ReadOnlyFile::Open(*row.file);
+        const bool whole = file.IsOpen() && file.Size() == item.size;
+        const auto copied = whole ? out.CopyFrom(file, 0, static_cast<std::size_t>(item.size))
+                                  : OutputFile::CopyResult::ReadShort;
+        if (copied == OutputFile::CopyResult::WriteFailed) {
+            return Failure(EditStatus::WriteFailed, out.ErrorText());
+        }
+        if (copied != OutputFile::CopyResult::Ok || file.Size() != item.size) {
+            return Failure(EditStatus::ReadFailed, {}, packnames::Utf8Of(*row.file));
+        }
+    }
+    if (!copier.Flush()) {
+        return copyFailed();
+    }
+    if (!out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
+        return Failure(EditStatus::WriteFailed, out.ErrorText());
+    }
+    if (archive.Size() != length_) {
+        return Failure(EditStatus::ReadFailed);
+    }
+    const fs::path written = out.TemporaryPath();
+    if (!written.empty() && !packplan::CheckWritten(written, plan)) {
+        return Failure(EditStatus::CheckFailed);
+    }
+    // Windows replaces no file that is open, the edit's own reading of it included.
+    archive.Close();
+    if (!out.Commit()) {
+        return Failure(out.TargetInUse() ? EditStatus::InUse : EditStatus::WriteFailed,
+                       out.ErrorText());
+    }
+    return {};
+}
+
+EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& callbacks) {
+    const auto started = std::chrono::steady_clock::now();
+    EditResult result = failed_;
+    std::vector<Row> rows;
+    if (result.status == EditStatus::Ok) {
+        result = Rows(rows);
+    }
+    if (result.status == EditStatus::Ok) {
+        const EditResult checked = CheckNames(rows, options);
+        if (checked.status != EditStatus::Ok) {
+            result = checked;
+        }
+    }
+    if (result.status == EditStatus::Ok) {
+        const EditResult written = Write(rows, callbacks);
+        if (written.status != EditStatus::Ok) {
+            result = written;
+        }
+    }
+    if (result.status != EditStatus::Ok) {
+        result.added = result.replaced = result.deleted = result.renamed = 0;
+    }
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+} // namespace tesserine::archive

@@ -1,0 +1,140 @@
+// Editing an archive: entries added, replaced, deleted and renamed in one write. The whole
+// archive is written anew beside the original by pack's layout rules, read back and checked,
+// and only then takes the original's name; on any failure the original stays as it was.
+#pragma once
+
+#include "archive/Archive.h"
+#include "archive/Pack.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesserine::archive {
+
+enum class EditStatus {
+    Ok,
+    ArchiveUnreadable, // the archive cannot be opened or read whole
+    NoSuchEntry,       // a name matches no entry
+    Ambiguous,         // a name without its folder matches several entries
+    NameTaken,         // the new Name is held by another entry
+    NamedTwice,        // one edit adds or renames two entries to one Name
+    ChangedTwice,      // one entry is deleted, renamed or replaced twice in one edit
+    IsAFolder,         // a file to add is a folder, whose files are added only on request
+    NotAFile,          // a file to add is neither a file nor a folder
+    NotAPicture,       // a picture to add is not named NAME.png
+    PictureRefused,    // the picture cannot become the texture entry: `detail` says why
+    SourceUnreadable,  // a file to add cannot be read
+    NameRule,          // one of pack's rules for Names: `rule` says which
+    EntryDamaged,      // an entry to keep has data that the archive does not hold
+    InUse,             // another program holds the archive open
+    ReadFailed,        // the archive or a file changed or failed while the edit read it
+    WriteFailed,       // the new archive cannot be written
+    CheckFailed,       // the written archive does not pass the archive check
+};
+
+struct EditResult {
+    EditStatus status = EditStatus::Ok;
+    PackStatus rule = PackStatus::Ok; // for NameRule: the rule broken
+    std::string subject;              // UTF-8: the entry's Name; empty for the archive
+    std::string file;                 // UTF-8: the file to add that failed, when one did
+    std::string other;                // UTF-8: the other entry of a pair
+    std::string detail;               // the system's reason of a failed write
+    std::size_t added = 0, replaced = 0, deleted = 0, renamed = 0;
+    double seconds = 0;
+};
+
+// The reason of a result, without its subject: "no such entry".
+const char* EditStatusText(const EditResult& result);
+// "A added, R replaced, D deleted, N renamed in Ts".
+std::string EditClosingText(const EditResult& result);
+
+struct EditOptions {
+    bool allowCaseTwins = false;
+};
+
+struct EditCallbacks {
+    // Before entry `index` of `count` of the new table is written; `name` its Name (UTF-8).
+    std::function<void(std::size_t index, std::size_t count, const std::string& name)> beforeEntry;
+};
+
+class ArchiveEdit {
+public:
+    // Reads the archive's table; check Status() before anything else.
+    explicit ArchiveEdit(const std::filesystem::path& archive);
+
+    const EditResult& Status() const { return failed_; }
+    // The entries in table order, as the listing gives them.
+    const std::vector<LGPEntry>& Entries() const { return entries_; }
+
+    // The entries that `name` (1252, "folder/name" or a Name without its folder) stands for:
+    // those of exactly that text, or else those Windows takes it for, letter case aside.
+    std::vector<std::size_t> Find(std::string_view name) const;
+
+    // Each call records one change, or the first refusal in Status(), which Apply() returns.
+    // `file` becomes entry `name` in `folder` (1252, "" for none); it replaces the data of an
+    // entry of exactly that Name and folder.
+    void Add(const std::filesystem::path& file, std::string_view name, std::string_view folder);
+    // `file` as entry `name` (its own file name when empty) in `folder`.
+    void AddFile(const std::filesystem::path& file, std::string_view name, std::string_view folder);
+    // Every file under `folder`, each in `under` joined with its folder inside `folder`.
+    void AddFolder(const std::filesystem::path& folder, std::string_view under);
+    // The picture `png`, named NAME.png, replaces the texture entry NAME (in `folder`) in that
+    // texture's own format: its size, bit depth, palette and colour key.
+    void AddPicture(const std::filesystem::path& png, std::string_view folder);
+    // Entry `index` of Entries() takes `data` as its data.
+    void ReplaceWith(std::size_t index, std::vector<std::uint8_t> data);
+    // The data of entry `index`, read from the archive; false when it cannot be read whole.
+    bool ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const;
+    // Deletes every entry `name` stands for.
+    void Delete(std::string_view name);
+    // Deletes entry `index` of Entries().
+    void DeleteAt(std::size_t index);
+    // Gives the one entry `name` stands for the Name `newName` ("folder/name", or a Name
+    // without a folder).
+    void Rename(std::string_view name, std::string_view newName);
+
+    // Writes the edited archive and puts it in the original's place.
+    EditResult Apply(const EditOptions& options = {}, const EditCallbacks& callbacks = {});
+
+private:
+    struct Replacement {
+        std::filesystem::path file; // empty when the entry keeps its data, or takes `data`
+        std::int64_t size = 0;
+        bool inMemory = false;
+        std::vector<std::uint8_t> data;
+    };
+    struct Added {
+        std::filesystem::path file;
+        std::int64_t size = 0;
+        std::string name, folder;
+    };
+    struct Renamed {
+        bool renamed = false;
+        std::string name, folder;
+    };
+    struct Row;
+    void Refuse(EditStatus status, std::string subject, PackStatus rule = PackStatus::Ok,
+                std::string other = {});
+    void RefuseFile(EditStatus status, PackStatus rule, std::string file);
+    bool Changed(std::size_t index) const;
+    bool TakeFile(const std::filesystem::path& file, std::int64_t& size);
+    EditResult Rows(std::vector<Row>& rows) const;
+    EditResult CheckNames(const std::vector<Row>& rows, const EditOptions& options) const;
+    EditResult Write(const std::vector<Row>& rows, const EditCallbacks& callbacks) const;
+
+    std::filesystem::path path_;
+    std::int64_t length_ = 0; // of the archive when its table was read
+    std::vector<LGPEntry> entries_;
+    std::string head_; // the header and the table as read
+    EditResult failed_;
+    std::vector<std::uint8_t> deleted_;
+    std::vector<Renamed> renamed_;
+    std::vector<Replacement> replaced_;
+    std::vector<Added> added_;
+};
+
+} // namespace tesserine::archive

@@ -1,0 +1,57 @@
+// A picture made into the texture entry it is named after, in that texture's own format.
+#include "archive/Edit.h"
+
+#include "archive/Names.h"
+#include "archive/PackNames.h"
+#include "formats/TextureEncode.h"
+#include "platform/File.h"
+
+namespace tesserine::archive {
+
+void ArchiveEdit::AddPicture(const std::filesystem::path& png, std::string_view folder) {
+    if (failed_.status != EditStatus::Ok) {
+        return;
+    }
+    const std::string shownFile = packnames::Utf8Of(png);
+    std::string name;
+    constexpr std::string_view kSuffix = ".png";
+    if (!packnames::Cp1252FromPathPart(png.filename(), name) || name.size() <= kSuffix.size() ||
+        WindowsNameKey(name.substr(name.size() - kSuffix.size())) != WindowsNameKey(kSuffix)) {
+        RefuseFile(EditStatus::NotAPicture, PackStatus::Ok, shownFile);
+        return;
+    }
+    name.resize(name.size() - kSuffix.size());
+    const std::string wanted = folder.empty() ? name : std::string(folder) + "/" + name;
+    const auto found = Find(wanted);
+    if (found.size() != 1) {
+        Refuse(found.empty() ? EditStatus::NoSuchEntry : EditStatus::Ambiguous,
+               Utf8FromCp1252(wanted));
+        return;
+    }
+    std::vector<std::uint8_t> texture, picture;
+    std::int64_t size = 0;
+    const ReadOnlyFile file = TakeFile(png, size) ? ReadOnlyFile::Open(png) : ReadOnlyFile();
+    if (!file.IsOpen()) {
+        RefuseFile(EditStatus::SourceUnreadable, PackStatus::Ok, shownFile);
+        return;
+    }
+    picture.resize(static_cast<std::size_t>(size));
+    if (file.ReadAt(0, picture.data(), picture.size()) != picture.size()) {
+        RefuseFile(EditStatus::SourceUnreadable, PackStatus::Ok, shownFile);
+        return;
+    }
+    if (!ReadEntry(found[0], texture)) {
+        Refuse(EditStatus::ReadFailed, {});
+        return;
+    }
+    formats::EncodeResult encoded = formats::EncodePngLike(texture, picture);
+    if (!encoded.ok) {
+        RefuseFile(EditStatus::PictureRefused, PackStatus::Ok, shownFile);
+        failed_.subject = Utf8FromCp1252(ShownName(entries_[found[0]]));
+        failed_.detail = encoded.reason;
+        return;
+    }
+    ReplaceWith(found[0], std::move(encoded.data));
+}
+
+} // namespace tesserine::archive
