@@ -21,7 +21,7 @@ wine_session_start "$win/wineprefix"
 run() { "$win/wine-exec" "$@" </dev/null; }
 dos="Z:${work//\//\\}"
 cli=$win/src/cli/tesserine-cli.exe
-copy=$win/tests/archive/copyfile_bench.exe
+copy=$win/bench/copyfile_bench.exe
 gen=$native/tests/support/lgpgen
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 

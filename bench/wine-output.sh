@@ -25,7 +25,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 declare -A took
 for n in 1200 12000; do
     for _ in $(seq "$runs"); do
-        run "$win/tests/archive/output_bench.exe" "$dos" "$n" | awk '{ print $(NF - 1) }'
+        run "$win/bench/output_bench.exe" "$dos" "$n" | awk '{ print $(NF - 1) }'
     done | median >"$work/t"
     took[$n]=$(cat "$work/t")
     echo "output folder, $n files: median ${took[$n]} s"

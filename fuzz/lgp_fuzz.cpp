@@ -166,13 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A failed listing still leaves the rows it read, and those can be extracted too.
     tesserine::OutputFolder out(scratch.out);
     const ExtractPlan plan = PlanExtraction(listed.entries, UsesWindowsRules(out));
-    RunPlan(scratch.input, plan, out);
+    ExtractRun(scratch.input, plan, out);
     if (!listed.entries.empty()) {
         ViewEntry(scratch.input, listed.entries.front(), scratch.out, [](const fs::path&) {});
     }
     const ConversionPlan png =
         PlanPngExtraction(scratch.input, listed.entries, UsesWindowsRules(out), true);
-    RunPlan(scratch.input, png.plan, out);
+    ExtractRun(scratch.input, png.plan, out);
     CheckFolders(scratch, {&plan, &png.plan}, listed.entries);
     CheckTexture(data, size);
     CheckPlans(listed.entries);

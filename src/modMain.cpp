@@ -8,6 +8,7 @@
 #include "platform/Prompts.h"
 #include "settings/Settings.h"
 #include "ui/SystemPrompts.h"
+#include "ui/WindowHelpers.h"
 #include "ui/frmMain.h"
 
 namespace tesserine {
@@ -21,7 +22,7 @@ int Main() {
     // The folder browser needs an apartment on this thread.
     HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
-    settings::PrepareSettings();
+    settings::PrepareSettings(ui::PrimaryScreenSize());
 
     ui::SystemPrompts prompts;
     InstallPrompts(&prompts);

@@ -164,7 +164,14 @@ int main(int argc, char** argv) {
     for (int run = 0; run < std::max(runs, 3); ++run) {
         EmptyFolder(out);
         form->SelectAllRows();
-        window.ms.push_back(Milliseconds([&] { form->ExtractCommand(); }));
+        window.ms.push_back(Milliseconds([&] {
+            form->ExtractCommand();
+            MSG msg;
+            while (form->ExtractRunning() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }));
         EmptyFolder(out);
         cli.ms.push_back(Milliseconds([&] { cliOk = RunCli(cliPath, small, out) && cliOk; }));
     }

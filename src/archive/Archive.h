@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/ArchiveReader.h"
+#include "archive/LGPEntry.h"
 #include "archive/Names.h"
 
 #include <cstdint>
@@ -44,19 +45,6 @@ const StatusMessage& MessageFor(Status s);
 // MessageFor(s).text with the name put in.
 std::string StatusLine(Status s, std::string_view name = {});
 const char* StatusText(Status s);
-
-// One row of the file list. Numbers are kept as numbers; the texts the list shows are
-// AddCommas of them, and a row the listing never gave a length keeps Size and
-// EndPosition at 0, which AddCommas shows as the empty text.
-struct LGPEntry {
-    std::string Name;               // 8-bit text in the archive's code page (1252)
-    std::int32_t Size = 0;          // L
-    std::int32_t StartPosition = 0; // D
-    std::int64_t EndPosition = 0;   // D + L
-    std::string Folder;             // from the paths section, "/" between parts; may be empty
-    std::uint32_t TableIndex = 0;   // 0-based position in the table of contents
-    bool LengthKnown = false;       // false while the listing has not read L
-};
 
 // "#,###": digits grouped by three with ","; "-" for negatives; 0 gives "".
 std::string AddCommas(double value);
@@ -169,8 +157,8 @@ struct ExtractRunResult {
     // The positions in the plan of the N rows written.
     std::vector<std::size_t> writtenRows;
 };
-ExtractRunResult RunPlan(const Path& archive, const ExtractPlan& plan, OutputFolder& folder,
-                         const ExtractCallbacks& callbacks = {});
+ExtractRunResult ExtractRun(const Path& archive, const ExtractPlan& plan, OutputFolder& folder,
+                            const ExtractCallbacks& callbacks = {});
 // Plans `rows` for `folder` and runs the plan.
 ExtractRunResult ExtractRun(const Path& archive, const std::vector<LGPEntry>& rows,
                             const Path& folder, const ExtractCallbacks& callbacks = {});
@@ -189,10 +177,8 @@ std::string PartialClosingText(std::size_t written, std::size_t count, std::int6
 // "N of M files (X bytes) extracted in Ts - interrupted": a run that an interrupt ended.
 std::string InterruptedClosingText(std::size_t written, std::size_t count, std::int64_t bytes,
                                    double seconds);
-// One line per row of the plan's first `written` rows that was renamed:
-// "NAME written as OUTPUT." (1252).
-std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written);
-// The same for the rows a run of the plan wrote, skipped rows left out.
+// One line per row that a run of the plan wrote under another name, skipped rows left
+// out: "NAME written as OUTPUT." (1252).
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, const ExtractRunResult& run);
 // At most `most` of the lines, one to a line, then "and N more" for the rest.
 std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t most = 20);

@@ -16,8 +16,7 @@ Status ArchiveSession::Open(const Path& archive, bool salvage) {
     return listed.status;
 }
 
-void ArchiveSession::Clear() {
-    path_.clear();
+void ArchiveSession::ClearRows() {
     identity_.reset();
     rows_.clear();
     declared_ = 0;
@@ -57,7 +56,7 @@ ConversionPlan ArchiveSession::PlanPng(const std::vector<std::size_t>& selected,
 
 ExtractRunResult ArchiveSession::Run(const ExtractPlan& plan, OutputFolder& folder,
                                      const ExtractCallbacks& callbacks) const {
-    return RunPlan(path_, plan, folder, callbacks);
+    return ExtractRun(path_, plan, folder, callbacks);
 }
 
 Status ArchiveSession::View(std::size_t index, const Path& folder,

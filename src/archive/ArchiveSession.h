@@ -27,8 +27,13 @@ public:
     Status Open(const Path& archive, bool salvage = false);
     // The header's count of entries; more than Rows() when the table is cut short.
     std::size_t Declared() const { return declared_; }
-    void Clear();
+    // The archive asked for, listed or not (a listing that failed or was refused); the
+    // rows stay until the next ClearRows or Open.
+    void Ask(const Path& archive) { path_ = archive; }
+    // No rows; the path stays the one last asked for.
+    void ClearRows();
 
+    // The archive listed or last asked for; empty before the first.
     const Path& ArchivePath() const { return path_; }
     // True once the file at the path is another one than was listed (replaced or
     // rewritten): its rows would name bytes of another file. A file gone is not another
@@ -45,7 +50,8 @@ public:
     ConversionPlan PlanPng(const std::vector<std::size_t>& selected, const OutputFolder& folder,
                            bool allPalettes) const;
     // Runs a plan of this archive. Safe to call on a worker thread while nothing changes
-    // the session; the callbacks are called on that thread.
+    // the session (a front end that may ask for another archive meanwhile runs the plan
+    // with ExtractRun and the path of its own); the callbacks are called on that thread.
     ExtractRunResult Run(const ExtractPlan& plan, OutputFolder& folder,
                          const ExtractCallbacks& callbacks = {}) const;
     // The copy of row `index` in `folder`, handed to `launch`.

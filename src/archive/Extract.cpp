@@ -1,6 +1,7 @@
 // Extraction of single entries, extraction runs and the quick view's copy.
 #include "archive/Archive.h"
 #include "archive/EntryData.h"
+#include "archive/Layout.h"
 
 #include <chrono>
 #include <limits>
@@ -43,7 +44,7 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     }
     // The End Position test lets a block end up to 24 bytes past the archive; such an
     // entry is as corrupt as one that starts beyond it, and gets no padded file.
-    if (L > 0 && std::int64_t(D) + 24 + L > archiveLength) {
+    if (L > 0 && std::int64_t(D) + layout::kBlockHeaderSize + L > archiveLength) {
         return Status::Corrupt;
     }
     return Status::Ok;
@@ -57,7 +58,8 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
         reason = file.ErrorText();
         return detail::FailedStart(file);
     }
-    switch (file.CopyFrom(archive.File(), std::int64_t(D) + 24, std::size_t(L))) {
+    switch (
+        file.CopyFrom(archive.File(), std::int64_t(D) + layout::kBlockHeaderSize, std::size_t(L))) {
     case OutputFile::CopyResult::Ok:
         break;
     case OutputFile::CopyResult::ReadShort:
@@ -169,8 +171,8 @@ Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int
                                 : CopyBlock(archive, L, D, OutputFile::Create(output), reason);
 }
 
-ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
-                         const ExtractCallbacks& callbacks) {
+ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
+                            const ExtractCallbacks& callbacks) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     ExtractRunResult result;
@@ -195,44 +197,54 @@ ExtractRunResult RunPlan(const Path& archivePath, const ExtractPlan& plan, Outpu
         return finish(plan.status, plan.failedIndex);
     }
 
-    ArchiveReader archive(archivePath);
-    if (!archive.IsOpen()) {
-        return finish(Status::OpenFailed, 0);
-    }
-    detail::PngQueue pngs(archive, plan);
-    for (std::size_t j = 0; j < plan.rows.size(); ++j) {
-        if (callbacks.cancelled && callbacks.cancelled()) {
-            return finish(Status::Cancelled, j);
+    // Out of memory on the way (or a callback that throws) fails the run at the entry it
+    // was on, with what was written so far, instead of ending the program.
+    std::size_t current = 0;
+    try {
+        ArchiveReader archive(archivePath);
+        if (!archive.IsOpen()) {
+            return finish(Status::OpenFailed, 0);
         }
-        const LGPEntry& row = plan.rows[j];
-        if (callbacks.beforeEntry) {
-            callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+        detail::PngQueue pngs(archive, plan);
+        for (std::size_t j = 0; j < plan.rows.size(); ++j) {
+            current = j;
+            if (callbacks.cancelled && callbacks.cancelled()) {
+                return finish(Status::Cancelled, j);
+            }
+            const LGPEntry& row = plan.rows[j];
+            if (callbacks.beforeEntry) {
+                callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+            }
+            std::string reason;
+            std::int64_t written = 0;
+            Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
+            if (status == Status::Exists) {
+                ++result.existing;
+                continue;
+            }
+            if (status == Status::UnsafeName && j < plan.refused.size() && plan.refused[j]) {
+                status = Status::RefusedName;
+            }
+            if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
+                callbacks.skip(j, status, reason)) {
+                ++result.skipped;
+                continue;
+            }
+            if (status != Status::Ok) {
+                result.failedReason = std::move(reason);
+                return finish(status, j);
+            }
+            ++result.written;
+            result.writtenRows.push_back(j);
+            result.writtenBytes += written;
+            current = j + 1;
+            if (callbacks.afterEntry) {
+                callbacks.afterEntry(j + 1);
+            }
         }
-        std::string reason;
-        std::int64_t written = 0;
-        Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
-        if (status == Status::Exists) {
-            ++result.existing;
-            continue;
-        }
-        if (status == Status::UnsafeName && j < plan.refused.size() && plan.refused[j]) {
-            status = Status::RefusedName;
-        }
-        if (status != Status::Ok && IsEntryFault(status) && callbacks.skip &&
-            callbacks.skip(j, status, reason)) {
-            ++result.skipped;
-            continue;
-        }
-        if (status != Status::Ok) {
-            result.failedReason = std::move(reason);
-            return finish(status, j);
-        }
-        ++result.written;
-        result.writtenRows.push_back(j);
-        result.writtenBytes += written;
-        if (callbacks.afterEntry) {
-            callbacks.afterEntry(j + 1);
-        }
+    } catch (...) {
+        result.failedReason.clear();
+        return finish(Status::WriteFailed, current);
     }
     return finish(Status::Ok, 0);
 }
@@ -241,7 +253,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const std::vector<LGPEntry>
                             const Path& folderPath, const ExtractCallbacks& callbacks) {
     OutputFolder folder(folderPath);
     ExtractPlan plan = PlanExtraction(rows, UsesWindowsRules(folder));
-    return RunPlan(archivePath, plan, folder, callbacks);
+    return ExtractRun(archivePath, plan, folder, callbacks);
 }
 
 bool IsEntryFault(Status s) {
@@ -274,14 +286,6 @@ std::string RunClosingText(const ExtractRunResult& run, double seconds) {
 std::string InterruptedClosingText(std::size_t written, std::size_t count, std::int64_t bytes,
                                    double seconds) {
     return PartialClosingText(written, count, bytes, seconds, "extracted") + " - interrupted";
-}
-
-std::vector<std::string> RenamedLines(const ExtractPlan& plan, std::size_t written) {
-    ExtractRunResult run;
-    for (std::size_t j = 0; j < written && j < plan.rows.size(); ++j) {
-        run.writtenRows.push_back(j);
-    }
-    return RenamedLines(plan, run);
 }
 
 std::vector<std::string> RenamedLines(const ExtractPlan& plan, const ExtractRunResult& run) {

@@ -8,12 +8,19 @@
 namespace tesserine::archive::layout {
 
 constexpr std::int64_t kHeaderSize = 16;
+constexpr std::int64_t kCreatorSize = 12;
+constexpr std::int64_t kCountOffset = 12; // i32 entry count of the header
 constexpr std::int64_t kEntrySize = 27;
 constexpr std::size_t kNameSize = 20;
+constexpr std::int64_t kEntryStartOffset = 20; // i32 D, the data block's offset
 constexpr std::int64_t kEntryFlagOffset = 24;  // the byte at +24 of an entry; 14 as written
 constexpr std::int64_t kEntryGroupOffset = 25; // u16: 0 unique name, else 1-based group
 constexpr std::uint8_t kEntryFlag = 14;
-constexpr std::int64_t kBlockHeaderSize = 24; // 20-byte name and the length L
+// An entry is read when its name, D and flag are in the file; its group field may be cut
+// off (the last entry's is in a file of the shortest form).
+constexpr std::int64_t kEntryReadSize = kEntryGroupOffset;
+constexpr std::int64_t kBlockLengthOffset = 20; // i32 L behind the block's 20-byte name
+constexpr std::int64_t kBlockHeaderSize = 24;   // 20-byte name and the length L
 
 // Lookup table: 30 x 30 slots, each a u16 first table index (1-based, 0 empty) and a u16
 // count of the entries in the slot's run.

@@ -3,6 +3,7 @@
 #include "archive/Layout.h"
 #include "archive/Paths.h"
 #include "archive/Sort.h"
+#include "archive/TableOfContents.h"
 #include "platform/GuardedView.h"
 
 #include <algorithm>
@@ -12,9 +13,6 @@ namespace tesserine::archive {
 namespace {
 
 using namespace layout;
-
-// Name, data offset and the 1-byte field: what the pass needs of each entry.
-constexpr std::int64_t kEntryRead = kEntryGroupOffset;
 
 // The table as read, and per entry what the listing learns of it; rows are made from it
 // once, in the order they are wanted.
@@ -67,7 +65,7 @@ std::size_t ReadLengthsByReads(const ArchiveReader& archive, Table& t) {
         if (t.start[k] < 0) {
             firstFailed = std::min(firstFailed, k);
         } else {
-            fields.push_back({std::int64_t(t.start[k]) + 20, std::uint32_t(k)});
+            fields.push_back({std::int64_t(t.start[k]) + kBlockLengthOffset, std::uint32_t(k)});
         }
     }
     auto byOffset = [](const Field& a, const Field& b) { return a.at < b.at; };
@@ -120,7 +118,7 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
         offsets.clear();
         std::int64_t low = 0, high = 0;
         for (; k < t.count && offsets.size() < kBatch && high - low < kSpan; ++k) {
-            const std::int64_t at = std::int64_t(t.start[k]) + 20;
+            const std::int64_t at = std::int64_t(t.start[k]) + kBlockLengthOffset;
             if (t.start[k] < 0 || at + 4 > archive.Length()) {
                 firstFailed = k;
                 break;
@@ -175,50 +173,34 @@ void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) 
 
 // The table pass and everything the listing reads of it.
 Status ReadTable(const ArchiveReader& archive, Table& t, bool salvage, std::size_t& declared) {
-    unsigned char header[kHeaderSize];
-    if (archive.ReadAt(0, header, sizeof header) != sizeof header) {
+    TableOfContents toc = ReadTableOfContents(archive);
+    if (!toc.headerRead) {
         return Status::ReadFailed;
     }
-    const std::int32_t count = Int32At(header + 12);
-    declared = count > 0 ? static_cast<std::size_t>(count) : 0;
-    if (count <= 0) {
+    declared = toc.count > 0 ? static_cast<std::size_t>(toc.count) : 0;
+    if (!toc.tableRead) {
+        return Status::ReadFailed;
+    }
+    if (toc.count <= 0) {
         return Status::Ok; // an empty archive
     }
-    // The pass needs 16 + 27 x N - 2 bytes; only the entries the file holds are taken, so
-    // a count the file cannot hold costs no more than the file itself.
-    const std::int64_t length = archive.Length();
-    const std::int64_t whole = length < kHeaderSize + kEntryRead
-                                   ? 0
-                                   : (length - kHeaderSize - kEntryRead) / kEntrySize + 1;
-    const std::int64_t readable = std::min<std::int64_t>(count, whole);
-    if (readable > 0) {
-        // The last entry's group field may lie beyond the end of the file; it is 0 then.
-        const std::size_t tableSize = static_cast<std::size_t>(
-            std::min<std::int64_t>(kEntrySize * readable, length - kHeaderSize));
-        t.bytes.resize(tableSize);
-        if (archive.ReadAt(kHeaderSize, t.bytes.data(), tableSize) != tableSize) {
-            t.bytes.clear();
-            return Status::ReadFailed;
-        }
-        t.bytes.resize(static_cast<std::size_t>(kEntrySize * readable)); // zeros past the end
-        t.count = static_cast<std::size_t>(readable);
-        t.start.resize(t.count);
-        t.size.assign(t.count, 0);
-        t.known.assign(t.count, 0);
-        t.group.resize(t.count);
-        for (std::size_t k = 0; k < t.count; ++k) {
-            const unsigned char* entry = t.bytes.data() + kEntrySize * k;
-            t.start[k] = Int32At(entry + kNameSize);
-            t.group[k] = UInt16At(entry + kEntryGroupOffset);
-        }
+    t.count = toc.readable;
+    t.start.resize(t.count);
+    t.size.assign(t.count, 0);
+    t.known.assign(t.count, 0);
+    t.group.resize(t.count);
+    for (std::size_t k = 0; k < t.count; ++k) {
+        t.start[k] = toc.Start(k);
+        t.group[k] = toc.Group(k);
     }
-    if (readable < count) {
+    t.bytes = std::move(toc.bytes);
+    if (t.count < static_cast<std::size_t>(toc.count)) {
         if (salvage) {
             ReadLengths(archive, t, true); // the paths section lay behind the lost part
         }
         return Status::ReadFailed;
     }
-    ReadFolders(archive, t, kHeaderSize + kEntrySize * std::int64_t(count));
+    ReadFolders(archive, t, toc.End());
     if (ReadLengths(archive, t, salvage) < t.count) {
         return Status::ReadFailed;
     }

@@ -2,13 +2,13 @@
 // shows, the folder rule, and how Windows compares names (for collisions in one run).
 #pragma once
 
+#include "archive/LGPEntry.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace tesserine::archive {
-
-struct LGPEntry;
 
 // The Unicode character of a 1252 byte; the five bytes 1252 leaves undefined keep their
 // own value, as Windows maps them.

@@ -1,5 +1,6 @@
 // The verify pass: header, table, lookup table, paths section, data blocks, terminator.
 #include "archive/Layout.h"
+#include "archive/TableOfContents.h"
 #include "archive/VerifyDetail.h"
 
 #include <algorithm>
@@ -91,16 +92,16 @@ public:
 private:
     // Header and table; false when there is nothing more to check.
     bool ReadTable() {
-        const unsigned char* header = window_.At(0, L::kHeaderSize);
-        if (header == nullptr) {
+        const TableOfContents toc = ReadTableOfContents(archive_);
+        if (!toc.headerRead) {
             report_.Archive(Severity::Error, "the file (" + Number(length_) +
                                                  " bytes) is too short for the 16-byte header");
             return false;
         }
-        if (std::memcmp(header, L::kCreator.data(), L::kCreator.size()) != 0) {
+        if (std::memcmp(toc.header.data(), L::kCreator.data(), L::kCreator.size()) != 0) {
             report_.Archive(Severity::Note, kCreatorNote);
         }
-        const std::int32_t count = Int32At(header + 12);
+        const std::int32_t count = toc.count;
         if (count < 0) {
             report_.Archive(Severity::Error, "the entry count " + Number(count) + " is negative");
             return false;
@@ -113,33 +114,20 @@ private:
                                                  " entries: the lookup table and the paths section "
                                                  "index at most 65,535");
         }
-        tableEnd_ = L::kHeaderSize + L::kEntrySize * std::int64_t(count);
-        // An entry is read when its name, D and flag are in the file; its group field may
-        // be cut off (the last entry's is in a file of the shortest form).
-        const std::int64_t room =
-            length_ < L::kHeaderSize + 25 ? 0 : (length_ - L::kHeaderSize - 25) / L::kEntrySize + 1;
-        const std::int64_t readable = std::min<std::int64_t>(count, room);
+        tableEnd_ = toc.End();
+        const std::int64_t readable = static_cast<std::int64_t>(toc.readable);
         if (readable < count) {
             tableCut_ = "the table of " + Number(count) + " entries needs " + Number(tableEnd_) +
                         " bytes but the file holds " + Number(length_);
             report_.Archive(Severity::Error,
                             tableCut_ + ": " + Number(readable) + " entries are checked");
         }
-        items_.resize(static_cast<std::size_t>(readable));
-        for (std::int64_t k = 0; k < readable; ++k) {
-            const std::int64_t at = L::kHeaderSize + L::kEntrySize * k;
-            const unsigned char* entry = window_.At(at, L::kEntrySize);
-            auto& item = items_[static_cast<std::size_t>(k)];
-            if (entry == nullptr) {
-                entry = window_.At(at, 25);
-                if (entry == nullptr) {
-                    break;
-                }
-            } else {
-                item.group = UInt16At(entry + L::kEntryGroupOffset);
-            }
-            item.name = EntryNameOf(entry);
-            item.D = Int32At(entry + L::kNameSize);
+        items_.resize(toc.readable);
+        for (std::size_t k = 0; k < toc.readable; ++k) {
+            auto& item = items_[k];
+            item.group = toc.Group(k);
+            item.name = std::string(toc.Name(k));
+            item.D = toc.Start(k);
         }
         return !items_.empty();
     }
@@ -474,6 +462,10 @@ std::string VerifyCountsText(const VerifyResult& result) {
 
 std::string VerifyClosingText(const VerifyResult& result, std::string_view fileName) {
     return VerifyCountsText(result) + " in " + std::string(fileName);
+}
+
+std::wstring VerifyClosingText(const VerifyResult& result, std::wstring_view fileName) {
+    return WideFromCp1252(VerifyClosingText(result, std::string_view())) + std::wstring(fileName);
 }
 
 } // namespace tesserine::archive

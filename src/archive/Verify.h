@@ -44,5 +44,7 @@ VerifyResult VerifyArchive(const Path& archive);
 std::string VerifyCountsText(const VerifyResult& result);
 // The counts, " in " and FILE.
 std::string VerifyClosingText(const VerifyResult& result, std::string_view fileName);
+// The same for a window, whose file names are wide texts.
+std::wstring VerifyClosingText(const VerifyResult& result, std::wstring_view fileName);
 
 } // namespace tesserine::archive

@@ -16,7 +16,7 @@
 namespace tesserine::cli {
 
 // The arguments as the parser sees them (UTF-8 texts), and the way back from a parsed
-// text to its Argument with the path and the archive text.
+// text to its Argument.
 class ArgumentTexts {
 public:
     explicit ArgumentTexts(const std::vector<Argument>& args);

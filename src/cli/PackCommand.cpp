@@ -6,6 +6,7 @@
 #include "archive/Names.h"
 #include "archive/Pack.h"
 #include "cli/Console.h"
+#include "cli/Messages.h"
 #include "cli/Progress.h"
 #include "platform/Interrupt.h"
 
@@ -130,7 +131,7 @@ int PackCommand(const Argument& folder, const Argument& archivePath, const Argum
 int NamesCommand(const Argument& archivePath) {
     const auto listed = archive::ListArchive(archivePath.path);
     if (listed.status != archive::Status::Ok) {
-        Fail(ShowPath(archivePath.path) + ": " + archive::StatusLine(listed.status));
+        Fail(ArchiveFailure(archivePath.path, listed.status));
         return kExitFailed;
     }
     Output out;

@@ -8,12 +8,28 @@
 #include <malloc.h>
 #endif
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
+namespace {
+
+// The arguments behind the program's name, in the system's own form of a path.
+template <typename Char> int RunTool(int argc, Char** argv) {
     std::vector<tesserine::cli::Argument> args;
     for (int i = 1; i < argc; ++i) {
         args.push_back({std::filesystem::path(argv[i])});
     }
+    try {
+        return tesserine::cli::Run(args);
+    } catch (const std::exception& e) {
+        tesserine::cli::Fail(e.what());
+        return tesserine::cli::kExitFailed;
+    }
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    return RunTool(argc, argv);
+}
 #else
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
@@ -23,15 +39,6 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
 #endif
-    std::vector<tesserine::cli::Argument> args;
-    for (int i = 1; i < argc; ++i) {
-        args.push_back({std::filesystem::path(argv[i])});
-    }
-#endif
-    try {
-        return tesserine::cli::Run(args);
-    } catch (const std::exception& e) {
-        tesserine::cli::Fail(e.what());
-        return tesserine::cli::kExitFailed;
-    }
+    return RunTool(argc, argv);
 }
+#endif

@@ -195,18 +195,11 @@ private:
 // one write. Returns false when the file cannot be created or written.
 bool WriteWholeFile(const std::filesystem::path& path, const void* data, std::size_t size);
 
-// 8-bit texts in the system's ANSI code page to paths and back; the bytes unchanged on
-// POSIX systems.
-std::filesystem::path PathFromAnsi(std::string_view text);
-std::string AnsiFromPath(const std::filesystem::path& path);
-
 // The system's text for an error number (errno on POSIX, GetLastError's on Windows): one
 // line of UTF-8 without the closing full stop, as messages append it ("... : Access is denied").
 std::string SystemErrorText(int error);
 
 #ifdef _WIN32
-std::wstring WideFromAnsi(std::string_view text);
-std::string AnsiFromWide(std::wstring_view text);
 // The same text as the system writes it, full stop included, for message boxes.
 std::wstring SystemErrorWide(unsigned long error);
 #endif

@@ -142,12 +142,4 @@ std::string SystemErrorText(int error) {
     return std::generic_category().message(error);
 }
 
-std::filesystem::path PathFromAnsi(std::string_view text) {
-    return std::filesystem::path(std::string(text));
-}
-
-std::string AnsiFromPath(const std::filesystem::path& path) {
-    return path.native();
-}
-
 } // namespace tesserine

@@ -146,34 +146,6 @@ void MappedView::Reset() {
     valid_ = false;
 }
 
-std::wstring WideFromAnsi(std::string_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int n =
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) {
-        ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                              n);
-    }
-    return wide;
-}
-
-std::string AnsiFromWide(std::wstring_view text) {
-    if (text.empty()) {
-        return {};
-    }
-    int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                  nullptr, nullptr);
-    std::string ansi(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) {
-        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), n,
-                              nullptr, nullptr);
-    }
-    return ansi;
-}
-
 std::wstring SystemErrorWide(unsigned long error) {
     wchar_t* text = nullptr;
     const DWORD n = ::FormatMessageW(
@@ -195,14 +167,6 @@ std::string SystemErrorText(int error) {
     }
     const std::u8string utf8 = std::filesystem::path(wide).u8string();
     return std::string(utf8.begin(), utf8.end());
-}
-
-std::filesystem::path PathFromAnsi(std::string_view text) {
-    return std::filesystem::path(WideFromAnsi(text));
-}
-
-std::string AnsiFromPath(const std::filesystem::path& path) {
-    return AnsiFromWide(path.native());
 }
 
 } // namespace tesserine

@@ -2,6 +2,7 @@
 // held open and checked by its final path; a file is read only while its folder still lies
 // where the walk found it.
 #include "platform/CheckedFolders.h"
+#include "platform/Handles.h"
 #include "platform/InputFolder.h"
 #include "platform/OutputFileNames.h"
 
@@ -69,9 +70,10 @@ InputFolder::WalkStatus InputFolder::Walk(std::vector<File>& files, std::size_t 
         pending.pop_back();
         const std::wstring path = state_->held[here.folder]->path;
         WIN32_FIND_DATAW found;
-        HANDLE find = ::FindFirstFileExW((path + L"*").c_str(), FindExInfoBasic, &found,
-                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-        if (find == INVALID_HANDLE_VALUE) {
+        const UniqueFind find(::FindFirstFileExW((path + L"*").c_str(), FindExInfoBasic, &found,
+                                                 FindExSearchNameMatch, nullptr,
+                                                 FIND_FIRST_EX_LARGE_FETCH));
+        if (!find) {
             failed = here.at;
             return WalkStatus::Unreadable;
         }
@@ -120,8 +122,7 @@ InputFolder::WalkStatus InputFolder::Walk(std::vector<File>& files, std::size_t 
             file.size = static_cast<std::int64_t>(
                 (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
             files.push_back(std::move(file));
-        } while (::FindNextFileW(find, &found));
-        ::FindClose(find);
+        } while (::FindNextFileW(find.get(), &found));
         if (status != WalkStatus::Ok) {
             return status;
         }

@@ -4,6 +4,7 @@
 // is checked against its folder's when it is made, before and after the rename, so that a
 // folder swapped for a link during the run stops the run instead of redirecting a file.
 #include "platform/CheckedFolders.h"
+#include "platform/Handles.h"
 #include "platform/OutputFileNames.h"
 #include "platform/WineFolder.h"
 
@@ -53,12 +54,11 @@ bool IsShortNameOfAnother(const std::wstring& full) {
         return false;
     }
     WIN32_FIND_DATAW found;
-    HANDLE find = ::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) {
+    const UniqueFind find(::FindFirstFileExW(full.c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0));
+    if (!find) {
         return false;
     }
-    ::FindClose(find);
     return ::CompareStringOrdinal(found.cFileName, -1, name.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Prompts.h"
+#include "platform/SystemFunction.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -53,9 +54,8 @@ ShellResult BasicPrompts::ShellOpen(HWND owner, const std::wstring& target) {
 }
 
 bool BasicPrompts::OpenWith(HWND owner, const std::wstring& file) {
-    using OpenWithFn = HRESULT(WINAPI*)(HWND, const OPENASINFO*);
-    auto dialog = reinterpret_cast<OpenWithFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"shell32.dll"), "SHOpenWithDialog")));
+    const auto dialog = SystemFunction<HRESULT(WINAPI*)(HWND, const OPENASINFO*)>(
+        L"shell32.dll", "SHOpenWithDialog");
     if (dialog) {
         OPENASINFO info{};
         info.pcszFile = file.c_str();

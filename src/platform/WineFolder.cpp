@@ -1,5 +1,7 @@
 #include "platform/WineFolder.h"
+#include "platform/Handles.h"
 #include "platform/OutputFileNames.h"
+#include "platform/SystemFunction.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -21,15 +23,9 @@ struct Ntdll {
 const Ntdll& NtdllCalls() {
     static const Ntdll calls = [] {
         Ntdll c;
-        HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        if (ntdll != nullptr) {
-            c.version = reinterpret_cast<Ntdll::Version>(
-                reinterpret_cast<void*>(::GetProcAddress(ntdll, "wine_get_version")));
-            c.isDevice = reinterpret_cast<Ntdll::IsDevice>(
-                reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlIsDosDeviceName_U")));
-            c.upcase = reinterpret_cast<Ntdll::Upcase>(
-                reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlUpcaseUnicodeChar")));
-        }
+        c.version = SystemFunction<Ntdll::Version>(L"ntdll.dll", "wine_get_version");
+        c.isDevice = SystemFunction<Ntdll::IsDevice>(L"ntdll.dll", "RtlIsDosDeviceName_U");
+        c.upcase = SystemFunction<Ntdll::Upcase>(L"ntdll.dll", "RtlUpcaseUnicodeChar");
         return c;
     }();
     return calls;
@@ -69,9 +65,8 @@ bool RunsUnderWine() {
 }
 
 std::wstring WineFolder::HostForm(const std::wstring& fullPath) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    static const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    static const auto unixName =
+        SystemFunction<char*(CDECL*)(LPCWSTR)>(L"kernel32.dll", "wine_get_unix_file_name");
     char* host = unixName != nullptr ? unixName(fullPath.c_str()) : nullptr;
     if (host == nullptr) {
         return {};
@@ -119,19 +114,18 @@ std::size_t WineFolder::Listing(const std::wstring& folder, bool empty) {
     }
     Names& names = folders_.emplace_back();
     WIN32_FIND_DATAW found;
-    HANDLE find =
-        empty ? INVALID_HANDLE_VALUE
-              : ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find != INVALID_HANDLE_VALUE) {
+    const UniqueFind find(empty ? INVALID_HANDLE_VALUE
+                                : ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic,
+                                                     &found, FindExSearchNameMatch, nullptr,
+                                                     FIND_FIRST_EX_LARGE_FETCH));
+    if (find) {
         do {
             if (std::wcscmp(found.cFileName, L".") != 0 &&
                 std::wcscmp(found.cFileName, L"..") != 0) {
                 names.emplace(Folded(found.cFileName),
                               Entry{found.cFileName, found.dwFileAttributes});
             }
-        } while (::FindNextFileW(find, &found));
-        ::FindClose(find);
+        } while (::FindNextFileW(find.get(), &found));
     }
     return at->second;
 }

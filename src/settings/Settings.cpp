@@ -4,8 +4,6 @@
 #include "settings/ProgramPath.h"
 #include "settings/modRegistry.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -29,6 +27,10 @@ const SettingDefinition* FindSetting(std::wstring_view name) {
 
 std::wstring ReadSetting(const wchar_t* name) {
     return ReadRegistryValue(SettingsKey, name);
+}
+
+std::optional<std::wstring> ReadStoredSetting(const wchar_t* name) {
+    return ReadStoredValue(SettingsKey, name);
 }
 
 void WriteSetting(const wchar_t* name, const std::wstring& text) {
@@ -148,7 +150,7 @@ std::wstring NumberText(double value) {
 
 std::wstring JoinRecent(const std::vector<std::wstring>& paths) {
     std::wstring text;
-    for (std::size_t i = 0; i < paths.size() && i < 8; ++i) {
+    for (std::size_t i = 0; i < paths.size() && i < kMaxRecent; ++i) {
         if (i > 0) {
             text += L'|';
         }
@@ -163,7 +165,7 @@ std::vector<std::wstring> SplitRecent(const std::wstring& text) {
     for (;;) {
         const std::size_t bar = text.find(L'|', from);
         std::wstring piece = text.substr(from, bar == std::wstring::npos ? bar : bar - from);
-        if (!piece.empty() && piece != L"Error") {
+        if (!piece.empty() && !IsFailedRead(piece)) {
             paths.push_back(std::move(piece));
         }
         if (bar == std::wstring::npos) {
@@ -180,22 +182,26 @@ bool IsOneOf(const std::wstring& text, std::wstring_view accepted) {
 }
 
 // The text a rule writes, or nothing when the value read may stay.
-std::optional<std::wstring> RepairOf(const SettingDefinition& setting, const std::wstring& read,
-                                     ScreenSize screen, const std::wstring& programFolder,
-                                     const std::function<std::wstring()>& readAppPath) {
+std::optional<std::wstring> RepairOf(const SettingDefinition& setting,
+                                     const std::optional<std::wstring>& stored, ScreenSize screen,
+                                     const std::wstring& programFolder,
+                                     const AppPathReader& readAppPath) {
+    // A missing value reads as the empty text: no number, none of the accepted texts.
+    const std::wstring read = stored.value_or(std::wstring());
     switch (setting.repair) {
     case Repair::ProgramFolder:
-        if (read != L"Error") {
+        if (stored) {
             return std::nullopt;
         }
         return WithBackslash(programFolder);
     case Repair::GameDataFolder: {
-        if (read != L"Error") {
+        if (stored) {
             return std::nullopt;
         }
-        const std::wstring appPath = readAppPath ? readAppPath() : L"Error";
+        const std::optional<std::wstring> appPath =
+            readAppPath ? readAppPath() : std::optional<std::wstring>();
         // Without the game's folder the open dialog starts in the program's own.
-        return appPath == L"Error" ? WithBackslash(programFolder) : appPath + L"data";
+        return appPath ? *appPath + L"data" : WithBackslash(programFolder);
     }
     case Repair::CentreWhenBelow: {
         if (LeadingNumber(read) >= setting.least) {
@@ -225,7 +231,7 @@ std::optional<std::wstring> RepairOf(const SettingDefinition& setting, const std
 
 std::vector<SettingWrite> DecideRepairs(const StartupTexts& texts, ScreenSize screen,
                                         const std::wstring& programFolder,
-                                        const std::function<std::wstring()>& readAppPath) {
+                                        const AppPathReader& readAppPath) {
     std::vector<SettingWrite> writes;
     for (std::size_t i = 0; i < kStartupCount; ++i) {
         auto text = RepairOf(kSettings[i], texts[i], screen, programFolder, readAppPath);
@@ -239,43 +245,25 @@ std::vector<SettingWrite> DecideRepairs(const StartupTexts& texts, ScreenSize sc
 StartupTexts ReadStartupSettings() {
     StartupTexts texts;
     for (std::size_t i = 0; i < kStartupCount; ++i) {
-        texts[i] = ReadSetting(kSettings[i].name);
+        texts[i] = ReadStoredSetting(kSettings[i].name);
     }
     return texts;
 }
 
-ScreenSize PrimaryScreenSize() {
-    int dpiX = 96;
-    int dpiY = 96;
-    if (HDC screen = GetDC(nullptr)) {
-        dpiX = GetDeviceCaps(screen, LOGPIXELSX);
-        dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    if (dpiX <= 0 || dpiY <= 0) {
-        dpiX = dpiY = 96;
-    }
-    const long long width = GetSystemMetrics(SM_CXSCREEN);
-    const long long height = GetSystemMetrics(SM_CYSCREEN);
-    return {static_cast<double>(width * 1440 / dpiX), static_cast<double>(height * 1440 / dpiY)};
-}
-
-std::wstring ReadGameAppPath() {
+std::optional<std::wstring> ReadGameAppPath() {
     // The game is a 32-bit program: on 64-bit Windows its key lives in the 32-bit view.
-    std::wstring appPath = ReadRegistryValue(GameKey, GameAppPathValue, RegistryView::Bits32);
-    if (appPath == L"Error") {
-        appPath = ReadRegistryValue(GameKey, GameAppPathValue, RegistryView::Native);
+    if (auto appPath = ReadStoredValue(GameKey, GameAppPathValue, RegistryView::Bits32)) {
+        return appPath;
     }
-    return appPath;
+    return ReadStoredValue(GameKey, GameAppPathValue, RegistryView::Native);
 }
 
-void PrepareSettings() {
+void PrepareSettings(ScreenSize screen) {
     CreateRegistryKey(SettingsKey);
     const StartupTexts texts = ReadStartupSettings();
     const std::wstring executable = ExecutablePath();
-    ApplyAssociationAtStartup(texts[0], executable);
-    const auto writes =
-        DecideRepairs(texts, PrimaryScreenSize(), FolderOf(executable), ReadGameAppPath);
+    ApplyAssociationAtStartup(texts[0].value_or(std::wstring()), executable);
+    const auto writes = DecideRepairs(texts, screen, FolderOf(executable), ReadGameAppPath);
     for (const auto& write : writes) {
         WriteSetting(write.name.c_str(), write.text);
     }

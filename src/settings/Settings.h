@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,8 +105,10 @@ inline constexpr std::size_t kStartupCount = 12;
 // The definition of that value, or nullptr.
 const SettingDefinition* FindSetting(std::wstring_view name);
 
-// Values under SettingsKey; a read that fails gives "Error".
+// Values under SettingsKey; a read that fails gives the registry layer's failure text.
 std::wstring ReadSetting(const wchar_t* name);
+// The same without it: nothing when the value is missing, unreadable or holds that text.
+std::optional<std::wstring> ReadStoredSetting(const wchar_t* name);
 void WriteSetting(const wchar_t* name, const std::wstring& text);
 
 // The leading decimal number of a text ("." as the decimal point); 0 when the text does
@@ -116,13 +119,17 @@ double LeadingNumber(const std::wstring& text);
 // digits, "." as the decimal point, no zero before it (".5", "-.5").
 std::wstring NumberText(double value);
 
-// The first eight paths joined by "|"; "|" when that gives the empty text.
+// How many recent archives the address bar keeps and the settings store.
+inline constexpr std::size_t kMaxRecent = 8;
+
+// The first kMaxRecent paths joined by "|"; "|" when that gives the empty text.
 std::wstring JoinRecent(const std::vector<std::wstring>& paths);
-// The pieces between the "|", without the empty ones and "Error".
+// The pieces between the "|", without the empty ones and those that read as a failure.
 std::vector<std::wstring> SplitRecent(const std::wstring& text);
 
-// The first kStartupCount values as read at one start, in table order.
-using StartupTexts = std::array<std::wstring, kStartupCount>;
+// The first kStartupCount values as read at one start, in table order; nothing for a
+// missing one.
+using StartupTexts = std::array<std::optional<std::wstring>, kStartupCount>;
 
 struct ScreenSize {
     double width = 0; // twips
@@ -135,23 +142,24 @@ struct SettingWrite {
     bool operator==(const SettingWrite&) const = default;
 };
 
+// The game's "AppPath" when asked; nothing when it is missing.
+using AppPathReader = std::function<std::optional<std::wstring>()>;
+
 // The repairs for the texts read at start, in table order. `programFolder` is the
-// program's folder; `readAppPath` gives the game's "AppPath" text ("Error" when missing)
-// and is asked only when "OpenDir" is missing. Without either, "OpenDir" becomes the
-// program's folder with a backslash.
+// program's folder; `readAppPath` is asked only when "OpenDir" is missing. Without either,
+// "OpenDir" becomes the program's folder with a backslash.
 std::vector<SettingWrite> DecideRepairs(const StartupTexts& texts, ScreenSize screen,
                                         const std::wstring& programFolder,
-                                        const std::function<std::wstring()>& readAppPath);
+                                        const AppPathReader& readAppPath);
 
 // The first kStartupCount values, each read once, in table order.
 StartupTexts ReadStartupSettings();
-// The primary screen in twips at the screen's real dots per inch.
-ScreenSize PrimaryScreenSize();
 // The game's "AppPath": its 32-bit registry view first, then the native one.
-std::wstring ReadGameAppPath();
+std::optional<std::wstring> ReadGameAppPath();
 
 // The start-up's settings steps: creates SettingsKey, reads the startup values once,
-// applies or removes the association by "Associate", then writes the repairs.
-void PrepareSettings();
+// applies or removes the association by "Associate", then writes the repairs. `screen` is
+// the primary screen in twips, for the centred place.
+void PrepareSettings(ScreenSize screen);
 
 } // namespace tesserine::settings

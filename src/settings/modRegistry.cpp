@@ -1,5 +1,6 @@
 #include "settings/modRegistry.h"
 
+#include "platform/Handles.h"
 #include "platform/Prompts.h"
 
 #include <array>
@@ -8,39 +9,23 @@
 namespace tesserine::settings {
 namespace {
 
-// One open key, closed when it goes out of scope.
-class OpenKey {
-public:
-    OpenKey() = default;
-    OpenKey(const OpenKey&) = delete;
-    OpenKey& operator=(const OpenKey&) = delete;
-    ~OpenKey() {
-        if (key_) {
-            RegCloseKey(key_);
-        }
+// A key opened for one operation, closed when it goes out of scope; none on failure.
+UniqueKey OpenKey(HKEY root, const std::wstring& subkey, REGSAM access) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, access, &key) != ERROR_SUCCESS) {
+        return UniqueKey();
     }
-    bool Open(HKEY root, const std::wstring& subkey, REGSAM access) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(root, subkey.c_str(), 0, access, &key) != ERROR_SUCCESS) {
-            return false;
-        }
-        key_ = key;
-        return true;
-    }
-    bool Create(HKEY root, const std::wstring& subkey) {
-        HKEY key = nullptr;
-        if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                            MAXIMUM_ALLOWED, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-            return false;
-        }
-        key_ = key;
-        return true;
-    }
-    HKEY get() const { return key_; }
+    return UniqueKey(key);
+}
 
-private:
-    HKEY key_ = nullptr;
-};
+UniqueKey CreateKey(HKEY root, const std::wstring& subkey) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, MAXIMUM_ALLOWED,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS) {
+        return UniqueKey();
+    }
+    return UniqueKey(key);
+}
 
 struct RootName {
     std::wstring_view name;
@@ -107,25 +92,37 @@ std::wstring ReadRegistryValue(const std::wstring& path, const std::wstring& val
         return {};
     }
     const REGSAM access = KEY_READ | (view == RegistryView::Bits32 ? KEY_WOW64_32KEY : 0);
-    OpenKey key;
-    if (!key.Open(where.root, where.subkey, access)) {
-        return L"Error";
+    const UniqueKey key = OpenKey(where.root, where.subkey, access);
+    if (!key) {
+        return std::wstring(kFailedRead);
     }
     std::array<wchar_t, kReadLimit> buffer;
     DWORD bytes = static_cast<DWORD>(sizeof(buffer));
     if (RegQueryValueExW(key.get(), valueName.c_str(), nullptr, nullptr,
                          reinterpret_cast<BYTE*>(buffer.data()), &bytes) != ERROR_SUCCESS) {
-        return L"Error";
+        return std::wstring(kFailedRead);
     }
     // Whatever the value's type, its bytes are taken as text; a trailing odd byte is no
     // character.
     return TextOfData(buffer.data(), bytes / sizeof(wchar_t));
 }
 
+bool IsFailedRead(std::wstring_view text) {
+    return text == kFailedRead;
+}
+
+std::optional<std::wstring> ReadStoredValue(const std::wstring& path, const std::wstring& valueName,
+                                            RegistryView view) {
+    std::wstring text = ReadRegistryValue(path, valueName, view);
+    if (IsFailedRead(text)) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 bool RegistryKeyExists(const std::wstring& path) {
     const RegistryPath where = SplitRegistryPath(path);
-    OpenKey key;
-    return where.root && key.Open(where.root, where.subkey, KEY_READ);
+    return where.root && OpenKey(where.root, where.subkey, KEY_READ);
 }
 
 void WriteRegistryValue(const std::wstring& path, const std::wstring& valueName,
@@ -134,8 +131,8 @@ void WriteRegistryValue(const std::wstring& path, const std::wstring& valueName,
     if (!where.root) {
         return;
     }
-    OpenKey key;
-    if (!key.Open(where.root, where.subkey, KEY_WRITE)) {
+    const UniqueKey key = OpenKey(where.root, where.subkey, KEY_WRITE);
+    if (!key) {
         return;
     }
     const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
@@ -148,22 +145,23 @@ void CreateRegistryKey(const std::wstring& path) {
     if (!where.root) {
         return;
     }
-    OpenKey key;
-    key.Create(where.root, where.subkey);
+    CreateKey(where.root, where.subkey);
 }
 
 void DeleteRegistryValue(const std::wstring& path, const std::wstring& valueName) {
     const RegistryPath where = SplitRegistryPath(path);
-    OpenKey key;
-    if (where.root && key.Open(where.root, where.subkey, KEY_SET_VALUE)) {
+    if (!where.root) {
+        return;
+    }
+    if (const UniqueKey key = OpenKey(where.root, where.subkey, KEY_SET_VALUE)) {
         RegDeleteValueW(key.get(), valueName.c_str());
     }
 }
 
 bool RegistryKeyEmpty(const std::wstring& path) {
     const RegistryPath where = SplitRegistryPath(path);
-    OpenKey key;
-    if (!where.root || !key.Open(where.root, where.subkey, KEY_READ)) {
+    const UniqueKey key = where.root ? OpenKey(where.root, where.subkey, KEY_READ) : UniqueKey();
+    if (!key) {
         return false;
     }
     DWORD subkeys = 0;

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tesserine::settings {
 
@@ -31,6 +33,16 @@ HKEY RootKeyFromName(const std::wstring& name);
 // reads the key's default value.
 std::wstring ReadRegistryValue(const std::wstring& path, const std::wstring& valueName,
                                RegistryView view = RegistryView::Native);
+
+// The text a failed read gives. A stored value of exactly this text cannot be told from a
+// failure: everywhere above this layer both count as missing.
+inline constexpr std::wstring_view kFailedRead = L"Error";
+bool IsFailedRead(std::wstring_view text);
+
+// ReadRegistryValue without its failure text: nothing when the read failed or the value
+// holds that text.
+std::optional<std::wstring> ReadStoredValue(const std::wstring& path, const std::wstring& valueName,
+                                            RegistryView view = RegistryView::Native);
 
 // True when the key can be opened for reading, whether or not it holds any value.
 bool RegistryKeyExists(const std::wstring& path);

@@ -1,5 +1,5 @@
-// Move-only owners of the window layer's handles: each frees its handle once, with the
-// function its kind needs.
+// Owners of the window layer's own handles (image lists, shortcut tables, COM pointers),
+// beside the platform's owners of the system's handles.
 #pragma once
 
 #include <windows.h>
@@ -7,45 +7,14 @@
 #include <commctrl.h>
 #include <unknwn.h>
 
+#include "platform/Handles.h"
+
 #include <utility>
 
 namespace tesserine::ui {
 
-template <typename Handle, auto Free> class Unique {
-public:
-    Unique() = default;
-    explicit Unique(Handle handle) : handle_(handle) {}
-    Unique(Unique&& other) noexcept : handle_(std::exchange(other.handle_, Handle{})) {}
-    Unique& operator=(Unique&& other) noexcept {
-        if (this != &other) {
-            reset(std::exchange(other.handle_, Handle{}));
-        }
-        return *this;
-    }
-    Unique(const Unique&) = delete;
-    Unique& operator=(const Unique&) = delete;
-    ~Unique() { reset(); }
-
-    Handle get() const { return handle_; }
-    explicit operator bool() const { return handle_ != Handle{}; }
-    // Hands the handle to whoever frees it from now on.
-    Handle release() { return std::exchange(handle_, Handle{}); }
-    void reset(Handle handle = Handle{}) {
-        if (handle_ != Handle{}) {
-            Free(handle_);
-        }
-        handle_ = handle;
-    }
-
-private:
-    Handle handle_{};
-};
-
 using UniqueImageList = Unique<HIMAGELIST, &ImageList_Destroy>;
 using UniqueAccelerators = Unique<HACCEL, &DestroyAcceleratorTable>;
-using UniqueMenu = Unique<HMENU, &DestroyMenu>;
-using UniqueIcon = Unique<HICON, &DestroyIcon>;
-using UniqueGlobal = Unique<HGLOBAL, &GlobalFree>;
 
 // A COM interface pointer, released once.
 template <typename Interface> class ComPtr {

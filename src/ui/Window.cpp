@@ -61,6 +61,9 @@ LRESULT CALLBACK Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
 
 LRESULT Window::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
+    if (background_.OnMessage(message, wParam)) {
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
         if (OnCreate(result)) {

@@ -1,8 +1,10 @@
 // The small window base of the program: the object lives in GWLP_USERDATA from
-// WM_NCCREATE on, and messages reach virtual handlers.
+// WM_NCCREATE on, messages reach virtual handlers, and a background run reports back.
 #pragma once
 
 #include <windows.h>
+
+#include "ui/BackgroundRun.h"
 
 namespace tesserine::ui {
 
@@ -23,6 +25,10 @@ public:
                 int y, int width, int height, HWND parent, HMENU menu);
 
 protected:
+    // The window's work off its thread; its timer and end messages never reach the handlers.
+    BackgroundRun& Background() { return background_; }
+    const BackgroundRun& Background() const { return background_; }
+
     // Returns true when handled; `result` is then the message's answer.
     virtual bool OnCreate(LRESULT& result) {
         (void)result;
@@ -52,6 +58,7 @@ private:
     LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND hwnd_ = nullptr;
+    BackgroundRun background_;
 };
 
 } // namespace tesserine::ui

@@ -1,5 +1,6 @@
 #include "ui/WindowHelpers.h"
 
+#include "platform/SystemFunction.h"
 #include "ui/Handles.h"
 
 #include <commctrl.h>
@@ -27,6 +28,24 @@ std::wstring StatusBarText(HWND statusBar, int part) {
     return std::wstring(buffer.data());
 }
 
+void SetPanelText(HWND statusBar, int part, const std::wstring& text) {
+    SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(part),
+                 reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ForEachSelectedRow(HWND list, const std::function<void(int row)>& visit) {
+    for (int i = ListView_GetNextItem(list, -1, LVNI_SELECTED); i >= 0;
+         i = ListView_GetNextItem(list, i, LVNI_SELECTED)) {
+        visit(i);
+    }
+}
+
+std::vector<std::size_t> SelectedRows(HWND list) {
+    std::vector<std::size_t> rows;
+    ForEachSelectedRow(list, [&rows](int row) { rows.push_back(static_cast<std::size_t>(row)); });
+    return rows;
+}
+
 std::wstring ComboExItemText(HWND box, int index) {
     // The box tells no length: the buffer grows until the text fits with room to spare.
     for (std::size_t capacity = 512; capacity <= 65536; capacity *= 4) {
@@ -48,20 +67,25 @@ std::wstring ComboExItemText(HWND box, int index) {
 }
 
 int WindowDpi(HWND window) {
-    using DpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto forWindow = reinterpret_cast<DpiForWindowFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static const auto forWindow =
+        SystemFunction<UINT(WINAPI*)(HWND)>(L"user32.dll", "GetDpiForWindow");
     if (forWindow && window) {
         if (UINT dpi = forWindow(window)) {
             return static_cast<int>(dpi);
         }
     }
     int dpi = 0;
-    if (HDC screen = GetDC(nullptr)) {
-        dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
+    if (ScopedGetDC screen(nullptr); screen) {
+        dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
     }
     return dpi > 0 ? dpi : 96;
+}
+
+settings::ScreenSize PrimaryScreenSize() {
+    const long long dpi = WindowDpi(nullptr);
+    const long long width = GetSystemMetrics(SM_CXSCREEN);
+    const long long height = GetSystemMetrics(SM_CYSCREEN);
+    return {static_cast<double>(width * 1440 / dpi), static_cast<double>(height * 1440 / dpi)};
 }
 
 HWND CreateChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style,

@@ -1,5 +1,6 @@
 add_library(tesserine_uibase STATIC
     ${CMAKE_CURRENT_SOURCE_DIR}/Window.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/BackgroundRun.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/WindowHelpers.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/VersionInfo.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/modComDlg.cpp

@@ -1,6 +1,7 @@
 #include "ui/frmAbout.h"
 #include "ui/WindowHelpers.h"
 
+#include "platform/Handles.h"
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
 #include "settings/modRegistry.h"
@@ -65,25 +66,7 @@ const std::array<Placement, 8> kLayout = {{
      Spot::MailLink},
 }};
 
-class Font {
-public:
-    Font() = default;
-    explicit Font(HFONT font) : font_(font) {}
-    Font(Font&& other) noexcept : font_(other.font_) { other.font_ = nullptr; }
-    Font& operator=(Font&& other) noexcept {
-        std::swap(font_, other.font_);
-        return *this;
-    }
-    ~Font() {
-        if (font_) {
-            DeleteObject(font_);
-        }
-    }
-    HFONT get() const { return font_; }
-
-private:
-    HFONT font_ = nullptr;
-};
+using Font = UniqueFont;
 
 // Point sizes in hundredths, as the fonts are given.
 Font MakeFont(const wchar_t* face, int hundredthPoints, int dpi, bool bold, bool underline) {
@@ -263,14 +246,12 @@ void AboutBox::PlaceControls() {
         int width = Scale(place.width, dpi_);
         int height = Scale(place.height, dpi_);
         if (place.sizedToText && GetWindowTextLengthW(control) > 0) {
-            HDC dc = GetDC(control);
-            HGDIOBJ old =
-                SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+            ScopedGetDC dc(control);
+            ScopedSelectObject font(
+                dc.get(), reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
             std::wstring text = ControlText(place.id);
             SIZE extent{};
-            GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &extent);
-            SelectObject(dc, old);
-            ReleaseDC(control, dc);
+            GetTextExtentPoint32W(dc.get(), text.c_str(), int(text.size()), &extent);
             width = extent.cx;
             height = extent.cy;
         }
@@ -379,13 +360,11 @@ void AboutBox::DrawLogo(const DRAWITEMSTRUCT& item) const {
     }
     BITMAP info{};
     GetObjectW(logo_, sizeof info, &info);
-    HDC source = CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = SelectObject(source, logo_);
+    UniqueMemoryDC source(CreateCompatibleDC(item.hDC));
+    ScopedSelectObject picture(source.get(), logo_);
     SetStretchBltMode(item.hDC, HALFTONE);
-    StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0,
+    StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source.get(), 0, 0,
                info.bmWidth, info.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
 }
 
 // An empty dialog template; the controls are placed in pixels when it loads.

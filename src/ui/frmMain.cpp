@@ -21,10 +21,8 @@ FrmMain::FrmMain(FrmMainOptions options) : options_(std::move(options)) {
 
 FrmMain::~FrmMain() {
     // A run still going when the window goes is stopped, never left writing.
-    StopExtraction();
-    while (run_) {
-        FinishExtraction();
-    }
+    Background().Stop();
+    Background().Finish();
     if (Handle()) {
         DestroyWindow(Handle());
     }
@@ -65,7 +63,7 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     const bool esc =
         msg.wParam == VK_ESCAPE &&
         (msg.message == WM_KEYDOWN || (msg.message == WM_SYSKEYDOWN && !(msg.lParam & (1 << 29))));
-    if (extracting_ && esc && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
+    if (ExtractRunning() && esc && (msg.hwnd == Handle() || IsChild(Handle(), msg.hwnd))) {
         StopExtraction();
         return true;
     }
@@ -357,41 +355,6 @@ void FrmMain::ShowStatusBar(bool shown) {
     ShowWindow(statusBar_, shown ? SW_SHOWNA : SW_HIDE);
 }
 
-void FrmMain::UpdateCommandStates() {
-    if (!menuBar_) {
-        return;
-    }
-    UINT archive = archiveCommandsEnabled_ ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(menuBar_, IDM_EXTRACT, MF_BYCOMMAND | archive);
-    EnableMenuItem(menuBar_, IDM_VIEW, MF_BYCOMMAND | archive);
-    EnableMenuItem(menuBar_, IDM_TOPICS, MF_BYCOMMAND | MF_GRAYED);
-    EnableMenuItem(menuBar_, IDM_VERIFY,
-                   MF_BYCOMMAND |
-                       (archiveCommandsEnabled_ && !extracting_ ? MF_ENABLED : MF_GRAYED));
-    auto check = [this](UINT id, bool on) {
-        CheckMenuItem(menuBar_, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    };
-    for (int mode = 0; mode < 4; ++mode) {
-        check(kViewEntries[mode], mode == viewMode_);
-    }
-    check(IDM_STANDARD, BandShown(0));
-    check(IDM_ADDRESS, BandShown(1));
-    check(IDM_STATUSBAR, StatusBarShown());
-    check(IDM_ASSOCIATE, associateChecked_);
-
-    // Positions 3 and 4 of the toolbar, whatever buttons stand there; an extraction run
-    // keeps position 3 disabled.
-    for (int position : {2, 3}) {
-        TBBUTTON b{};
-        if (!SendMessageW(toolbar_, TB_GETBUTTON, position, reinterpret_cast<LPARAM>(&b)) ||
-            (b.fsStyle & BTNS_SEP)) {
-            continue;
-        }
-        bool enabled = archiveCommandsEnabled_ && !(position == 2 && extracting_);
-        SendMessageW(toolbar_, TB_ENABLEBUTTON, b.idCommand, MAKELPARAM(enabled, 0));
-    }
-}
-
 bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
     if (control == toolbar_ && control) {
         return DispatchToolbarButton(id);
@@ -446,7 +409,7 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
     switch (message) {
     case WM_CLOSE:
         // A run in progress stops before its next entry; the window closes when it has.
-        if (extracting_) {
+        if (ExtractRunning()) {
             closePending_ = true;
             StopExtraction();
             result = 0;
@@ -497,7 +460,7 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         return true;
     }
     default:
-        return OnRunMessage(message, wParam);
+        return false;
     }
 }
 

@@ -1,5 +1,8 @@
 // The main window: file list, rebar with toolbar and address bar, status bar with its
-// progress bar, the menu bar; its load and unload, layout and the archive commands.
+// progress bar, the menu bar; its load and unload, layout and the archive commands. Each
+// member names the file that holds it. Beside the window: its settings as values
+// (settings/WindowSettings.h), its background runs (ui/BackgroundRun.h, in the window
+// base), the status bar and list view helpers (ui/WindowHelpers.h).
 #pragma once
 
 #include <windows.h>
@@ -25,28 +28,31 @@ using MarginRecord = std::map<std::wstring, double>;
 using MarginTable = std::map<std::wstring, MarginRecord>;
 
 // The archive path of a command line: everything behind the program's own name, taken
-// whole, with enclosing double quotes removed.
+// whole, with enclosing double quotes removed (frmMainLifecycle.cpp).
 std::wstring ArchiveArgument(const wchar_t* commandLine);
 
 // A saved place moved onto the nearest monitor's work area when mostly off every monitor;
-// its size stays.
+// its size stays (frmMainLifecycle.cpp).
 RECT OnScreen(const RECT& place);
 
 // The address bar's existence test: a directory search for `path` (wildcards act as
 // wildcards, hidden and system entries do not count) whose first entry carries the
-// path's own file name, letter case aside.
+// path's own file name, letter case aside (frmMainRecent.cpp).
 bool PathFound(const std::wstring& path);
 
-// Sorts the rows by name and gives each row's place in that order, by its table index.
+// Sorts the rows by name and gives each row's place in that order, by its table index
+// (frmMainSort.cpp, as SortRows).
 std::vector<std::uint32_t> NameRanks(std::vector<archive::LGPEntry>& rows);
 // Orders the rows by a column of the list (0 Name, 1 Size, 2 Start, 3 End Position),
 // numbers as numbers; equal values stay in name order, as `nameRanks` gives it.
 void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
               const std::vector<std::uint32_t>& nameRanks);
 
-// A name the shell would run as a program or script rather than show: the view asks first.
+// A name the shell would run as a program or script rather than show: the view asks first
+// (frmMainView.cpp).
 bool IsProgramName(const std::wstring& name);
-// Whether a stored length in twips turns into pixels that the window's coordinates hold.
+// Whether a stored length in twips turns into pixels that the window's coordinates hold
+// (frmMainLifecycle.cpp).
 bool FitsInPixels(double twips, int dpi);
 
 struct FrmMainOptions {
@@ -56,6 +62,15 @@ struct FrmMainOptions {
 
 struct ExtractionRun;
 
+// What one command shows and does at this moment; every surface asks this one answer.
+struct CommandFlags {
+    bool enabled = true;      // as the menu bar shows its entry
+    bool allowed = true;      // RunCommand runs it now: not while a run holds what it reads
+    bool running = false;     // its own run is going: its toolbar button waits for the end
+    bool checked = false;     // the check mark of its entry
+    bool onSelection = false; // acts on the selected rows: the list's menu needs some
+};
+
 class FrmMain : public Window {
 public:
     static constexpr wchar_t kClassName[] = L"TesserineMain";
@@ -63,16 +78,18 @@ public:
     explicit FrmMain(FrmMainOptions options = {});
     ~FrmMain() override;
 
-    // Creates the window, runs its load and shows it; false when it cannot be created.
+    // Creates the window, runs its load and shows it; false when it cannot be created
+    // (frmMain.cpp).
     bool Show();
-    // The window's keyboard shortcuts; true when `msg` was consumed.
+    // The window's keyboard shortcuts; true when `msg` was consumed (frmMain.cpp).
     bool TranslateAccelerators(MSG& msg);
 
-    // Archive commands.
+    // Archive commands: the listing (frmMainList.cpp), the extraction, a background run
+    // of the window base (frmMainExtract.cpp), the quick view (frmMainView.cpp).
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    bool ExtractRunning() const { return extracting_; }
+    bool ExtractRunning() const { return run_ != nullptr; }
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
@@ -97,18 +114,24 @@ public:
     // The file list's context menu at a screen point (frmMainMenus.cpp).
     void ShowListMenu(POINT screen);
 
-    // Layout.
+    // Layout (frmMainLayout.cpp).
     void CaptureLayout();
     void ArrangeControls();
     const MarginTable& ControlMargins() const { return margins_; }
 
-    // Address bar: puts CurrentLGP at the top, at most eight entries.
+    // Address bar (frmMainRecent.cpp): puts CurrentLGP at the top, at most
+    // settings::kMaxRecent entries.
     void AddRecentArchive();
     std::vector<std::wstring> RecentTexts() const;
 
-    // Runs the handler of a menu entry or a dispatched toolbar button.
+    // The state of a command (its menu id) for the menus, the toolbar, the list's menu,
+    // the shortcut keys and RunCommand (frmMainStates.cpp).
+    CommandFlags CommandState(UINT id) const;
+    // Runs the handler of a menu entry or a dispatched toolbar button, when its state
+    // allows it (frmMainCommands.cpp).
     void RunCommand(WORD id);
-    // Commands of the menus and the toolbar (frmMainCommands.cpp).
+    // Commands of the menus and the toolbar (frmMainCommands.cpp; Verify in
+    // frmMainVerify.cpp).
     void OpenCommand();
     void ChangeViewMode(int mode);
     void ToggleBand(int band);
@@ -121,16 +144,19 @@ public:
     // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
     // "&Customize..." for as long as it is open (frmMainMenus.cpp).
     void ShowToolbarsPopup(POINT screen, bool reduced);
-    // Lists the first file of a drop on the file list.
+    // Lists the first file of a drop on the file list (frmMainMenus.cpp).
     void OpenDroppedFiles(HDROP drop);
     // Address bar (frmMainRecent.cpp): the selected entry, or the typed text on Enter.
     void OpenSelectedRecent();
     void OpenTypedPath();
-    // Sets every enabled and checked state of the menus and the toolbar from the state.
+    // Shows CommandState on the menu bar and on every toolbar button, wherever it stands
+    // (frmMainStates.cpp).
     void UpdateCommandStates();
 
-    const std::wstring& CurrentLGP() const { return currentLGP_; }
-    void SetCurrentLGP(std::wstring path) { currentLGP_ = std::move(path); }
+    // State and controls (frmMain.cpp, the ones defined here aside). The archive listed
+    // or last asked to be listed, kept by the session.
+    std::wstring CurrentLGP() const { return session_.ArchivePath().wstring(); }
+    void SetCurrentLGP(const std::wstring& path) { session_.Ask(std::filesystem::path(path)); }
     const std::vector<archive::LGPEntry>& Rows() const { return session_.Rows(); }
     int ViewMode() const { return viewMode_; }
     void SetViewMode(int mode);
@@ -152,13 +178,13 @@ public:
     bool StatusBarShown() const;
     void ShowStatusBar(bool shown);
 
-    // Ends the process without the unload; tests replace it.
+    // Ends the process without the unload; tests replace it (frmMain.cpp).
     void SetExitHook(std::function<void()> hook) { exitHook_ = std::move(hook); }
     void ExitProgram();
 
-    // Lengths in twips and pixels at the window's real dots per inch.
+    // Lengths in twips and pixels at the window's real dots per inch (frmMainLayout.cpp).
     int Dpi() const { return dpiY_; }
-    // A control's design place in pixels (frmMainLayout.cpp).
+    // A control's design place in pixels.
     RECT DesignPlace(const wchar_t* name) const;
     int TwipsToPixelsX(double twips) const;
     int TwipsToPixelsY(double twips) const;
@@ -185,52 +211,60 @@ private:
     void CreateStatusBar();
     void CreateProgressBar();
 
-    // Lifecycle (frmMainLifecycle.cpp).
+    // Lifecycle (frmMainLifecycle.cpp): the typed window settings restored and saved.
     void Load();
     void Unload();
     void ShowVersionLine();
+    // The stored recent archives into the address bar (frmMainRecent.cpp).
     void FillRecent(const std::vector<std::wstring>& pieces);
 
     // The file list (frmMainList.cpp).
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
     void SelectOnlyRow(int index);
-    void ShowSortArrow();
-    // Tab and Shift+Tab between the address bar and the list; true when consumed.
-    bool MoveFocusOnTab(const MSG& msg);
     // False, after telling the user and listing the archive again, when its file is no
     // longer the one listed.
     bool ListingIsCurrent();
     // The keyboard back on the list, where Enter and the arrow keys work; posted as
-    // kFocusListMessage where a control still handles the event that ends in it.
+    // kFocusListMessage where a control still handles the event that ends in it
+    // (frmMain.cpp).
     void FocusFileList();
     static constexpr UINT kFocusListMessage = WM_APP + 12;
     // "Tesserine - " and the file name of CurrentLGP.
     void ShowArchiveCaption();
+    // The header's sort mark (frmMainSort.cpp).
+    void ShowSortArrow();
+    // Tab and Shift+Tab between the address bar and the list; true when consumed
+    // (frmMain.cpp).
+    bool MoveFocusOnTab(const MSG& msg);
 
-    // Extraction and its message boxes (frmMainExtract.cpp).
+    // Extraction's progress and end, and the message boxes of the archive commands
+    // (frmMainExtract.cpp).
     void ShowRunProgress();
     void FinishExtraction();
-    bool OnRunMessage(UINT message, WPARAM wParam);
     void ShowGenericError();
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
     void ShowFailure(archive::Status status);
 
-    // Handlers of the later commands and gestures (frmMainCommands.cpp).
-    bool OnCommandNotify(NMHDR* header, LRESULT& result);
+    // A toolbar click, dispatched by the button's tip (frmMainCommands.cpp).
     bool DispatchToolbarButton(WORD id);
+    // Gestures and the customize dialog's questions (frmMainMenus.cpp).
+    bool OnCommandNotify(NMHDR* header, LRESULT& result);
     bool OnCustomizeNotify(NMHDR* header, LRESULT& result);
-    bool OnRecentCommand(WORD code);
-    bool OnRecentNotify(NMHDR* header, LRESULT& result);
     void InstallGestureHooks();
     static LRESULT CALLBACK GestureProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                         UINT_PTR id, DWORD_PTR self);
+    // The address bar's events (frmMainRecent.cpp).
+    bool OnRecentCommand(WORD code);
+    bool OnRecentNotify(NMHDR* header, LRESULT& result);
 
+    // Dots per inch (frmMainLayout.cpp).
     void UpdateDpi();
     // Everything measured in pixels again at a new dots per inch: images, bands, columns,
     // panels, the progress bar; the layout pass follows with the window's new size.
     void ApplyDpi(int dpi);
+    // The image lists on their controls, the list's view mode (frmMain.cpp).
     void AttachImageLists();
     void ApplyListStyle();
 
@@ -256,8 +290,7 @@ private:
     int dpiY_ = 96;
     MarginTable margins_;
 
-    std::wstring currentLGP_;
-    archive::ArchiveSession session_; // the listed archive's rows
+    archive::ArchiveSession session_; // CurrentLGP and the listed archive's rows
     int sortColumn_ = 0;
     bool sortAscending_ = true;
     std::vector<std::uint32_t> nameRanks_; // of the rows listed; empty until a sort needs it
@@ -270,8 +303,7 @@ private:
     bool startMaximized_ = false;
     bool loaded_ = false;
     bool unloaded_ = false;
-    bool extracting_ = false;
-    std::shared_ptr<ExtractionRun> run_;
+    std::shared_ptr<ExtractionRun> run_; // from the plan until the run's end is shown
     std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
 };

@@ -6,7 +6,7 @@
 
 #include "platform/Prompts.h"
 #include "settings/Association.h"
-#include "settings/Settings.h"
+#include "settings/WindowSettings.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMainTables.h"
 
@@ -18,8 +18,6 @@ namespace {
 constexpr wchar_t kOpenFilter[] = L"FF7 Data Files (*.lgp)\0*.lgp\0All Files (*.*)\0*.*\0";
 constexpr wchar_t kOpenTitle[] = L"Open File";
 
-// The toggles set their own check marks only: the toolbar's enabled states belong to the
-// load, the listing and the extraction, whatever buttons the user moved meanwhile.
 void Check(HMENU menu, UINT id, bool on) {
     CheckMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
 }
@@ -30,27 +28,26 @@ void FrmMain::RunCommand(WORD id) {
     struct Command {
         WORD id;
         void (FrmMain::*run)();
-        bool blockedWhileExtracting; // would read or replace what a run works from
     };
     static const Command kCommands[] = {
-        {IDM_OPEN, &FrmMain::OpenCommand, true},
-        {IDM_EXTRACT, &FrmMain::ExtractCommand, true},
-        {IDM_VIEW, &FrmMain::ViewCommand, true},
-        {IDM_EXIT, &FrmMain::ExitProgram, false},
-        {IDM_CUSTOMIZE, &FrmMain::CustomizeToolbar, false},
-        {IDM_STATUSBAR, &FrmMain::ToggleStatusBar, false},
-        {IDM_REFRESH, &FrmMain::RefreshList, false},
-        {IDM_ASSOCIATE, &FrmMain::ToggleAssociate, false},
-        {IDM_ABOUT, &FrmMain::ShowAboutBox, false},
-        {IDM_SELECT_ALL, &FrmMain::SelectAllRows, true},
-        {IDM_COPY_NAMES, &FrmMain::CopySelectedNames, false},
-        {IDM_VERIFY, &FrmMain::VerifyCommand, true},
+        {IDM_OPEN, &FrmMain::OpenCommand},
+        {IDM_EXTRACT, &FrmMain::ExtractCommand},
+        {IDM_VIEW, &FrmMain::ViewCommand},
+        {IDM_EXIT, &FrmMain::ExitProgram},
+        {IDM_CUSTOMIZE, &FrmMain::CustomizeToolbar},
+        {IDM_STATUSBAR, &FrmMain::ToggleStatusBar},
+        {IDM_REFRESH, &FrmMain::RefreshList},
+        {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},
+        {IDM_ABOUT, &FrmMain::ShowAboutBox},
+        {IDM_SELECT_ALL, &FrmMain::SelectAllRows},
+        {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
+        {IDM_VERIFY, &FrmMain::VerifyCommand},
     };
+    if (!CommandState(id).allowed) {
+        return;
+    }
     for (const Command& command : kCommands) {
         if (command.id == id) {
-            if (command.blockedWhileExtracting && extracting_) {
-                return;
-            }
             (this->*command.run)();
             return;
         }
@@ -78,28 +75,29 @@ void FrmMain::OpenCommand() {
     OpenDialogRequest request;
     request.Filter.assign(kOpenFilter, std::size(kOpenFilter));
     request.Title = kOpenTitle;
-    request.InitialFolder = settings::ReadSetting(settings::names::OpenDir);
+    request.InitialFolder = settings::OpenFolder();
     OpenDialogResult result = CurrentPrompts().ShowOpenDialog(Handle(), request);
     if (result.Cancelled || result.FileNames.empty() || result.FileNames.front().empty()) {
         return;
     }
-    currentLGP_ = result.FolderPath + result.FileNames.front();
-    settings::WriteSetting(settings::names::OpenDir, result.FolderPath);
-    ListLGP(currentLGP_);
+    const std::wstring chosen = result.FolderPath + result.FileNames.front();
+    settings::RememberOpenFolder(result.FolderPath);
+    ListLGP(chosen);
 }
 
 void FrmMain::ChangeViewMode(int mode) {
     viewMode_ = mode;
     ApplyListStyle();
     for (int other = 0; other < 4; ++other) {
-        Check(menuBar_, kViewEntries[other], other == mode);
+        Check(menuBar_, kViewEntries[other], CommandState(kViewEntries[other]).checked);
     }
 }
 
 void FrmMain::ToggleBand(int band) {
     bool shown = !BandShown(band);
     ShowBand(band, shown);
-    Check(menuBar_, band == 0 ? IDM_STANDARD : IDM_ADDRESS, shown);
+    const UINT entry = band == 0 ? IDM_STANDARD : IDM_ADDRESS;
+    Check(menuBar_, entry, CommandState(entry).checked);
     InvalidateRect(coolBar_, nullptr, TRUE);
     ArrangeControls();
 }
@@ -107,7 +105,7 @@ void FrmMain::ToggleBand(int band) {
 void FrmMain::ToggleStatusBar() {
     bool shown = !StatusBarShown();
     ShowStatusBar(shown);
-    Check(menuBar_, IDM_STATUSBAR, shown);
+    Check(menuBar_, IDM_STATUSBAR, CommandState(IDM_STATUSBAR).checked);
     ArrangeControls();
 }
 
@@ -123,7 +121,7 @@ void FrmMain::RefreshList() {
 
 void FrmMain::ToggleAssociate() {
     associateChecked_ = settings::ToggleAssociation(associateChecked_);
-    Check(menuBar_, IDM_ASSOCIATE, associateChecked_);
+    Check(menuBar_, IDM_ASSOCIATE, CommandState(IDM_ASSOCIATE).checked);
 }
 
 void FrmMain::ShowAboutBox() {

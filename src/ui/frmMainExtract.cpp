@@ -1,4 +1,4 @@
-// Extraction of the selected rows into a folder, run off the window's thread so that
+// Extraction of the selected rows into a folder, a background run of the window so that
 // nothing the user opens meanwhile stalls it; and the message boxes of the archive commands.
 #include "ui/frmMain.h"
 
@@ -10,13 +10,14 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/File.h"
 #include "platform/Prompts.h"
 #include "settings/Endpoints.h"
-#include "settings/Settings.h"
+#include "settings/WindowSettings.h"
+#include "ui/CommandIds.h"
 #include "ui/Handles.h"
+#include "ui/WindowHelpers.h"
 
 namespace tesserine::ui {
 
@@ -50,18 +51,16 @@ void FrmMain::ShowFailure(archive::Status status) {
     }
 }
 
-// One extraction run: its plan and folder, the worker that runs it, and what the worker
-// leaves for the window to show.
+// One extraction run: its plan and folder, and what the worker leaves for the window to show.
 struct ExtractionRun {
     explicit ExtractionRun(std::wstring f)
         : folder(std::move(f)), output(std::filesystem::path(folder)) {}
 
-    std::wstring folder; // with its trailing backslash
-    OutputFolder output; // taken once: the plan's name rule and the run's writes
+    archive::Path archive; // CurrentLGP at the start: another may be asked for meanwhile
+    std::wstring folder;   // with its trailing backslash
+    OutputFolder output;   // taken once: the plan's name rule and the run's writes
     archive::ExtractPlan plan;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    std::thread worker;
-    std::atomic<bool> stop{false};
     std::atomic<std::size_t> done{0};
     std::mutex lock; // guards statusText
     std::string statusText;
@@ -72,11 +71,6 @@ struct ExtractionRun {
 };
 
 namespace {
-
-constexpr UINT kRunEnded = WM_APP + 11;
-constexpr UINT_PTR kProgressTimer = 11;
-// 20 times a second: often enough to follow, never more than once a frame.
-constexpr UINT kProgressPeriod = 50;
 
 archive::ExtractRunResult FailedAt(const archive::ExtractPlan& plan, std::size_t done) {
     archive::ExtractRunResult result;
@@ -98,13 +92,13 @@ archive::ExtractRunResult FailedAt(const archive::ExtractPlan& plan, std::size_t
 } // namespace
 
 void FrmMain::ExtractCommand() {
-    if (extracting_ || !lstFiles_) {
+    if (!CommandState(IDM_EXTRACT).allowed || !lstFiles_) {
         return;
     }
-    std::wstring startFolder = settings::ReadSetting(settings::names::ExtractDir);
+    std::wstring startFolder = settings::ExtractFolder();
     std::wstring folder = CurrentPrompts().BrowseForFolder(Handle(), kExtractPrompt, startFolder);
     // The window may have closed while the browser was open: no run without it.
-    if (currentLGP_.empty() || folder.empty() || !lstFiles_) {
+    if (CurrentLGP().empty() || folder.empty() || !lstFiles_) {
         return;
     }
     // Rows of a file since replaced would name bytes of another one.
@@ -115,19 +109,14 @@ void FrmMain::ExtractCommand() {
         folder += L'\\';
     }
 
-    extracting_ = true;
-    EnableWindow(lstFiles_, FALSE);
-    UpdateCommandStates();
-
     // The plan comes first; a total beyond 32 bits ends the run before the progress bar
     // or the archive is touched.
-    std::vector<std::size_t> selected;
-    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
-         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
-        selected.push_back(static_cast<std::size_t>(i));
-    }
     auto run = std::make_shared<ExtractionRun>(folder);
-    run->plan = session_.Plan(selected, run->output);
+    run->archive = session_.ArchivePath();
+    run->plan = session_.Plan(SelectedRows(lstFiles_), run->output);
+    run_ = run;
+    EnableWindow(lstFiles_, FALSE);
+    UpdateCommandStates();
     if (run->plan.status == archive::Status::Ok) {
         SendMessageW(prgExtract_, PBM_SETRANGE32, 0, static_cast<LPARAM>(run->plan.rows.size()));
         SendMessageW(prgExtract_, PBM_SETPOS, 0, 0);
@@ -137,15 +126,13 @@ void FrmMain::ExtractCommand() {
             run->taskbar.reset();
         }
     }
-    run_ = run;
     ShowWindow(cmdCancel_, SW_SHOWNA);
     ArrangeControls();
-    SetTimer(Handle(), kProgressTimer, kProgressPeriod, nullptr);
 
-    // The worker touches neither the window nor the session's rows; the commands that
-    // would change them wait for the run's end.
-    HWND window = Handle();
-    run->worker = std::thread([this, run, window] {
+    // The worker touches neither the window nor the session; the commands that would
+    // change the rows wait for the run's end.
+    BackgroundTask task;
+    task.work = [this, run](const std::atomic<bool>& stop) {
         archive::ExtractCallbacks callbacks;
         callbacks.beforeEntry = [&run](std::size_t, const std::string& statusText) {
             std::lock_guard<std::mutex> hold(run->lock);
@@ -157,56 +144,34 @@ void FrmMain::ExtractCommand() {
                 runObserver_(done);
             }
         };
-        callbacks.cancelled = [&run] { return run->stop.load(); };
-        try {
-            run->result = session_.Run(run->plan, run->output, callbacks);
-        } catch (...) {
-            // Out of memory on the way: the run fails at the entry it was on, and the
-            // window still hears of its end.
-            run->result = FailedAt(run->plan, run->done);
-        }
-        PostMessageW(window, kRunEnded, 0, 0);
-    });
-
-    // Like a modal loop: the command returns once the run has ended.
-    int quitCode = 0;
-    bool quit = false;
-    while (run_ == run) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-            quit = true;
-            quitCode = static_cast<int>(msg.wParam);
-            run->stop = true;
-            continue;
-        }
-        if (!TranslateAccelerators(msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    if (quit) {
-        PostQuitMessage(quitCode);
+        callbacks.cancelled = [&stop] { return stop.load(); };
+        run->result = archive::ExtractRun(run->archive, run->plan, run->output, callbacks);
+    };
+    // The core fails the run itself when something throws inside; this is for the rest.
+    task.failed = [run] { run->result = FailedAt(run->plan, run->done); };
+    task.progress = [this] { ShowRunProgress(); };
+    task.ended = [this] { FinishExtraction(); };
+    if (!Background().Start(Handle(), std::move(task))) {
+        run->result = FailedAt(run->plan, 0);
+        FinishExtraction();
     }
 }
 
 void FrmMain::StopExtraction() {
     if (run_) {
-        run_->stop = true;
+        Background().Stop();
     }
 }
 
 void FrmMain::StopExtractionAndWait() {
     if (run_) {
-        run_->stop = true;
-        // The worker never waits on this thread, so the join ends with its current entry.
-        if (run_->worker.joinable()) {
-            run_->worker.join();
-        }
+        Background().Stop();
+        Background().Wait();
     }
 }
 
 bool FrmMain::ExtractStopRequested() const {
-    return run_ && run_->stop;
+    return run_ && Background().StopRequested();
 }
 
 std::size_t FrmMain::ExtractEntriesDone() const {
@@ -225,8 +190,7 @@ void FrmMain::ShowRunProgress() {
     }
     if (text != run.shownText) {
         run.shownText = text;
-        std::wstring wide = archive::WideFromCp1252(text);
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+        SetPanelText(statusBar_, 0, archive::WideFromCp1252(text));
     }
     const std::size_t done = run.done;
     // A plan that cannot run leaves the progress bar as it was.
@@ -244,11 +208,6 @@ void FrmMain::FinishExtraction() {
     if (!run) {
         return;
     }
-    KillTimer(Handle(), kProgressTimer);
-    if (run->worker.joinable()) {
-        run->worker.join();
-    }
-    ShowRunProgress();
     if (run->taskbar) {
         run->taskbar->SetProgressState(Handle(), TBPF_NOPROGRESS);
     }
@@ -261,13 +220,12 @@ void FrmMain::FinishExtraction() {
     // A corrupt archive leaves the chosen folder unremembered; every run ends with its
     // closing line, timed until any error box has been answered.
     if (archive::MessageFor(result.status).box != archive::MessageBox::CorruptEntry) {
-        settings::WriteSetting(settings::names::ExtractDir, run->folder);
+        settings::RememberExtractFolder(run->folder);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
-    std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(result, seconds));
-    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing.c_str()));
-    const auto renamed = archive::RenamedLines(run->plan, result.written);
+    SetPanelText(statusBar_, 0, archive::WideFromCp1252(archive::RunClosingText(result, seconds)));
+    const auto renamed = archive::RenamedLines(run->plan, result);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(
             Handle(),
@@ -279,7 +237,6 @@ void FrmMain::FinishExtraction() {
         EnableWindow(lstFiles_, TRUE);
     }
     run_.reset();
-    extracting_ = false;
     UpdateCommandStates();
     ArrangeControls(); // the progress bar takes back the Cancel button's place
     FocusFileList();
@@ -288,18 +245,6 @@ void FrmMain::FinishExtraction() {
         closePending_ = false;
         PostMessageW(Handle(), WM_CLOSE, 0, 0);
     }
-}
-
-bool FrmMain::OnRunMessage(UINT message, WPARAM wParam) {
-    if (message == kRunEnded) {
-        FinishExtraction();
-        return true;
-    }
-    if (message == WM_TIMER && wParam == kProgressTimer) {
-        ShowRunProgress();
-        return true;
-    }
-    return false;
 }
 
 } // namespace tesserine::ui

@@ -147,11 +147,11 @@ void FrmMain::ArrangeControls() {
     RECT list{};
     GetWindowRect(lstFiles_, &list);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&list), 2);
-    int listLeft = TwipsToPixelsX(-15);
+    int listLeft = TwipsToPixelsX(DesignOf(L"lstFiles").left);
     int listTop = cb;
     int listWidth = list.right - list.left;
     int listHeight = list.bottom - list.top;
-    if (int height = clientHeight - cb - sb + TwipsToPixelsY(30); height >= 0) {
+    if (int height = clientHeight - cb - sb + TwipsToPixelsY(kListUnderStatusBar); height >= 0) {
         listHeight = height;
     }
     if (auto m = margin(L"lstFiles", L"Width")) {
@@ -165,7 +165,8 @@ void FrmMain::ArrangeControls() {
     RECT progress{};
     GetWindowRect(prgExtract_, &progress);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&progress), 2);
-    int progressLeft = windowWidth - TwipsToPixelsX(maximized ? 2500 : 2720);
+    int progressLeft = windowWidth - TwipsToPixelsX(maximized ? kProgressFromRight.maximized
+                                                              : kProgressFromRight.normal);
     int progressTop = progress.top;
     if (auto m = margin(L"prgExtract", L"Top")) {
         progressTop = clientHeight - TwipsToPixelsY(*m);
@@ -191,7 +192,8 @@ void FrmMain::ArrangeControls() {
     // Panel 1 ends where the progress bar begins; panel 2 keeps its width.
     int parts[2] = {};
     if (SendMessageW(statusBar_, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts)) == 2) {
-        int first = windowWidth - TwipsToPixelsX(maximized ? 2540 : 2760);
+        int first = windowWidth - TwipsToPixelsX(maximized ? kFirstPanelFromRight.maximized
+                                                           : kFirstPanelFromRight.normal);
         if (first >= 0) {
             int second = parts[1] - parts[0];
             int updated[2] = {first, first + second};

@@ -1,5 +1,6 @@
 // The main window's load and unload: the window restored from the settings and saved back.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
@@ -7,29 +8,15 @@
 #include <cmath>
 
 #include "archive/Archive.h"
-#include "settings/Settings.h"
+#include "settings/WindowSettings.h"
 #include "ui/VersionInfo.h"
 
 namespace tesserine::ui {
-
-namespace names = settings::names;
 
 namespace {
 
 bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t';
-}
-
-// A stored flag: "1" on, "0" off, anything else (a setting never repaired) the default.
-bool FlagSetting(const wchar_t* name, bool fallback) {
-    std::wstring text = settings::ReadSetting(name);
-    if (text == L"1") {
-        return true;
-    }
-    if (text == L"0") {
-        return false;
-    }
-    return fallback;
 }
 
 } // namespace
@@ -94,54 +81,35 @@ std::wstring ArchiveArgument(const wchar_t* commandLine) {
 void FrmMain::Load() {
     CaptureLayout();
 
-    // Place and size in twips; texts the start-up could not repair fall back to defaults.
-    double screenWidth = PixelsToTwipsX(GetSystemMetrics(SM_CXSCREEN));
-    double screenHeight = PixelsToTwipsY(GetSystemMetrics(SM_CYSCREEN));
-    double left = settings::LeadingNumber(settings::ReadSetting(names::Left));
-    double top = settings::LeadingNumber(settings::ReadSetting(names::Top));
-    double height = settings::LeadingNumber(settings::ReadSetting(names::Height));
-    double width = settings::LeadingNumber(settings::ReadSetting(names::Width));
     // A stored number such as 1e308 passes the repairs but has no place on any screen.
-    auto fits = [this](double twips) { return FitsInPixels(twips, std::max(dpiX_, dpiY_)); };
-    if (width < 6825 || !fits(width)) {
-        width = settings::kDefaultWindowWidth;
-    }
-    if (height < 7695 || !fits(height)) {
-        height = settings::kDefaultWindowHeight;
-    }
-    if (left < 1 || !fits(left)) {
-        left = (screenWidth - settings::kDefaultWindowWidth) / 2;
-    }
-    if (top < 1 || !fits(top)) {
-        top = (screenHeight - settings::kDefaultWindowHeight) / 2;
-    }
-    RECT place = OnScreen(RECT{TwipsToPixelsX(left), TwipsToPixelsY(top),
-                               TwipsToPixelsX(left) + TwipsToPixelsX(width),
-                               TwipsToPixelsY(top) + TwipsToPixelsY(height)});
+    const settings::WindowSettings stored = settings::ReadWindowSettings(
+        {PixelsToTwipsX(GetSystemMetrics(SM_CXSCREEN)),
+         PixelsToTwipsY(GetSystemMetrics(SM_CYSCREEN))},
+        [this](double twips) { return FitsInPixels(twips, std::max(dpiX_, dpiY_)); });
+    RECT place = OnScreen(RECT{TwipsToPixelsX(stored.left), TwipsToPixelsY(stored.top),
+                               TwipsToPixelsX(stored.left) + TwipsToPixelsX(stored.width),
+                               TwipsToPixelsY(stored.top) + TwipsToPixelsY(stored.height)});
     SetWindowPos(Handle(), nullptr, place.left, place.top, place.right - place.left,
                  place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    startMaximized_ = stored.maximized;
 
-    startMaximized_ = settings::ReadSetting(names::Maximized) == L"1";
-
-    std::wstring view = settings::ReadSetting(names::View);
-    int mode = view.size() == 1 && view[0] >= L'0' && view[0] <= L'3' ? view[0] - L'0' : 3;
-    viewMode_ = mode;
+    viewMode_ = stored.view;
     ApplyListStyle();
 
-    SendMessageW(coolBar_, RB_SHOWBAND, 0, FlagSetting(names::Standard, true));
-    SendMessageW(coolBar_, RB_SHOWBAND, 1, FlagSetting(names::Address, true));
+    SendMessageW(coolBar_, RB_SHOWBAND, 0, stored.standardBand);
+    SendMessageW(coolBar_, RB_SHOWBAND, 1, stored.addressBand);
     if (!BandShown(0) && !BandShown(1)) {
         ShowWindow(coolBar_, SW_HIDE);
     }
-    ShowStatusBar(FlagSetting(names::Status, true));
-    associateChecked_ = settings::ReadSetting(names::Associate) == L"1";
+    ShowStatusBar(stored.statusBar);
+    associateChecked_ = stored.associate;
 
     archiveCommandsEnabled_ = false;
     SendMessageW(prgExtract_, PBM_SETPOS, 100, 0);
     ShowVersionLine();
     UpdateCommandStates();
 
-    FillRecent(settings::SplitRecent(settings::ReadSetting(names::Recent)));
+    FillRecent(stored.recent);
     loaded_ = true;
     ArrangeControls();
 
@@ -149,8 +117,7 @@ void FrmMain::Load() {
         SetWindowTextW(Handle(), L"Tesserine");
         return;
     }
-    currentLGP_ = options_.commandLine;
-    ListLGP(currentLGP_);
+    ListLGP(options_.commandLine);
     ShowArchiveCaption();
 }
 
@@ -163,7 +130,7 @@ void FrmMain::ShowVersionLine() {
         notice.erase(at, kWord.size());
     }
     std::wstring line = FormatVersionLine(version) + notice;
-    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    SetPanelText(statusBar_, 0, line);
 }
 
 void FrmMain::Unload() {
@@ -172,26 +139,23 @@ void FrmMain::Unload() {
     }
     unloaded_ = true;
     HWND window = Handle();
-    if (IsIconic(window)) {
-        // A minimized window keeps the place, size and state of the last save.
-    } else if (IsZoomed(window)) {
-        settings::WriteSetting(names::Maximized, L"1");
-    } else {
-        RECT frame{};
-        GetWindowRect(window, &frame);
-        settings::WriteSetting(names::Left, settings::NumberText(PixelsToTwipsX(frame.left)));
-        settings::WriteSetting(names::Top, settings::NumberText(PixelsToTwipsY(frame.top)));
-        settings::WriteSetting(names::Height,
-                               settings::NumberText(PixelsToTwipsY(frame.bottom - frame.top)));
-        settings::WriteSetting(names::Width,
-                               settings::NumberText(PixelsToTwipsX(frame.right - frame.left)));
-        settings::WriteSetting(names::Maximized, L"0");
-    }
-    settings::WriteSetting(names::View, std::to_wstring(viewMode_));
-    settings::WriteSetting(names::Standard, BandShown(0) ? L"1" : L"0");
-    settings::WriteSetting(names::Address, BandShown(1) ? L"1" : L"0");
-    settings::WriteSetting(names::Status, StatusBarShown() ? L"1" : L"0");
-    settings::WriteSetting(names::Recent, settings::JoinRecent(RecentTexts()));
+    settings::WindowSettings state;
+    // A minimized window keeps the place, size and state of the last save.
+    const auto shown = IsIconic(window)   ? settings::WindowState::Minimized
+                       : IsZoomed(window) ? settings::WindowState::Maximized
+                                          : settings::WindowState::Normal;
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    state.left = PixelsToTwipsX(frame.left);
+    state.top = PixelsToTwipsY(frame.top);
+    state.height = PixelsToTwipsY(frame.bottom - frame.top);
+    state.width = PixelsToTwipsX(frame.right - frame.left);
+    state.view = viewMode_;
+    state.standardBand = BandShown(0);
+    state.addressBand = BandShown(1);
+    state.statusBar = StatusBarShown();
+    state.recent = RecentTexts();
+    settings::WriteWindowSettings(state, shown);
 }
 
 } // namespace tesserine::ui

@@ -1,5 +1,6 @@
 // The file list: listing an archive into it and serving its rows to the list control.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
@@ -41,14 +42,16 @@ std::wstring CellText(const archive::LGPEntry& row, int column) {
 } // namespace
 
 void FrmMain::ListLGP(const std::wstring& path) {
-    // An extraction run holds the rows it works from; nothing lists over it.
-    if (extracting_ || !lstFiles_) {
+    // The path asked for is CurrentLGP from now on, also when the listing then fails or a
+    // run refuses it: an extraction run holds the rows it works from.
+    session_.Ask(std::filesystem::path(path));
+    if (ExtractRunning() || !lstFiles_) {
         return;
     }
     archiveCommandsEnabled_ = true;
     UpdateCommandStates();
 
-    session_.Clear();
+    session_.ClearRows();
     ShowRows();
 
     try {
@@ -66,7 +69,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
         }
         std::wstring text = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
                             archive::GrabFilename(path);
-        SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        SetPanelText(statusBar_, 0, text);
         ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {
@@ -79,16 +82,16 @@ bool FrmMain::ListingIsCurrent() {
     if (!session_.ChangedSinceListed()) {
         return true;
     }
-    const std::wstring text = archive::GrabFilename(currentLGP_) +
+    const std::wstring text = archive::GrabFilename(CurrentLGP()) +
                               L" has changed since it was listed. It is listed again.";
     CurrentPrompts().ShowMessage(Handle(), text, L"Tesserine", MB_OK | MB_ICONINFORMATION);
-    const std::wstring path = currentLGP_;
+    const std::wstring path = CurrentLGP();
     ListLGP(path);
     return false;
 }
 
 void FrmMain::ShowArchiveCaption() {
-    std::wstring caption = L"Tesserine - " + archive::GrabFilename(currentLGP_);
+    std::wstring caption = L"Tesserine - " + archive::GrabFilename(CurrentLGP());
     SetWindowTextW(Handle(), caption.c_str());
 }
 

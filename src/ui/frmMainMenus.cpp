@@ -166,20 +166,19 @@ void FrmMain::ShowListMenu(POINT screen) {
         screen = POINT{row.left, row.bottom};
         ClientToScreen(lstFiles_, &screen);
     }
-    HMENU menu = CreatePopupMenu();
+    UniqueMenu popup(CreatePopupMenu());
+    HMENU menu = popup.get();
     if (!menu) {
         return;
     }
-    const bool archive = archiveCommandsEnabled_ && !extracting_;
     const bool anySelected = ListView_GetSelectedCount(lstFiles_) > 0;
     for (const ContextEntry& entry : kListMenu) {
         if (!entry.caption) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        bool enabled = entry.id == IDM_SELECT_ALL   ? !extracting_ && !Rows().empty()
-                       : entry.id == IDM_COPY_NAMES ? anySelected
-                                                    : archive && anySelected;
+        const CommandFlags state = CommandState(entry.id);
+        const bool enabled = state.enabled && state.allowed && (!state.onSelection || anySelected);
         AppendMenuW(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), entry.id, entry.caption);
     }
     SetMenuDefaultItem(menu, IDM_VIEW, FALSE);
@@ -188,14 +187,14 @@ void FrmMain::ShowListMenu(POINT screen) {
         TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
                          screen.x, screen.y, Handle(), nullptr));
     PostMessageW(Handle(), WM_NULL, 0, 0);
-    DestroyMenu(menu);
+    popup.reset();
     if (chosen) {
         RunCommand(static_cast<WORD>(chosen));
     }
 }
 
 void FrmMain::OpenDroppedFiles(HDROP drop) {
-    if (!drop || extracting_ || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) {
+    if (!drop || ExtractRunning() || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) {
         return;
     }
     UINT length = DragQueryFileW(drop, 0, nullptr, 0);
@@ -207,8 +206,7 @@ void FrmMain::OpenDroppedFiles(HDROP drop) {
     if (path.empty()) {
         return;
     }
-    currentLGP_ = path;
-    ListLGP(currentLGP_);
+    ListLGP(path);
     // Also after a failed listing: the caption then names the file that failed.
     ShowArchiveCaption();
 }

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "archive/Archive.h"
+#include "platform/Handles.h"
+#include "settings/Settings.h"
 #include "ui/WindowHelpers.h"
 
 namespace tesserine::ui {
 
 namespace {
 
-constexpr int kMaxRecent = 8;
+// The address bar keeps as many archives as the settings store.
+constexpr int kMaxRecent = static_cast<int>(settings::kMaxRecent);
 
 void InsertItem(HWND box, int index, const std::wstring& text) {
     COMBOBOXEXITEMW item{};
@@ -55,8 +58,8 @@ bool PathFound(const std::wstring& path) {
         return false;
     }
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(path.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    UniqueFind search(FindFirstFileW(path.c_str(), &found));
+    if (!search) {
         return false;
     }
     std::wstring first;
@@ -65,8 +68,7 @@ bool PathFound(const std::wstring& path) {
             first = found.cFileName;
             break;
         }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
     return !first.empty() && UpperCased(first) == name;
 }
 
@@ -81,21 +83,19 @@ std::vector<std::wstring> FrmMain::RecentTexts() const {
 
 void FrmMain::FillRecent(const std::vector<std::wstring>& pieces) {
     for (const std::wstring& piece : pieces) {
-        if (!piece.empty() && piece != L"Error") {
-            InsertItem(cmbRecent_, -1, piece);
-        }
+        InsertItem(cmbRecent_, -1, piece);
     }
 }
 
 void FrmMain::AddRecentArchive() {
     int count = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        if (ComboExItemText(cmbRecent_, i) == currentLGP_) {
+        if (ComboExItemText(cmbRecent_, i) == CurrentLGP()) {
             SendMessageW(cmbRecent_, CBEM_DELETEITEM, i, 0);
             break;
         }
     }
-    InsertItem(cmbRecent_, 0, FirstUpper(currentLGP_));
+    InsertItem(cmbRecent_, 0, FirstUpper(CurrentLGP()));
     SendMessageW(cmbRecent_, CB_SETCURSEL, 0, 0);
     if (SendMessageW(cmbRecent_, CB_GETCOUNT, 0, 0) > kMaxRecent) {
         SendMessageW(cmbRecent_, CBEM_DELETEITEM, kMaxRecent, 0);
@@ -103,7 +103,7 @@ void FrmMain::AddRecentArchive() {
 }
 
 void FrmMain::OpenSelectedRecent() {
-    if (extracting_ || !cmbRecent_) {
+    if (ExtractRunning() || !cmbRecent_) {
         return;
     }
     int selected = static_cast<int>(SendMessageW(cmbRecent_, CB_GETCURSEL, 0, 0));
@@ -113,25 +113,23 @@ void FrmMain::OpenSelectedRecent() {
     std::wstring text = ComboExItemText(cmbRecent_, selected);
     // The archive listed now is not read again, however often the box reports its entry;
     // its entry carries the first letter upper-cased.
-    if (text.empty() || text == currentLGP_ || text == FirstUpper(currentLGP_) ||
-        !PathFound(text)) {
+    const std::wstring listed = CurrentLGP();
+    if (text.empty() || text == listed || text == FirstUpper(listed) || !PathFound(text)) {
         return;
     }
-    currentLGP_ = text;
-    ListLGP(currentLGP_);
+    ListLGP(text);
     PostMessageW(Handle(), kFocusListMessage, 0, 0);
 }
 
 void FrmMain::OpenTypedPath() {
-    if (extracting_ || !cmbRecent_) {
+    if (ExtractRunning() || !cmbRecent_) {
         return;
     }
     std::wstring text = EditText(cmbRecent_);
     if (text.empty() || !PathFound(text)) {
         return;
     }
-    currentLGP_ = text;
-    ListLGP(currentLGP_);
+    ListLGP(text);
     PostMessageW(Handle(), kFocusListMessage, 0, 0);
 }
 

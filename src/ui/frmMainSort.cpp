@@ -54,7 +54,7 @@ void SortRows(std::vector<archive::LGPEntry>& rows, int column, bool ascending,
 }
 
 void FrmMain::SortByColumn(int column) {
-    if (extracting_ || column < 0 || column > 3 || !lstFiles_) {
+    if (ExtractRunning() || column < 0 || column > 3 || !lstFiles_) {
         return;
     }
     sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
@@ -64,11 +64,10 @@ void FrmMain::SortByColumn(int column) {
     // the rows concerned are touched; clearing every row costs a walk over all of them.
     std::vector<int> positions;
     std::vector<char> selected;
-    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
-         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
-        if (static_cast<std::size_t>(i) < Rows().size()) {
-            positions.push_back(i);
-            std::uint32_t index = Rows()[static_cast<std::size_t>(i)].TableIndex;
+    for (std::size_t i : SelectedRows(lstFiles_)) {
+        if (i < Rows().size()) {
+            positions.push_back(static_cast<int>(i));
+            std::uint32_t index = Rows()[i].TableIndex;
             if (index >= selected.size()) {
                 selected.resize(std::size_t(index) + 1, 0);
             }
@@ -128,21 +127,19 @@ void FrmMain::ShowSortArrow() {
 }
 
 void FrmMain::SelectAllRows() {
-    if (lstFiles_ && !extracting_) {
+    if (lstFiles_ && !ExtractRunning()) {
         ListView_SetItemState(lstFiles_, -1, LVIS_SELECTED, LVIS_SELECTED);
     }
 }
 
 std::wstring FrmMain::SelectedNames() const {
     std::wstring text;
-    for (int i = ListView_GetNextItem(lstFiles_, -1, LVNI_SELECTED); i >= 0;
-         i = ListView_GetNextItem(lstFiles_, i, LVNI_SELECTED)) {
-        if (static_cast<std::size_t>(i) < Rows().size()) {
+    for (std::size_t i : SelectedRows(lstFiles_)) {
+        if (i < Rows().size()) {
             if (!text.empty()) {
                 text += L"\r\n";
             }
-            text +=
-                archive::WideFromCp1252(archive::ShownName(Rows()[static_cast<std::size_t>(i)]));
+            text += archive::WideFromCp1252(archive::ShownName(Rows()[i]));
         }
     }
     return text;

@@ -177,6 +177,16 @@ struct ColumnEntry {
 inline constexpr ColumnEntry kColumns[] = {{2820}, {1200}, {1200}, {1200}};
 
 inline constexpr double kPanelWidths[2] = {4061, 2370};
+
+// The layout pass's own measures, in twips, beside the margins of the design: how far the
+// list reaches under the status bar, and from the window's right edge (normal, maximized)
+// the progress bar's left edge and the end of the status bar's first panel.
+inline constexpr double kListUnderStatusBar = 30;
+struct FromRightEdge {
+    double normal, maximized;
+};
+inline constexpr FromRightEdge kProgressFromRight = {2720, 2500};
+inline constexpr FromRightEdge kFirstPanelFromRight = {2760, 2540};
 // The Cancel button of a run stands just left of the progress bar, as tall as the status bar.
 inline constexpr double kCancelWidth = 900;
 

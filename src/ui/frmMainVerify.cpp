@@ -1,6 +1,7 @@
 // Tools, Verify Archive: the report of CurrentLGP in its own window, and its closing line
 // in the status bar.
 #include "ui/frmMain.h"
+#include "ui/WindowHelpers.h"
 
 #include <commctrl.h>
 
@@ -10,20 +11,19 @@
 namespace tesserine::ui {
 
 void FrmMain::VerifyCommand() {
-    if (extracting_ || currentLGP_.empty() || !archiveCommandsEnabled_) {
+    if (ExtractRunning() || CurrentLGP().empty() || !archiveCommandsEnabled_) {
         return;
     }
-    const auto result = archive::VerifyArchive(std::filesystem::path(currentLGP_));
+    const auto result = archive::VerifyArchive(session_.ArchivePath());
     if (result.status != archive::Status::Ok) {
         ShowGenericError();
         return;
     }
-    const std::wstring file = archive::GrabFilename(currentLGP_);
-    const std::wstring closing =
-        archive::WideFromCp1252(archive::VerifyCountsText(result)) + L" in " + file;
+    const std::wstring file = archive::GrabFilename(CurrentLGP());
+    const std::wstring closing = archive::VerifyClosingText(result, std::wstring_view(file));
     ShowVerifyReport(Handle(), file, result, closing);
     const std::wstring status = result.findings.empty() ? L"Verified: no problems found" : closing;
-    SendMessageW(statusBar_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
+    SetPanelText(statusBar_, 0, status);
 }
 
 } // namespace tesserine::ui

@@ -83,7 +83,7 @@ bool IsProgramName(const std::wstring& name) {
 }
 
 void FrmMain::ViewCommand() {
-    if (extracting_ || currentLGP_.empty() || !lstFiles_) {
+    if (ExtractRunning() || CurrentLGP().empty() || !lstFiles_) {
         return;
     }
     if (!ListingIsCurrent()) {
@@ -105,9 +105,9 @@ void FrmMain::ViewCommand() {
         }
     }
     std::wstring written;
-    archive::Status status = archive::ViewEntry(
-        std::filesystem::path(currentLGP_), row, std::filesystem::path(ViewFolder()),
-        [&written](const std::filesystem::path& path) { written = path.wstring(); });
+    archive::Status status =
+        session_.View(static_cast<std::size_t>(current), std::filesystem::path(ViewFolder()),
+                      [&written](const std::filesystem::path& path) { written = path.wstring(); });
     if (status != archive::Status::Ok) {
         ShowFailure(status);
         return;

@@ -62,7 +62,7 @@ protected:
         copy_ = Child(L"BUTTON", L"&Copy", BS_PUSHBUTTON | WS_TABSTOP, kVerifyCopyId);
         SendMessageW(copy_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         status_ = Child(STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, kVerifyStatusId);
-        SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(closing_.c_str()));
+        SetPanelText(status_, 0, closing_);
         return true;
     }
 
@@ -180,9 +180,7 @@ HWND ShowVerifyReport(HWND owner, const std::wstring& archiveName,
         return nullptr;
     }
     auto* report = new FrmVerify(result, closing);
-    HDC dc = GetDC(owner);
-    const int dpi = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 96;
-    ReleaseDC(owner, dc);
+    const int dpi = WindowDpi(owner);
     HWND window = report->Create(0, kVerifyClassName, (L"Verify - " + archiveName).c_str(),
                                  WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                  MulDiv(720, dpi, 96), MulDiv(420, dpi, 96), owner, nullptr);

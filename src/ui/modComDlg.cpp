@@ -51,13 +51,9 @@ bool FolderExists(const std::wstring& folder) {
     DWORD previousMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode);
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    UniqueFind search(FindFirstFileW(pattern.c_str(), &found));
     SetThreadErrorMode(previousMode, nullptr);
-    if (search == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    FindClose(search);
-    return true;
+    return static_cast<bool>(search);
 }
 
 // The folder itself, or the nearest folder above it that still exists; empty for none.

@@ -11,9 +11,24 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${tesserine_manifest_dir};${CMAKE_CURRENT_SOURCE_DIR}/res"
     OBJECT_DEPENDS ${tesserine_manifest_dir}/Tesserine.manifest)
 
-# Every frmMain*.cpp belongs to the window: lifecycle, layout, list, commands, menus...
-file(GLOB tesserine_window_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/frmMain*.cpp)
-add_library(tesserine_ui STATIC ${tesserine_window_sources} ${CMAKE_CURRENT_SOURCE_DIR}/frmVerify.cpp)
+# The main window, one file per room (frmMain.h names each file's part), and the verify
+# report.
+set(tesserine_window_sources
+    frmMain.cpp
+    frmMainCommands.cpp
+    frmMainExtract.cpp
+    frmMainLayout.cpp
+    frmMainLifecycle.cpp
+    frmMainList.cpp
+    frmMainMenus.cpp
+    frmMainRecent.cpp
+    frmMainSort.cpp
+    frmMainStates.cpp
+    frmMainVerify.cpp
+    frmMainView.cpp
+    frmVerify.cpp)
+list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+add_library(tesserine_ui STATIC ${tesserine_window_sources})
 target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
                                           tesserine_platform comctl32 shell32 ole32 user32
                                           gdi32 shlwapi)
@@ -21,7 +36,3 @@ target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings te
 add_executable(Tesserine WIN32 ${PROJECT_SOURCE_DIR}/src/modMain.cpp)
 target_link_libraries(Tesserine PRIVATE tesserine_ui tesserine_resources)
 target_link_options(Tesserine PRIVATE -municode)
-
-if(TESSERINE_TESTS)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/bench/window ${PROJECT_BINARY_DIR}/bench/window)
-endif()

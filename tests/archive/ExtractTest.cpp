@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <set>
 
 using namespace tesserine::archive;
@@ -186,6 +187,23 @@ TEST_F(ExtractRunTest, NumbersBeyond32BitsFailBeforeWriting) {
     EXPECT_EQ(r.status, Status::NumberTooLarge);
     EXPECT_EQ(r.failedIndex, 1u);
     EXPECT_EQ(FilesIn(out_), (std::set<std::string>{"A.TEX"}));
+}
+
+TEST_F(ExtractRunTest, AnExceptionFailsTheRunAtItsEntryWithWhatWasWritten) {
+    ExtractCallbacks callbacks;
+    callbacks.afterEntry = [](std::size_t done) {
+        if (done == 2) {
+            throw std::bad_alloc();
+        }
+    };
+    auto r = ExtractRun(archive_, rows_, out_, callbacks);
+    EXPECT_EQ(r.status, Status::WriteFailed);
+    EXPECT_EQ(r.written, 2u);
+    EXPECT_EQ(r.writtenBytes, 170);
+    EXPECT_EQ(r.failedIndex, 2u);
+    EXPECT_EQ(r.failedName, "C.TEX");
+    EXPECT_EQ(RunClosingText(r, 0.5),
+              "2 of 4 files (170 bytes) extracted in 0.5s - failed at C.TEX");
 }
 
 TEST_F(ExtractRunTest, EmptySelectionAndMissingArchive) {

@@ -5,9 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 using namespace tesserine::archive;
 using tesserine::testkit::LgpWriter;
 using tesserine::testkit::TempFolder;
+using namespace tesserine::testkit;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -255,6 +261,43 @@ TEST(SortRowsByName, FoldsAsciiLettersAndKeepsEqualNamesInOrder) {
         order.push_back(r.Size);
     }
     EXPECT_EQ(order, (std::vector<std::int32_t>{2, 4, 3, 0, 1}));
+}
+
+TEST(Listing, AnArchiveCutShortWhileItIsListedFailsCleanly) {
+    TempFolder dir;
+    const fs::path archive = dir / "big.lgp";
+    WriteSyntheticArchive(archive, 20000, 20000 * 512, 3);
+    const std::string whole = ReadBytes(archive);
+    for (int round = 0; round < 20; ++round) {
+        WriteBytes(archive, whole);
+        std::atomic<bool> started{false};
+        std::thread cutter([&] {
+            while (!started) {
+            }
+            // Windows refuses to cut a file that is mapped; elsewhere the cut lands.
+            std::error_code ignored;
+            fs::resize_file(archive, whole.size() / (2 + round % 3), ignored);
+        });
+        started = true;
+        auto listed = ListArchive(archive);
+        cutter.join();
+        EXPECT_TRUE(listed.status == Status::Ok || listed.status == Status::ArchiveChanged ||
+                    listed.status == Status::ReadFailed)
+            << StatusText(listed.status);
+        if (listed.status != Status::Ok) {
+            for (const auto& row : listed.entries) {
+                EXPECT_TRUE(row.LengthKnown || (row.Size == 0 && row.EndPosition == 0));
+            }
+        }
+    }
+    // Cut or grown between the open and the reads: a change, not a corrupt archive.
+    for (std::uintmax_t size : {std::uintmax_t(100), std::uintmax_t(whole.size() + 1)}) {
+        WriteBytes(archive, whole);
+        ArchiveReader reader(archive);
+        EXPECT_FALSE(reader.Changed());
+        fs::resize_file(archive, size);
+        EXPECT_TRUE(reader.Changed()) << size;
+    }
 }
 
 } // namespace

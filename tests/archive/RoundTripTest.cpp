@@ -1,4 +1,5 @@
 #include "archive/Archive.h"
+#include "archive/ArchiveSession.h"
 
 #include "LgpWriter.h"
 #include "TempFolder.h"
@@ -11,6 +12,7 @@
 
 using namespace tesserine::archive;
 using namespace tesserine::testkit;
+using tesserine::OutputFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -116,6 +118,36 @@ TEST(RoundTrip, EntryNamesOutsideAsciiBecomeFileNames) {
     ASSERT_EQ(ExtractRun(dir / "a.lgp", listed.entries, dir.Path()).status, Status::Ok);
     // 1252 on every platform: the file is named in the system's own encoding of it.
     EXPECT_EQ(ReadBytes(dir / fs::path(u8"caf\u00e9.tex")), "bytes of the entry");
+}
+
+TEST(RoundTrip, AMagicLikeArchiveGivesBackEveryEntry) {
+    TempFolder dir;
+    auto a = WriteMagicLikeArchive(dir / "magic.lgp", 5252, 1224, 5);
+    fs::create_directory(dir / "out");
+    ArchiveSession session;
+    ASSERT_EQ(session.Open(dir / "magic.lgp"), Status::Ok);
+    ASSERT_EQ(session.Rows().size(), 5252u);
+    std::vector<std::size_t> all(session.Rows().size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+    }
+    OutputFolder out(dir / "out");
+    auto plan = session.Plan(all, out);
+    auto run = session.Run(plan, out);
+    ASSERT_EQ(run.status, Status::Ok) << run.failedName;
+    EXPECT_EQ(run.written, 5252u);
+    EXPECT_EQ(RenamedLines(plan, run).size(), 0u);
+    std::size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir / "out")) {
+        files += e.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(files, 5252u);
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const auto& e = a.entries[i];
+        const fs::path file =
+            e.folder.empty() ? dir / "out" / e.name : dir / "out" / e.folder / e.name;
+        ASSERT_EQ(ReadBytes(file), a.Data(i)) << e.folder << "/" << e.name;
+    }
 }
 
 } // namespace

@@ -249,6 +249,8 @@ TEST_F(VerifyTest, FindingsNameEntriesByFolderAndComeErrorsFirst) {
     EXPECT_EQ(r.findings[2].severity, Severity::Note);
     EXPECT_EQ(r.findings[2].index, -1);
     EXPECT_EQ(VerifyClosingText(r, "m.lgp"), "1 error, 1 warning, 1 note in m.lgp");
+    EXPECT_EQ(VerifyClosingText(r, std::wstring_view(L"\u65e5.lgp")),
+              L"1 error, 1 warning, 1 note in \u65e5.lgp");
 
     // An empty folder text in an entry's last record leaves it the folder of the one before,
     // as in the listing.

@@ -5,9 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <regex>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 using tesserine::testkit::CliResult;
+using tesserine::testkit::ExampleArchive;
+using tesserine::testkit::FilesIn;
+using tesserine::testkit::LgpWriter;
 using tesserine::testkit::Pattern;
 using tesserine::testkit::ReadBytes;
 using tesserine::testkit::RunCli;
@@ -101,5 +111,52 @@ TEST(CliPack, BadUsage) {
     }
     EXPECT_FALSE(fs::exists("x.lgp"));
 }
+
+TEST(CliPack, TheFolderIsNamedOnceAndAnEmptyOneIsPacked) {
+    // A relative folder, as a user types it.
+    auto r = RunCli({"pack", "tesserine-no-such-folder", "x.lgp"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "tesserine-cli: tesserine-no-such-folder: does not exist\n");
+    EXPECT_FALSE(fs::exists("x.lgp"));
+
+    TempFolder dir;
+    fs::create_directory(dir / "empty");
+    r = RunCli({"pack", U8(dir / "empty"), U8(dir / "empty.lgp")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("0 files (0 bytes) packed in ", 0), 0u) << r.out;
+}
+
+TEST(CliPack, AnOrderListNamingFilesNoLongerThereWarnsAndGoesOn) {
+    TempFolder dir;
+    fs::create_directory(dir / "in");
+    WriteBytes(dir / "in" / "a.p", "a");
+    WriteBytes(dir / "in" / "c.p", "c");
+    const std::string longLine(5000, 'x');
+    WriteBytes(dir / "order.txt", "c.p\ngone.p\na.p\n" + longLine + "\n");
+    const auto r =
+        RunCli({"pack", "--order", U8(dir / "order.txt"), U8(dir / "in"), U8(dir / "out.lgp")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "tesserine-cli: order list: gone.p is not in the folder; left out\n"
+                     "tesserine-cli: order list: " +
+                         std::string(60, 'x') +
+                         "... (5000 bytes) is not in the folder; left out\n");
+    EXPECT_EQ(r.out.rfind("2 files (2 bytes) packed in ", 0), 0u) << r.out;
+}
+
+#ifndef _WIN32
+TEST(CliPack, AnOrderListThatIsNoFileIsRefusedAtOnce) {
+    TempFolder dir;
+    fs::create_directory(dir / "in");
+    WriteBytes(dir / "in" / "a.p", "a");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const fs::path& order : {dir / "fifo", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(U8(order));
+        const auto r = RunCli({"pack", "--order", U8(order), U8(dir / "in"), U8(dir / "out.lgp")});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, "tesserine-cli: " + U8(order) + ": the order list cannot be read\n");
+        EXPECT_FALSE(fs::exists(dir / "out.lgp"));
+    }
+}
+#endif
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "settings/ProgramPath.h"
 #include "settings/Settings.h"
 #include "settings/modRegistry.h"
+#include "ui/WindowHelpers.h"
 
 namespace tesserine::settings::testing {
 namespace {
@@ -131,7 +132,7 @@ TEST_F(AssociationTest, TickingThenClearingLeavesNoExtensionKey) {
 TEST_F(AssociationTest, StartupWithOneRegistersTheRunningProgram) {
     CreateRegistryKey(SettingsKey);
     WriteSetting(L"Associate", L"1");
-    PrepareSettings();
+    PrepareSettings(ui::PrimaryScreenSize());
     EXPECT_EQ(Default(L"Tesserine\\shell\\open\\command"), AssociationCommand());
     EXPECT_EQ(ReadSetting(L"Associate"), L"1");
 }

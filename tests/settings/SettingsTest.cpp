@@ -4,10 +4,12 @@
 #include "settings/ProgramPath.h"
 #include "settings/Settings.h"
 #include "settings/modRegistry.h"
+#include "ui/WindowHelpers.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <optional>
 
 namespace tesserine::settings::testing {
 namespace {
@@ -107,8 +109,7 @@ StartupTexts With(const wchar_t* name, const std::wstring& text) {
 constexpr ScreenSize kScreen{19200, 15360}; // 1280 x 1024 at 96 dpi
 
 TEST(RepairTest, FirstStartWritesEveryDefault) {
-    StartupTexts texts;
-    texts.fill(L"Error");
+    StartupTexts texts; // every value missing
     const auto writes = DecideRepairs(texts, kScreen, L"C:\\Tools\\Tess",
                                       [] { return std::wstring(L"C:\\Games\\FF7\\"); });
     EXPECT_THAT(writes,
@@ -169,20 +170,20 @@ TEST(RepairTest, OddScreenExtentsCentreOnAHalf) {
 
 TEST(RepairTest, FoldersWhenMissing) {
     int asked = 0;
-    auto appPath = [&](std::wstring text) {
+    auto appPath = [&](std::optional<std::wstring> text) {
         return [&asked, text] {
             ++asked;
             return text;
         };
     };
     StartupTexts missing = Settled();
-    missing[1] = missing[2] = L"Error";
+    missing[1] = missing[2] = std::nullopt;
     // A root folder already ends with its backslash.
     EXPECT_THAT(DecideRepairs(missing, kScreen, L"C:\\", appPath(L"D:\\Square\\FF7")),
                 ElementsAre(SettingWrite{L"ExtractDir", L"C:\\"},
                             SettingWrite{L"OpenDir", L"D:\\Square\\FF7data"}));
     // Without the game's folder the program's own is used.
-    EXPECT_THAT(DecideRepairs(missing, kScreen, L"C:\\Tess", appPath(L"Error")),
+    EXPECT_THAT(DecideRepairs(missing, kScreen, L"C:\\Tess", appPath(std::nullopt)),
                 ElementsAre(SettingWrite{L"ExtractDir", L"C:\\Tess\\"},
                             SettingWrite{L"OpenDir", L"C:\\Tess\\"}));
     EXPECT_EQ(asked, 2);
@@ -199,17 +200,17 @@ std::wstring Centred(double screenExtent, double window) {
 
 TEST_F(PrepareSettingsTest, FirstStartWritesTheTwelveValues) {
     const bool game = CreateGameKey(L"C:\\Games\\Final Fantasy VII\\");
-    PrepareSettings();
+    PrepareSettings(ui::PrimaryScreenSize());
 
-    const ScreenSize screen = PrimaryScreenSize();
+    const ScreenSize screen = ui::PrimaryScreenSize();
     const std::wstring folder = WithBackslash(FolderOf(ExecutablePath()));
-    const std::wstring appPath = ReadGameAppPath();
+    const std::optional<std::wstring> appPath = ReadGameAppPath();
     const std::pair<const wchar_t*, std::wstring> expected[] = {
         {L"Associate", L"0"},
         {L"ExtractDir", folder},
-        {L"OpenDir", game                  ? L"C:\\Games\\Final Fantasy VII\\data"
-                     : appPath == L"Error" ? folder
-                                           : appPath + L"data"},
+        {L"OpenDir", game       ? L"C:\\Games\\Final Fantasy VII\\data"
+                     : !appPath ? folder
+                                : *appPath + L"data"},
         {L"Left", Centred(screen.width, 6825)},
         {L"Top", Centred(screen.height, 7935)},
         {L"Height", L"7935"},
@@ -233,12 +234,12 @@ TEST_F(PrepareSettingsTest, ScreenIsMeasuredInTwipsAtTheRealDpi) {
     HDC dc = GetDC(nullptr);
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
     ReleaseDC(nullptr, dc);
-    EXPECT_EQ(PrimaryScreenSize().width, GetSystemMetrics(SM_CXSCREEN) * 1440 / dpi);
+    EXPECT_EQ(ui::PrimaryScreenSize().width, GetSystemMetrics(SM_CXSCREEN) * 1440 / dpi);
 }
 
 TEST_F(PrepareSettingsTest, LaterStartRepairsOnlyWhatIsOff) {
     CreateRegistryKey(SettingsKey);
-    PrepareSettings();
+    PrepareSettings(ui::PrimaryScreenSize());
     WriteSetting(L"Left", L"-8");
     WriteSetting(L"Top", L"250");
     WriteSetting(L"Width", L"9000");
@@ -246,8 +247,8 @@ TEST_F(PrepareSettingsTest, LaterStartRepairsOnlyWhatIsOff) {
     WriteSetting(L"ExtractDir", L"E:\\Out\\");
     WriteSetting(L"Recent", L"a||b");
 
-    PrepareSettings();
-    EXPECT_EQ(ReadSetting(L"Left"), Centred(PrimaryScreenSize().width, 6825));
+    PrepareSettings(ui::PrimaryScreenSize());
+    EXPECT_EQ(ReadSetting(L"Left"), Centred(ui::PrimaryScreenSize().width, 6825));
     EXPECT_EQ(ReadSetting(L"Top"), L"250");
     EXPECT_EQ(ReadSetting(L"Width"), L"6825");
     EXPECT_EQ(ReadSetting(L"View"), L"3");
@@ -259,8 +260,9 @@ TEST_F(PrepareSettingsTest, GameFolderWithBackslashGivesItsDataFolder) {
     if (!CreateGameKey(L"C:\\Program Files\\Square Soft\\Final Fantasy VII\\")) {
         GTEST_SKIP() << "the game's key exists on this system";
     }
-    EXPECT_EQ(ReadGameAppPath(), L"C:\\Program Files\\Square Soft\\Final Fantasy VII\\");
-    PrepareSettings();
+    EXPECT_EQ(ReadGameAppPath().value_or(L""),
+              L"C:\\Program Files\\Square Soft\\Final Fantasy VII\\");
+    PrepareSettings(ui::PrimaryScreenSize());
     EXPECT_EQ(ReadSetting(L"OpenDir"), L"C:\\Program Files\\Square Soft\\Final Fantasy VII\\data");
 }
 

@@ -88,6 +88,7 @@ TEST_F(Extraction, TwoOfThreeRowsAreWrittenAndReported) {
     SelectRows({1, 2});
 
     form.RunCommand(IDM_EXTRACT);
+    AwaitRun(form);
 
     ASSERT_EQ(prompts_.browseCalls.size(), 1u);
     EXPECT_EQ(prompts_.browseCalls[0].prompt,
@@ -129,7 +130,7 @@ TEST_F(Extraction, CorruptEntryStopsTheRunAfterTheGoodOnes) {
     prompts_.browseAnswer = out.wstring() + L"\\";
     SelectRows({0, 1, 2});
 
-    form.ExtractCommand();
+    Extract(form);
 
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, kCorruptText);
@@ -153,7 +154,7 @@ TEST_F(Extraction, FailureToWriteShowsTheErrorAndStillCloses) {
     prompts_.browseAnswer = out.wstring();
     SelectRows({1});
 
-    form.ExtractCommand();
+    Extract(form);
 
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
@@ -182,7 +183,7 @@ TEST_F(Extraction, TotalBeyond32BitsEndsTheRunBeforeAnythingIsCopied) {
     prompts_.browseAnswer = out.wstring();
     SelectRows({0, 1, 2});
 
-    form.ExtractCommand();
+    Extract(form);
 
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, GenericErrorText());
@@ -215,7 +216,7 @@ TEST_F(Extraction, ClosingTimeCountsUntilTheErrorBoxIsAnswered) {
     slow.browseAnswer = out.wstring();
     SelectRows({1});
     InstallPrompts(&slow);
-    form.ExtractCommand();
+    Extract(form);
     InstallPrompts(&prompts_);
 
     ASSERT_EQ(slow.messages.size(), 1u);
@@ -230,7 +231,7 @@ TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
     prompts_.browseAnswer = Folder(L"out").wstring();
     std::wstring status = form.StatusText();
     std::wstring extractDir = ReadSetting(L"ExtractDir");
-    form.ExtractCommand(); // no archive listed yet
+    Extract(form); // no archive listed yet
     EXPECT_EQ(form.StatusText(), status);
     EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
 
@@ -239,7 +240,7 @@ TEST_F(Extraction, CancelledBrowserOrNoArchiveChangesNothing) {
     form.ListLGP(archive_.wstring());
     status = form.StatusText();
     prompts_.browseAnswer.clear();
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_EQ(prompts_.browseCalls.size(), 2u);
     EXPECT_EQ(form.StatusText(), status);
     EXPECT_EQ(SendMessageW(form.ProgressBar(), PBM_GETPOS, 0, 0), 100);
@@ -275,7 +276,7 @@ TEST_F(Extraction, RunInProgressIgnoresCommands) {
     };
     SelectRows({0, 1, 2});
 
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_EQ(probe.runs, 1);
     EXPECT_TRUE(cancelShown);
     EXPECT_FALSE(IsWindowVisible(form.CancelButton()));
@@ -285,6 +286,45 @@ TEST_F(Extraction, RunInProgressIgnoresCommands) {
     EXPECT_TRUE(std::filesystem::exists(out / L"B.TEX"));
     EXPECT_TRUE(std::filesystem::exists(out / L"C.TEX"));
     EXPECT_EQ(form.StatusText().rfind(L"3 files (5,010 bytes) extracted in ", 0), 0u);
+}
+
+TEST_F(Extraction, DuringARunTheExtractButtonWaitsWhereverItStands) {
+    ui::FrmMain& form = StartWithEightEntries();
+    // As the customize dialog does it: Exit to the third position, Extract behind it.
+    SendMessageW(form.Toolbar(), TB_MOVEBUTTON, 5, 2);
+    bool exitEnabled = false, extractEnabled = true, viewEnabled = false;
+    Probe probe([&] {
+        exitEnabled = ButtonEnabled(IDT_EXIT);
+        extractEnabled = ButtonEnabled(IDT_EXTRACT);
+        viewEnabled = ButtonEnabled(IDT_VIEW);
+    });
+    prompts_.onBrowse = [&] { probe.Post(); };
+    form.SelectAllRows();
+    Extract(form);
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_TRUE(exitEnabled);
+    EXPECT_FALSE(extractEnabled);
+    EXPECT_TRUE(viewEnabled);
+    EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
+}
+
+TEST_F(Extraction, AListingAskedForDuringARunIsRefusedButBecomesCurrentLGP) {
+    ui::FrmMain& form = StartWithEightEntries();
+    const std::wstring other = (Scratch() / L"other.lgp").wstring();
+    std::size_t rowsSeen = 0;
+    Probe probe([&] {
+        form.ListLGP(other);
+        rowsSeen = form.Rows().size();
+    });
+    prompts_.onBrowse = [&] { probe.Post(); };
+    form.SelectAllRows();
+    Extract(form);
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_EQ(rowsSeen, 8u);
+    EXPECT_EQ(form.CurrentLGP(), other);
+    // The run went on with the archive it started from.
+    EXPECT_EQ(testkit::ReadBytes(out_ / L"E8.BIN"), testkit::Pattern(20000, 8));
+    EXPECT_EQ(form.StatusText().rfind(L"8 files (160,000 bytes) extracted in ", 0), 0u);
 }
 
 // Waits on the run's worker until the window has seen the stop.
@@ -318,7 +358,7 @@ TEST_F(Extraction, EscOrCancelStopsBetweenEntriesWithCompleteFiles) {
             }
         });
         form.SelectAllRows();
-        form.ExtractCommand();
+        Extract(form);
 
         EXPECT_TRUE(prompts_.messages.empty());
         std::size_t files = 0;
@@ -349,7 +389,7 @@ TEST_F(Extraction, ClosingTheWindowStopsTheRunThenClosesWithTheSave) {
         }
     });
     form.SelectAllRows();
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_EQ(testkit::ReadBytes(out_ / L"E1.BIN"), testkit::Pattern(20000, 1));
     EXPECT_FALSE(std::filesystem::exists(out_ / L"E3.BIN"));
     Pump();
@@ -387,7 +427,7 @@ TEST_F(Extraction, ExitOrTheSessionsEndStopsTheRunBeforeTheProgramGoes) {
             }
         });
         form.SelectAllRows();
-        form.ExtractCommand();
+        Extract(form);
         EXPECT_EQ(probe.runs, 1);
         EXPECT_EQ(atTheEnd, std::vector<std::string>{"E1.BIN"});
         EXPECT_EQ(names(), atTheEnd);
@@ -408,7 +448,7 @@ TEST_F(Extraction, AnExceptionOnTheWorkerIsAFailedRunNotTheProgramsEnd) {
         }
     });
     form.SelectAllRows();
-    form.ExtractCommand();
+    Extract(form);
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].caption, L"Error");
     std::wstring status = form.StatusText();
@@ -423,7 +463,7 @@ TEST_F(Extraction, WindowClosedWhileTheBrowserIsOpenStartsNoRun) {
     HWND window = form.Handle();
     prompts_.onBrowse = [window] { SendMessageW(window, WM_CLOSE, 0, 0); };
     form.SelectAllRows();
-    form.ExtractCommand(); // returns, with no run left waiting on a window that is gone
+    Extract(form); // returns, with no run left waiting on a window that is gone
     EXPECT_FALSE(IsWindow(window));
     EXPECT_FALSE(form.ExtractRunning());
     EXPECT_TRUE(std::filesystem::is_empty(out_));
@@ -442,7 +482,7 @@ TEST_F(Extraction, EntriesInFoldersGoIntoThemAndSameRunTwinsAreRenamedAndListed)
     std::filesystem::path out = Folder(L"out");
     prompts_.browseAnswer = out.wstring();
     SelectRows({0, 1, 2, 3, 4, 5});
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_EQ(testkit::ReadBytes(out / L"bio" / L"wind_1.p"), testkit::Pattern(12, 'c'));
     EXPECT_EQ(testkit::ReadBytes(out / L"ff7/data/battle/magic/summon/ifrit/wind_1.p"),
@@ -454,7 +494,7 @@ TEST_F(Extraction, EntriesInFoldersGoIntoThemAndSameRunTwinsAreRenamedAndListed)
     form.SetCurrentLGP(archive_.wstring());
     form.ListLGP(archive_.wstring());
     SelectRows({0, 1, 2});
-    form.ExtractCommand();
+    Extract(form);
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
     EXPECT_NE(
@@ -482,7 +522,7 @@ TEST_F(Extraction, TheRenamedBoxShowsTwentyEntriesThenHowManyMore) {
         all.push_back(i);
     }
     SelectRows(all);
-    form.ExtractCommand();
+    Extract(form);
     ASSERT_EQ(prompts_.messages.size(), 1u);
     const std::wstring& text = prompts_.messages[0].text;
     EXPECT_NE(text.find(L"same.tex written as same (2).tex.\n"), std::wstring::npos) << text;
@@ -504,7 +544,7 @@ TEST_F(Extraction, RowsWithoutALengthAreAReadFailureNotEmptyFiles) {
     std::filesystem::path out = Folder(L"out");
     prompts_.browseAnswer = out.wstring();
     SelectRows({0, 1});
-    form.ExtractCommand();
+    Extract(form);
     ASSERT_EQ(prompts_.messages.size(), 2u);
     EXPECT_EQ(prompts_.messages[1].text, GenericErrorText());
     EXPECT_EQ(testkit::ReadBytes(out / L"A.TEX"), "aa");
@@ -556,7 +596,7 @@ TEST_F(Extraction, AboutBoxOpenedDuringARunDoesNotStallIt) {
         }
     });
     form.SelectAllRows();
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_TRUE(aboutOpenAtTheEnd);
     EXPECT_EQ(form.StatusText().rfind(L"8 files (160,000 bytes) extracted in ", 0), 0u);
     EXPECT_FALSE(FindAboutBox(thread, window));

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "settings/Settings.h"
+#include "ui/WindowHelpers.h"
 
 namespace tesserine::uitest {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(Layout, FollowsResizeAndMaximize) {
 }
 
 TEST_F(Layout, MaximizedStartIsLaidOutForTheMaximizedWindow) {
-    settings::PrepareSettings();
+    settings::PrepareSettings(ui::PrimaryScreenSize());
     settings::WriteSetting(L"Maximized", L"1");
     ui::FrmMain& form = Start();
     ASSERT_TRUE(IsZoomed(form.Handle()));
@@ -205,7 +206,7 @@ TEST_F(Layout, SavedPlaceOffTheMonitorsIsMovedOnScreenWithItsSize) {
         {1500, 1500, false},                     // on screen: stays
     };
     for (const Case& c : cases) {
-        settings::PrepareSettings();
+        settings::PrepareSettings(ui::PrimaryScreenSize());
         settings::WriteSetting(L"Left", settings::NumberText(c.left));
         settings::WriteSetting(L"Top", settings::NumberText(c.top));
         settings::WriteSetting(L"Width", L"9000");
@@ -250,7 +251,7 @@ TEST_F(Layout, MinimizingMovesNothing) {
 }
 
 TEST_F(Layout, DesignMarginsAreCapturedBeforeTheStoredSize) {
-    settings::PrepareSettings();
+    settings::PrepareSettings(ui::PrimaryScreenSize());
     settings::WriteSetting(L"Width", L"15000");
     settings::WriteSetting(L"Height", L"12000");
     form_ = std::make_unique<ui::FrmMain>(ui::FrmMainOptions{{}, false});

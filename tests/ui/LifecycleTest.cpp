@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "settings/Settings.h"
+#include "ui/WindowHelpers.h"
 #include "ui/CommandIds.h"
 #include "ui/frmMainTables.h"
 
@@ -173,7 +174,7 @@ TEST_F(Lifecycle, RestartKeepsPlaceSizeMaximizedAndView) {
 TEST_F(Lifecycle, StoredSizesBeyondAnyScreenTakeTheFallback) {
     // Past the start-up's repairs (they are not below their bounds), but no pixel count.
     for (const wchar_t* name : {L"Width", L"Height", L"Left", L"Top"}) {
-        settings::PrepareSettings();
+        settings::PrepareSettings(ui::PrimaryScreenSize());
         WriteSetting(name, L"1e308");
         Start();
         RECT r = WindowRect();
@@ -244,7 +245,7 @@ TEST_F(Lifecycle, BarsAndRecentArchivesSurviveARestart) {
 }
 
 TEST_F(Lifecycle, AssociateSettingChecksTheToolsEntry) {
-    settings::PrepareSettings();
+    settings::PrepareSettings(ui::PrimaryScreenSize());
     WriteSetting(L"Associate", L"1");
     // Start() prepares again, which would register; read the check mark without it.
     form_ = std::make_unique<ui::FrmMain>(ui::FrmMainOptions{{}, false});

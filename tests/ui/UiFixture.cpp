@@ -5,6 +5,7 @@
 #include "LgpWriter.h"
 #include "settings/Endpoints.h"
 #include "settings/Settings.h"
+#include "ui/WindowHelpers.h"
 #include "ui/CommandIds.h"
 
 namespace tesserine::uitest {
@@ -63,7 +64,7 @@ void UiTest::TearDown() {
 
 ui::FrmMain& UiTest::Start(const std::wstring& commandLine) {
     form_.reset();
-    settings::PrepareSettings();
+    settings::PrepareSettings(ui::PrimaryScreenSize());
     form_ = std::make_unique<ui::FrmMain>(ui::FrmMainOptions{commandLine, false});
     form_->SetExitHook([] { ADD_FAILURE() << "the program was ended"; });
     EXPECT_TRUE(form_->Show());
@@ -85,6 +86,21 @@ void UiTest::Pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+void UiTest::AwaitRun(ui::FrmMain& form) {
+    MSG msg;
+    while (form.ExtractRunning() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!form.TranslateAccelerators(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void UiTest::Extract(ui::FrmMain& form) {
+    form.ExtractCommand();
+    AwaitRun(form);
 }
 
 std::filesystem::path UiTest::Folder(const std::wstring& name) {

@@ -58,6 +58,10 @@ protected:
     // Closes the window through itself (WM_CLOSE) and forgets it.
     void CloseWindow();
     void Pump();
+    // The window's messages, as the program's loop handles them, until its run has ended.
+    void AwaitRun(ui::FrmMain& form);
+    // The extraction command and its run to the end.
+    void Extract(ui::FrmMain& form);
 
     std::filesystem::path Scratch() const { return scratch_; }
     // A new empty folder inside the scratch folder.

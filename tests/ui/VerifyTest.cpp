@@ -176,7 +176,7 @@ TEST_F(Verifying, NotWhileAnExtractionRuns) {
     SelectRows({0, 1});
     PostMessageW(probe, WM_APP, 0, reinterpret_cast<LPARAM>(form.MenuBar()));
     PostMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(IDM_VERIFY, 0), 0);
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_FALSE(g_verifyEnabledDuringRun);
     EXPECT_EQ(FindWindowW(ui::kVerifyClassName, nullptr), nullptr); // the command waited
     EXPECT_TRUE(MenuEnabled(IDM_VERIFY));

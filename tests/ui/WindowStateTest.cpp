@@ -54,7 +54,7 @@ TEST_F(WindowState, ListingOfAReplacedArchiveIsListedAgainNotExtractedOrViewed) 
     // Replaced while the folder browser is open: the rows name bytes of another file.
     prompts_.onBrowse = [&] { ReplaceWithAnotherArchive(archive); };
     form.SelectAllRows();
-    form.ExtractCommand();
+    Extract(form);
 
     const std::wstring changed =
         L"example.lgp has changed since it was listed. It is listed again.";
@@ -85,7 +85,7 @@ TEST_F(WindowState, ListingOfAReplacedArchiveIsListedAgainNotExtractedOrViewed) 
     // Listed again, the same file extracts as usual.
     prompts_.messages.clear();
     form.SelectAllRows();
-    form.ExtractCommand();
+    Extract(form);
     EXPECT_TRUE(prompts_.messages.empty());
     EXPECT_EQ(fs::file_size(out / L"A.TEX"), 5000u);
 }
@@ -104,7 +104,7 @@ TEST_F(WindowState, RowBeyondTheEndOfAFailedListingIsCorrupt) {
     prompts_.browseAnswer = Folder(L"out").wstring();
 
     SelectRows({1});
-    form.ExtractCommand();
+    Extract(form);
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, kCorruptText);
     EXPECT_EQ(ReadSetting(L"ExtractDir"), extractDir);
@@ -121,7 +121,7 @@ TEST_F(WindowState, RunGivesTheKeyboardBackToTheList) {
     SetFocus(form.FileList());
     prompts_.browseAnswer = Folder(L"out").wstring();
     form.SelectAllRows();
-    form.ExtractCommand();
+    Extract(form);
     Pump();
     ASSERT_TRUE(IsWindowEnabled(form.FileList()));
     EXPECT_EQ(GetFocus(), form.FileList());
@@ -163,7 +163,7 @@ TEST_F(WindowState, CancelButtonLeavesTheStatusTextUncovered) {
             }
         });
         form.SelectAllRows();
-        form.ExtractCommand();
+        Extract(form);
         ASSERT_TRUE(looked) << dpi;
         RECT overlap{};
         EXPECT_FALSE(IntersectRect(&overlap, &cancel, &panel)) << dpi;

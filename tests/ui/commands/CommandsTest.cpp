@@ -122,12 +122,12 @@ TEST_F(CommandTest, ButtonsAreDispatchedByTheirTipWhereverTheyStand) {
     EXPECT_TRUE(ButtonEnabled(IDT_EXIT));
     EXPECT_FALSE(ButtonEnabled(IDT_EXTRACT));
 
-    // A listing enables what stands at positions 3 and 4 now.
+    // A listing enables Extract and View wherever they stand now.
     form_->SetCurrentLGP(archive.wstring());
     form_->ListLGP(archive.wstring());
     EXPECT_TRUE(ButtonEnabled(IDT_EXIT));
     EXPECT_TRUE(ButtonEnabled(IDT_EXTRACT));
-    EXPECT_FALSE(ButtonEnabled(IDT_VIEW));
+    EXPECT_TRUE(ButtonEnabled(IDT_VIEW));
 }
 
 TEST_F(CommandTest, ToolbarButtonsShowPicturesAndTheirTips) {

@@ -129,17 +129,4 @@ TEST_P(FileLayerTest, WholeFileWriteReplacesALinkInsteadOfItsTarget) {
 INSTANTIATE_TEST_SUITE_P(Folders, FileLayerTest,
                          ::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"));
 
-TEST(AnsiPaths, RoundTripAnsiNames) {
-    for (const char* name : {"ABC.TEX", "caf\xE9.tex", "with space.p", ""}) {
-        EXPECT_EQ(AnsiFromPath(PathFromAnsi(name)), name);
-    }
-#ifdef _WIN32
-    EXPECT_EQ(PathFromAnsi("ABC.TEX").wstring(), L"ABC.TEX");
-    EXPECT_EQ(WideFromAnsi("caf\xE9"), PathFromAnsi("caf\xE9").wstring());
-    EXPECT_EQ(AnsiFromWide(WideFromAnsi("caf\xE9")), "caf\xE9");
-#else
-    EXPECT_EQ(PathFromAnsi("caf\xE9").native(), "caf\xE9");
-#endif
-}
-
 } // namespace
