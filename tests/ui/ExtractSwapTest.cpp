@@ -64,13 +64,13 @@ TEST_F(ExtractionUnderAttack, AFolderSwappedForALinkWritesNothingOutsideAndTheRu
             }
         });
         form.SelectAllRows();
-        form.ExtractCommand();
+        Extract(form);
         if (swap.joinable()) {
             swap.join();
         }
         form.SetRunObserver({});
         // The link goes first: removing the scratch folder must not reach through it.
-        testkit::RemoveLink(swapError ? link : swapped);
+        testkit::RemoveLink(swapStart && !swapError ? swapped : link);
         if (swapError == std::errc::operation_not_supported) {
             GTEST_SKIP() << "no atomic swap here";
         }
