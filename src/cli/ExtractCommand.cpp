@@ -2,16 +2,17 @@
 #include "cli/Cli.h"
 
 #include "archive/ArchiveSession.h"
+#include "archive/CompareTree.h"
 #include "cli/Console.h"
+#include "cli/ExtractRun.h"
 #include "cli/Folder.h"
 #include "cli/Messages.h"
+#include "cli/NameArguments.h"
 #include "cli/Progress.h"
 #include "platform/Interrupt.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <set>
 #include <system_error>
 
 namespace tesserine::cli {
@@ -19,42 +20,6 @@ namespace {
 
 using archive::LGPEntry;
 using archive::Status;
-
-// The entry names a NAME argument can stand for: its 1252 text, and on POSIX systems also
-// its bytes as given when they are no UTF-8 of 1252 characters.
-std::vector<std::string> Wanted(const Argument& argument) {
-    std::vector<std::string> texts;
-    std::string text;
-#ifdef _WIN32
-    if (archive::Cp1252FromWide(argument.path.native(), text)) {
-        texts.push_back(text);
-    }
-#else
-    const std::string& given = argument.path.native();
-    if (archive::Cp1252FromUtf8(given, text)) {
-        texts.push_back(text);
-    }
-    if (text != given) {
-        texts.push_back(given);
-    }
-#endif
-    return texts;
-}
-
-// Names compare as the platform compares file names: letter case aside on Windows.
-std::u32string MatchKey(std::string_view text) {
-#ifdef _WIN32
-    return archive::WindowsNameKey(text);
-#else
-    return std::u32string(text.begin(), text.end());
-#endif
-}
-
-// The rows a NAME matches, by the row's Name with or without its folder.
-bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
-    return keys.count(MatchKey(row.Name)) != 0 ||
-           (!row.Folder.empty() && keys.count(MatchKey(archive::ShownName(row))) != 0);
-}
 
 // "'NAME' is corrupt (entry 12) - skipped": the Name, the reason and the table index.
 std::string SkippedLine(const LGPEntry& row, Status status, const std::string& reason) {
@@ -70,9 +35,9 @@ std::string SkippedLine(const LGPEntry& row, Status status, const std::string& r
 }
 
 // The entries of a table cut short by the end of the file: no name or offset to read.
-std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argument& archive) {
+std::string LostEntriesLine(std::size_t from, std::size_t declared, const archive::Path& archive) {
     std::error_code ec;
-    const auto length = std::filesystem::file_size(archive.path, ec);
+    const auto length = std::filesystem::file_size(archive, ec);
     return "entries " + std::to_string(from) + " to " + std::to_string(declared - 1) + " of " +
            std::to_string(declared) + " lie beyond the end of the archive" +
            (ec ? std::string() : " at byte " + archive::AddCommas(static_cast<double>(length))) +
@@ -81,55 +46,12 @@ std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argume
 
 } // namespace
 
-int ExtractCommand(const Argument& archivePath, const Argument& folder,
-                   const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
-                   bool skipExisting) {
-    const std::string shownArchive = ShowPath(archivePath.path);
-
-    // With --keep-going a damaged table gives what it holds, every entry with its own checks.
-    archive::ArchiveSession session;
-    const Status opened = session.Open(archivePath.path, keepGoing);
-    const bool salvaged = keepGoing && opened == Status::ReadFailed &&
-                          (!session.Rows().empty() || session.Declared() > 0);
-    if (opened != Status::Ok && !salvaged) {
-        Fail(ArchiveFailure(archivePath.path, opened));
-        return kExitFailed;
-    }
-    const auto& rows = session.Rows();
-    const std::size_t lost =
-        names.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
-
-    // The named entries in list order, as a selection in the window; every name must match.
-    std::vector<std::size_t> selected;
-    if (names.empty()) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            selected.push_back(i);
-        }
-    } else {
-        std::set<std::u32string> keys;
-        bool missing = false;
-        for (const auto& name : names) {
-            std::set<std::u32string> own;
-            for (const auto& text : Wanted(name)) {
-                own.insert(MatchKey(text));
-            }
-            if (std::none_of(rows.begin(), rows.end(),
-                             [&own](const LGPEntry& row) { return Matches(row, own); })) {
-                Fail(shownArchive + ": " + Quoted(ShowPath(name.path)) + ": no such entry");
-                missing = true;
-            }
-            keys.insert(own.begin(), own.end());
-        }
-        if (missing) {
-            return kExitFailed;
-        }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (Matches(rows[i], keys)) {
-                selected.push_back(i);
-            }
-        }
-    }
-
+int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>& selected,
+                const Argument& folder, const ExtractRun& run, std::size_t lost) {
+    const std::string shownArchive = ShowPath(session.ArchivePath());
+    const bool keepGoing = run.keepGoing;
+    const ExtractForm form = run.form;
+    const bool skipExisting = run.skipExisting;
     // Made only now, so that a run refused before it starts leaves no folder behind.
     if (const std::string problem = PrepareFolder(folder.path); !problem.empty()) {
         Fail(problem);
@@ -182,7 +104,8 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     auto result = session.Run(plan, output, callbacks);
     progress.Clear();
     if (lost > 0) {
-        Fail(shownArchive + ": " + LostEntriesLine(rows.size(), session.Declared(), archivePath));
+        Fail(shownArchive + ": " +
+             LostEntriesLine(session.Rows().size(), session.Declared(), session.ArchivePath()));
         result.count += lost;
         result.skipped += lost;
     }
@@ -205,6 +128,83 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     Output out;
     out.Write(archive::RunClosingText(result, result.seconds) + "\n");
     return result.skipped == 0 ? kExitOk : kExitFailed;
+}
+
+bool DirectFolder(const Argument& folder, const Argument& archive, Argument& out) {
+    if (!archive::DirectModeFolder(folder.path, archive.path, out.path)) {
+        Fail(Quoted(ShowPath(archive.path)) + ": no folder inside " +
+             Quoted(ShowPath(folder.path)) + " can be named after this archive");
+        return false;
+    }
+    return true;
+}
+
+int ExtractCommand(const Argument& archivePath, const Argument& folder,
+                   const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
+                   bool skipExisting, const Argument* namesFrom, bool direct) {
+    const std::string shownArchive = ShowPath(archivePath.path);
+
+    std::vector<WantedName> wanted;
+    for (const auto& name : names) {
+        wanted.push_back(WantedFromArgument(name));
+    }
+    if (namesFrom != nullptr) {
+        std::vector<std::string> lines;
+        if (const std::string problem = ReadNameList(*namesFrom, lines); !problem.empty()) {
+            Fail(problem);
+            return kExitFailed;
+        }
+        for (const auto& line : lines) {
+            wanted.push_back(WantedFromLine(line));
+        }
+        if (wanted.empty()) {
+            Fail(Quoted(ShowPath(namesFrom->path)) + ": no names in it");
+            return kExitFailed;
+        }
+    }
+
+    // With --keep-going a damaged table gives what it holds, every entry with its own checks.
+    archive::ArchiveSession session;
+    const Status opened = session.Open(archivePath.path, keepGoing);
+    const bool salvaged = keepGoing && opened == Status::ReadFailed &&
+                          (!session.Rows().empty() || session.Declared() > 0);
+    if (opened != Status::Ok && !salvaged) {
+        Fail(ArchiveFailure(archivePath.path, opened));
+        return kExitFailed;
+    }
+    const auto& rows = session.Rows();
+    const std::size_t lost =
+        wanted.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
+
+    // The named entries in list order, as a selection in the window. A name that matches
+    // nothing is said and fails the command, but the others are still extracted.
+    std::vector<std::size_t> selected;
+    bool missing = false;
+    if (wanted.empty()) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            selected.push_back(i);
+        }
+    } else {
+        WantedRows picked = SelectWanted(rows, wanted);
+        for (std::size_t n = 0; n < wanted.size(); ++n) {
+            if (!picked.matched[n]) {
+                Fail(shownArchive + ": " + Quoted(wanted[n].shown) + ": no such entry");
+                missing = true;
+            }
+        }
+        if (picked.rows.empty()) {
+            return kExitFailed;
+        }
+        selected = std::move(picked.rows);
+    }
+
+    Argument target = folder;
+    if (direct && !DirectFolder(folder, archivePath, target)) {
+        return kExitFailed;
+    }
+    const int status =
+        ExtractRows(session, selected, target, {keepGoing, form, skipExisting}, lost);
+    return status == kExitOk && missing ? kExitFailed : status;
 }
 
 } // namespace tesserine::cli
