@@ -36,6 +36,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_EXIT, &FrmMain::ExitProgram},
         {IDM_CUSTOMIZE, &FrmMain::CustomizeToolbar},
         {IDM_STATUSBAR, &FrmMain::ToggleStatusBar},
+        {IDM_PREVIEW, &FrmMain::TogglePreview},
         {IDM_REFRESH, &FrmMain::RefreshList},
         {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},
         {IDM_ABOUT, &FrmMain::ShowAboutBox},

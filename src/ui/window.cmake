@@ -20,13 +20,15 @@ set(tesserine_window_sources
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
+    frmMainPreview.cpp
     frmMainMenus.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
     frmMainVerify.cpp
     frmMainView.cpp
-    frmVerify.cpp)
+    frmVerify.cpp
+    PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_library(tesserine_ui STATIC ${tesserine_window_sources})
 target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
