@@ -5,6 +5,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+#include "ui/PreviewContent.h"
 
 #include "ui/Window.h"
 
@@ -34,6 +38,15 @@ public:
     // The splitter strip on the pane's left edge, in pixels at `dpi`.
     static int SplitterWidth(int dpi) { return MulDiv(5, dpi, 96); }
 
+    // Shows row `row` of `archive` once it is read, off the window's thread; a newer call
+    // replaces one still being read.
+    void ShowEntry(const archive::Path& archive, const archive::LGPEntry& row);
+    // Shows nothing.
+    void Clear();
+    const PreviewContent& Content() const { return content_; }
+    // A row is being read and made.
+    bool Loading() const { return loading_; }
+
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
@@ -41,6 +54,20 @@ private:
     bool OnSplitter(int x) const;
     void Paint();
 
+    static constexpr UINT kStartPending = WM_APP + 1;
+    struct Request {
+        archive::Path archive;
+        archive::LGPEntry row;
+        unsigned serial = 0;
+    };
+    void Start(Request request);
+    void PaintPicture(HDC dc, RECT area);
+    void PaintLines(HDC dc, RECT area);
+
+    PreviewContent content_;
+    std::optional<Request> pending_;
+    bool loading_ = false;
+    unsigned serial_ = 0; // of the latest ShowEntry or Clear
     bool shown_ = false;
     int width_ = 0;
     bool dragging_ = false;

@@ -185,6 +185,8 @@ public:
     void ShowPreview(bool shown);
     int PreviewWidth() const;
     HWND PreviewWindow() const;
+    // What the pane shows or is making; null without a pane.
+    const PreviewPane* Preview() const { return preview_.get(); }
 
     // Ends the process without the unload; tests replace it (frmMain.cpp).
     void SetExitHook(std::function<void()> hook) { exitHook_ = std::move(hook); }
@@ -222,6 +224,8 @@ private:
     // The stored pane, and its width asked for in twips, 0 for none (frmMainPreview.cpp).
     void LoadPreview(bool shown, double widthTwips);
     double StoredPreviewWidth() const;
+    // The focused row into the shown pane; nothing without one.
+    void PreviewFocusedRow();
 
     // Lifecycle (frmMainLifecycle.cpp): the typed window settings restored and saved.
     void Load();

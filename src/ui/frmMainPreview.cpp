@@ -2,6 +2,8 @@
 // its visibility and width between the settings and the layout.
 #include "ui/frmMain.h"
 
+#include <commctrl.h>
+
 #include "ui/CommandIds.h"
 #include "ui/PreviewPane.h"
 
@@ -26,6 +28,7 @@ void FrmMain::ShowPreview(bool shown) {
     }
     preview_->SetShown(shown);
     ArrangeControls();
+    PreviewFocusedRow();
     UpdateCommandStates();
 }
 
@@ -52,6 +55,18 @@ void FrmMain::LoadPreview(bool shown, double widthTwips) {
     }
     preview_->SetRequestedWidth(widthTwips >= 1 ? TwipsToPixelsX(widthTwips) : 0);
     preview_->SetShown(shown);
+}
+
+void FrmMain::PreviewFocusedRow() {
+    if (!PreviewShown()) {
+        return;
+    }
+    const int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
+    if (focus < 0 || static_cast<std::size_t>(focus) >= Rows().size()) {
+        preview_->Clear();
+        return;
+    }
+    preview_->ShowEntry(session_.ArchivePath(), Rows()[static_cast<std::size_t>(focus)]);
 }
 
 double FrmMain::StoredPreviewWidth() const {

@@ -2,7 +2,10 @@
 // visibility and width survive a restart, and with it hidden the list lays out as before.
 #include "UiFixture.h"
 
+#include "LgpWriter.h"
+#include "TexWriter.h"
 #include "settings/Settings.h"
+#include "ui/PreviewPane.h"
 #include "ui/CommandIds.h"
 
 namespace tesserine::uitest {
@@ -25,7 +28,26 @@ protected:
         SendMessageW(pane, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
         Pump();
     }
+    // Focuses row `row` and waits until the pane has made its content.
+    const ui::PreviewContent& Focus(ui::FrmMain& form, int row) {
+        ListView_SetItemState(form.FileList(), row, LVIS_FOCUSED | LVIS_SELECTED,
+                              LVIS_FOCUSED | LVIS_SELECTED);
+        for (int i = 0; i < 500 && form.Preview()->Loading(); ++i) {
+            Pump();
+            Sleep(2);
+        }
+        Pump();
+        return form.Preview()->Content();
+    }
 };
+
+// A 2 x 2 texture of 4 colours; `index` as its last pixel.
+std::string Texture(char index) {
+    testkit::TexSpec spec;
+    spec.colours = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00000000};
+    spec.pixels = std::string("\0\1\2", 3) + index;
+    return testkit::BuildTex(spec);
+}
 
 TEST_F(Preview, ShownRightOfTheListAndHiddenAgainWithTheListAsBefore) {
     ui::FrmMain& form = Start(WriteExampleArchive(Scratch() / L"example.lgp").wstring());
@@ -96,6 +118,51 @@ TEST_F(Preview, BadStoredValuesMeanHiddenAndAThird) {
     EXPECT_FALSE(PaneVisible(form));
     form.ShowPreview(true);
     EXPECT_NEAR(form.PreviewWidth(), ClientWidth() / 3, 1);
+}
+
+TEST_F(Preview, ShowsTheFocusedRowAsPictureTextOrHex) {
+    testkit::LgpWriter w;
+    w.Header(4)
+        .Entry(1, "PIC.TEX", 1000)
+        .Entry(2, "NOTE.TXT", 2000)
+        .Entry(3, "DATA.BIN", 3000)
+        .Entry(4, "BAD.TEX", 4000);
+    w.Block(1000, "PIC.TEX", Texture(3))
+        .Block(2000, "NOTE.TXT", "first line\r\nsecond\n")
+        .Block(3000, "DATA.BIN", std::string("AB\0\1\2\3\4\5\6\7\x08\t\n\x0b\x0c\rQRST", 20))
+        .Block(4000, "BAD.TEX", Texture(9));
+    const auto archive = Scratch() / L"mixed.lgp";
+    w.Save(archive);
+    ui::FrmMain& form = Start(archive.wstring());
+    form.ShowPreview(true);
+    ASSERT_EQ(CellText(3, 0), L"PIC.TEX");
+
+    const ui::PreviewContent& picture = Focus(form, 3);
+    EXPECT_EQ(picture.kind, ui::PreviewContent::Picture);
+    EXPECT_EQ(picture.summary, L"TEX 2 x 2, 8-bit, 1 palette");
+    ASSERT_EQ(picture.width, 2u);
+    ASSERT_EQ(picture.bgra.size(), 16u);
+    // Red opaque as it is; the transparent last pixel shows the checkerboard.
+    EXPECT_EQ(picture.bgra[2], 0xFF);
+    EXPECT_EQ(picture.bgra[0], 0x00);
+    EXPECT_EQ(picture.bgra[12], picture.bgra[14]);
+
+    const ui::PreviewContent& text = Focus(form, 2);
+    EXPECT_EQ(text.kind, ui::PreviewContent::Text);
+    EXPECT_EQ(text.lines, (std::vector<std::wstring>{L"first line", L"second"}));
+
+    const ui::PreviewContent& hex = Focus(form, 1);
+    EXPECT_EQ(hex.kind, ui::PreviewContent::Hex);
+    ASSERT_EQ(hex.lines.size(), 2u);
+    EXPECT_EQ(hex.lines[0],
+              L"00000000  41 42 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D  AB..............");
+    EXPECT_EQ(hex.lines[1], L"00000010  51 52 53 54                                      QRST");
+
+    // A texture whose pixel names a colour its palette lacks: hex, with the reason first.
+    const ui::PreviewContent& damaged = Focus(form, 0);
+    EXPECT_EQ(damaged.kind, ui::PreviewContent::Hex);
+    EXPECT_EQ(damaged.summary.rfind(L"not a valid texture: ", 0), 0u) << damaged.summary;
+    EXPECT_FALSE(damaged.lines.empty());
 }
 
 } // namespace
