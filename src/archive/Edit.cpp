@@ -566,6 +566,19 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
     if (!written.empty() && !packplan::CheckWritten(written, plan)) {
         return Failure(EditStatus::CheckFailed);
     }
+#ifndef _WIN32
+    // The edited archive stands in for the original: it keeps who may read and write it.
+    if (!written.empty()) {
+        std::error_code ec;
+        const fs::perms mode = fs::status(path_, ec).permissions();
+        if (!ec) {
+            fs::permissions(written, mode, ec);
+        }
+        if (ec) {
+            return Failure(EditStatus::WriteFailed, ec.message());
+        }
+    }
+#endif
     // Windows replaces no file that is open, the edit's own reading of it included.
     archive.Close();
     if (!out.Commit()) {

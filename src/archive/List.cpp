@@ -143,12 +143,26 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
     return true;
 }
 
+// Fields further apart than a read's window cost a page fault each through the mapping,
+// far more than a positioned read; close together, the mapping spares the copies. On
+// Windows the mapping's pages stay in the process (Wine drops none of them), so reads
+// there keep the memory of a listing small.
+bool LengthsSparse(const ArchiveReader& archive, const Table& t) {
+#ifdef _WIN32
+    (void)archive;
+    (void)t;
+    return true;
+#else
+    return t.count > 0 && archive.Length() / std::int64_t(t.count) > kWindow;
+#endif
+}
+
 // Every length; returns the first entry whose length could not be read, or the count. As
 // in a pass in table order, no entry behind it has its length, unless `salvage` asks for
 // every length the file holds.
 std::size_t ReadLengths(const ArchiveReader& archive, Table& t, bool salvage) {
     std::size_t firstFailed = t.count;
-    if (!ReadLengthsMapped(archive, t, firstFailed)) {
+    if (LengthsSparse(archive, t) || !ReadLengthsMapped(archive, t, firstFailed)) {
         firstFailed = ReadLengthsByReads(archive, t);
     }
     if (salvage && firstFailed < t.count) {

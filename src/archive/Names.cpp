@@ -229,14 +229,20 @@ std::u32string WindowsUpperCase(std::string_view text) {
 
 std::u32string WindowsNameKey(std::string_view text) {
     std::u32string key;
-    key.reserve(text.size());
+    AppendWindowsNameKey(key, text);
+    return key;
+}
+
+void AppendWindowsNameKey(std::u32string& key, std::string_view text) {
+    key.reserve(key.size() + text.size());
     ForEachPart(text, [&key](std::string_view part, bool more) {
-        key += WindowsUpperCase(TrimmedPart(part));
+        for (char c : TrimmedPart(part)) {
+            key += UpperAsWindows(Cp1252CodePoint(static_cast<unsigned char>(c)));
+        }
         if (more) {
             key += U'/';
         }
     });
-    return key;
 }
 
 std::string WindowsTrimmed(std::string_view text) {

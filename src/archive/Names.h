@@ -42,6 +42,8 @@ std::u32string WindowsUpperCase(std::string_view text);
 // The key under which Windows finds a 1252 text: trailing dots and spaces of each "/" part
 // dropped, letters folded to upper case as Windows folds them (outside ASCII too).
 std::u32string WindowsNameKey(std::string_view text);
+// The same appended to `key`, which keeps its memory from one name to the next.
+void AppendWindowsNameKey(std::u32string& key, std::string_view text);
 // The same with the dropped dots and spaces, but the letters kept.
 std::string WindowsTrimmed(std::string_view text);
 

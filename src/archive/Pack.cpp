@@ -7,10 +7,12 @@
 #include "archive/PackPlan.h"
 #include "archive/Verify.h"
 #include "platform/File.h"
+#include "platform/FileIdentity.h"
 
 #include <array>
 #include <chrono>
 #include <system_error>
+#include <vector>
 
 namespace tesserine::archive {
 namespace {
@@ -49,9 +51,11 @@ constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {PackStatus::CheckFailed, "the written archive does not pass the archive check"},
 }};
 
-// One pass over the items: the target may not be any of them, hard links included.
+// The target may not be any of the items, hard links included: its identity is taken
+// once and compared with what the walk found of each.
 bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
     std::error_code ec;
+#ifdef _WIN32
     if (!fs::exists(target, ec)) {
         return false;
     }
@@ -61,6 +65,18 @@ bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
         }
     }
     return false;
+#else
+    const auto identity = IdentityOf(target);
+    if (!identity) {
+        return false;
+    }
+    for (const auto& item : items) {
+        if (item.file.device == identity->volume && item.file.index == identity->file) {
+            return true;
+        }
+    }
+    return false;
+#endif
 }
 
 // Read back before it takes the target's name.
@@ -77,49 +93,93 @@ PackResult Failed(PackStatus status, const std::string& subject, std::string det
     return r;
 }
 
+// Small files go with their block headers into one buffer, written when full; a large
+// file's header goes out with the buffer, and its data is copied inside the kernel.
+class BlockWriter {
+public:
+    explicit BlockWriter(OutputFile& out) : out_(out) { buffer_.reserve(kCapacity); }
+    void Header(const Item& item) {
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + layout::kBlockHeaderSize, '\0');
+        item.name.copy(buffer_.data() + at, item.name.size());
+        const auto length = static_cast<std::uint32_t>(item.size);
+        for (int b = 0; b < 4; ++b) {
+            buffer_[at + layout::kNameSize + b] = static_cast<char>(length >> (8 * b));
+        }
+    }
+    // Reads the whole file after its header, as long as the walk found it.
+    bool Small(const ReadOnlyFile& file, std::size_t size, bool& changed) {
+        if (buffer_.size() + size > kCapacity && !Flush()) {
+            return false;
+        }
+        const std::size_t at = buffer_.size();
+        buffer_.resize(at + size);
+        changed = file.ReadAt(0, buffer_.data() + at, size) != size;
+        return true;
+    }
+    bool Flush() {
+        const bool ok = buffer_.empty() || out_.Write(buffer_.data(), buffer_.size());
+        buffer_.clear();
+        return ok;
+    }
+    static constexpr std::size_t kCapacity = std::size_t(1) << 20;
+    static constexpr std::size_t kSmall = std::size_t(64) << 10;
+
+private:
+    OutputFile& out_;
+    std::vector<char> buffer_;
+};
+
 PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& target,
                  const PackCallbacks& callbacks) {
     OutputFile out = OutputFile::Create(target);
     if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
-    std::array<char, layout::kBlockHeaderSize> blockHeader;
+    BlockWriter blocks(out);
     std::int64_t bytes = 0;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
         const Item& item = plan.items[i];
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
         }
+        // Open checks that the file is still the one the walk found, with its length.
         ReadOnlyFile file = input.Open(item.file);
-        if (!file.IsOpen() || file.Size() != item.size) {
+        if (!file.IsOpen()) {
             return Failed(PackStatus::ReadFailed, item.relative);
         }
-        blockHeader.fill('\0');
-        item.name.copy(blockHeader.data(), item.name.size());
-        const auto length = static_cast<std::uint32_t>(item.size);
-        for (int b = 0; b < 4; ++b) {
-            blockHeader[layout::kNameSize + b] = static_cast<char>(length >> (8 * b));
-        }
-        if (!out.Write(blockHeader.data(), blockHeader.size())) {
-            return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
-        }
-        switch (out.CopyFrom(file, 0, static_cast<std::size_t>(item.size))) {
-        case OutputFile::CopyResult::Ok:
-            break;
-        case OutputFile::CopyResult::ReadShort:
-            return Failed(PackStatus::ReadFailed, item.relative);
-        case OutputFile::CopyResult::WriteFailed:
-            return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
-        }
-        if (file.Size() != item.size) {
-            return Failed(PackStatus::ReadFailed, item.relative);
+        const auto size = static_cast<std::size_t>(item.size);
+        blocks.Header(item);
+        if (size <= BlockWriter::kSmall) {
+            bool changed = false;
+            if (!blocks.Small(file, size, changed)) {
+                return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+            }
+            if (changed) {
+                return Failed(PackStatus::ReadFailed, item.relative);
+            }
+        } else {
+            if (!blocks.Flush()) {
+                return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+            }
+            switch (out.CopyFrom(file, 0, size)) {
+            case OutputFile::CopyResult::Ok:
+                break;
+            case OutputFile::CopyResult::ReadShort:
+                return Failed(PackStatus::ReadFailed, item.relative);
+            case OutputFile::CopyResult::WriteFailed:
+                return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+            }
+            if (file.Size() != item.size) {
+                return Failed(PackStatus::ReadFailed, item.relative);
+            }
         }
         bytes += item.size;
         if (callbacks.afterEntry) {
             callbacks.afterEntry(i + 1, bytes);
         }
     }
-    if (!out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
+    if (!blocks.Flush() || !out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
     if (!CheckWritten(out, plan)) {

@@ -2,23 +2,49 @@
 // the run takes.
 #include "archive/Archive.h"
 
+#include "archive/NameTable.h"
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace tesserine::archive {
 namespace {
 
-using Key = std::u32string;
-
-Key KeyOf(std::string_view output, bool windowsRules) {
-    if (windowsRules) {
-        return WindowsNameKey(output);
+// Turns names into the keys of one run's table, in buffers kept from name to name.
+class Keys {
+public:
+    explicit Keys(bool windowsRules) : windowsRules_(windowsRules) {}
+    std::string_view Of(std::string_view output) {
+        if (!windowsRules_) {
+            return output;
+        }
+        folded_.clear();
+        AppendWindowsNameKey(folded_, output);
+        bytes_.clear();
+        for (char32_t c : folded_) {
+            AppendUtf8(bytes_, c);
+        }
+        return bytes_;
     }
-    return Key(output.begin(), output.end());
-}
+
+private:
+    static void AppendUtf8(std::string& out, char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    bool windowsRules_;
+    std::u32string folded_;
+    std::string bytes_;
+};
 
 // "name (k).ext" of the file part of `output`; a leading dot starts no extension.
 std::string Renamed(const std::string& output, std::size_t k) {
@@ -68,8 +94,8 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
     plan.refused.resize(rows.size());
 
     // Every wanted path, and every folder on the way, is taken before any rename.
-    std::unordered_set<Key> taken;
-    std::unordered_set<Key> folders;
+    NameTable names(rows.size());
+    Keys keys(windowsRules);
     for (std::size_t j = 0; j < rows.size(); ++j) {
         const LGPEntry& row = rows[j];
         if (!IsSafeEntryName(row.Name) || (!row.Folder.empty() && !IsSafeFolder(row.Folder))) {
@@ -94,9 +120,10 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
         }
         for (std::size_t slash = output.find('/'); slash != output.npos;
              slash = output.find('/', slash + 1)) {
-            folders.insert(KeyOf(std::string_view(output).substr(0, slash), windowsRules));
+            names.Add(keys.Of(std::string_view(output).substr(0, slash))).flags |=
+                NameTable::kFolder;
         }
-        taken.insert(KeyOf(output, windowsRules));
+        names.Add(keys.Of(output)).flags |= NameTable::kTaken;
         plan.outputs[j] = std::move(output);
     }
 
@@ -107,33 +134,32 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
     std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
         return rows[a].TableIndex < rows[b].TableIndex;
     });
-    // Each name remembers the next number to try, so that many twins cost no more than
-    // one search each.
-    std::unordered_set<Key> assigned;
-    std::unordered_map<Key, std::size_t> next;
     for (std::size_t j : order) {
         std::string& output = plan.outputs[j];
         if (output.empty()) {
             continue;
         }
-        Key key = KeyOf(output, windowsRules);
-        if (assigned.count(key) == 0 && folders.count(key) == 0) {
-            assigned.insert(std::move(key));
+        NameTable::Slot& slot = names.Add(keys.Of(output));
+        if ((slot.flags & (NameTable::kAssigned | NameTable::kFolder)) == 0) {
+            slot.flags |= NameTable::kAssigned;
             continue;
         }
-        std::size_t& k = next.try_emplace(std::move(key), 2).first->second;
+        // Each name remembers the next number to try, so that many twins cost no more
+        // than one search each.
+        std::size_t k = slot.next == 0 ? 2 : slot.next;
+        const std::string wanted = output;
         for (;; ++k) {
-            std::string candidate = Renamed(output, k);
-            Key candidateKey = KeyOf(candidate, windowsRules);
-            if (taken.count(candidateKey) == 0 && folders.count(candidateKey) == 0) {
-                taken.insert(candidateKey);
-                assigned.insert(std::move(candidateKey));
+            std::string candidate = Renamed(wanted, k);
+            const std::string_view key = keys.Of(candidate);
+            if ((names.Flags(key) & (NameTable::kTaken | NameTable::kFolder)) == 0) {
+                names.Add(key).flags |= NameTable::kTaken | NameTable::kAssigned;
                 output = std::move(candidate);
                 plan.renamed[j] = true;
-                ++k;
                 break;
             }
         }
+        // Found again: adding the new name may have moved the table.
+        names.Add(keys.Of(wanted)).next = static_cast<std::uint32_t>(k + 1);
     }
     plan.rows = std::move(rows);
     plan.forms = std::move(forms);

@@ -87,8 +87,9 @@ struct OutputFolderState; // the platform's record of one run's folder
 struct HeldFolder;        // Windows: one folder of it, held open and checked
 } // namespace detail
 
-// A file being written: the bytes go to a new temporary file beside the target, which
-// takes the target's name only on Commit(). Until then the target stays as it was; a file
+// A file being written: the bytes go to a new temporary file beside the target (on Linux
+// one without a name where the file system allows), which takes the target's name only on
+// Commit(). Until then the target stays as it was; a file
 // that is never committed is removed. A link of the target's name is replaced, never
 // followed; a folder, device or FIFO of that name is refused. Move-only.
 class OutputFile {
@@ -132,6 +133,7 @@ private:
     CopyResult CopyThroughBuffer(const ReadOnlyFile& source, std::int64_t offset, std::size_t size);
     void Fail(std::string reason);
     void Discard();
+    bool CommitUnnamed();                               // Linux: links the file made without a name
     std::shared_ptr<detail::OutputFolderState> folder_; // set when made by an OutputFolder
     std::string error_;
     // The copy's buffer, kept for the next copy: a fresh one costs a fault per page.
@@ -151,10 +153,12 @@ private:
         const detail::HeldFolder* folder = nullptr; // the folder of both, owned by folder_
         std::size_t names = 0; // the folder in folder_'s listing that the commit adds a name to
 #else
-        int fd = -1;    // the temporary file
-        int dirFd = -1; // the folder of both names
-        std::string temp;
+        int fd = -1;         // the temporary file
+        int dirFd = -1;      // the folder of both names
+        bool ownsDir = true; // false when dirFd is the run's folder itself, held by folder_
+        std::string temp;    // its name; empty for a file made without one
         std::string target;
+        int route = 0; // how it takes its name (OutputFile_posix.cpp)
 #endif
     } native_;
 };

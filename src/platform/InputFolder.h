@@ -36,10 +36,13 @@ public:
     // no file and no folder, or at the file after `most`; `failed` is then its path.
     WalkStatus Walk(std::vector<File>& files, std::size_t most, std::filesystem::path& failed);
     // A file that Walk found, reached through the folders it walked; closed when one of them
-    // is no longer there or the file is another.
+    // is no longer there, or the file is another or has another length now.
     ReadOnlyFile Open(const File& file) const;
 
 private:
+#ifndef _WIN32
+    int FolderOf(const std::filesystem::path& relative) const; // -1 when it is gone
+#endif
     std::unique_ptr<detail::InputFolderState> state_;
 };
 

@@ -6,6 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +16,17 @@ namespace tesserine {
 namespace detail {
 struct InputFolderState {
     int root = -1;
+    // Folders below the root reached before, kept open for the files that follow in them.
+    // Safe to keep: every file opened through one is checked to be the one the walk found.
+    std::vector<std::pair<std::string, int>> folders;
+    std::size_t nextEvicted = 0;
+    static constexpr std::size_t kKept = 64;
     ~InputFolderState() {
         if (root >= 0) {
             ::close(root);
+        }
+        for (const auto& folder : folders) {
+            ::close(folder.second);
         }
     }
 };
@@ -128,28 +138,57 @@ InputFolder::WalkStatus InputFolder::Walk(std::vector<File>& files, std::size_t 
     return WalkFolder(state_->root, {}, files, most, failed);
 }
 
+int InputFolder::FolderOf(const std::filesystem::path& relative) const {
+    const std::string& path = relative.native();
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return state_->root;
+    }
+    const std::string_view parent(path.data(), slash);
+    for (const auto& [name, fd] : state_->folders) {
+        if (name == parent) {
+            return fd;
+        }
+    }
+    int dir = state_->root;
+    const auto last = std::prev(relative.end());
+    for (auto part = relative.begin(); dir >= 0 && part != last; ++part) {
+        WalkStatus why;
+        const int next = OpenSubfolder(dir, part->c_str(), nullptr, why);
+        if (dir != state_->root) {
+            ::close(dir);
+        }
+        dir = next;
+    }
+    if (dir >= 0) {
+        auto& kept = state_->folders;
+        if (kept.size() < detail::InputFolderState::kKept) {
+            kept.emplace_back(std::string(parent), dir);
+        } else {
+            auto& evicted = kept[state_->nextEvicted++ % kept.size()];
+            ::close(evicted.second);
+            evicted = {std::string(parent), dir};
+        }
+    }
+    return dir;
+}
+
 ReadOnlyFile InputFolder::Open(const File& file) const {
     ReadOnlyFile opened;
     if (!IsOpen() || file.relative.empty()) {
         return opened;
     }
-    int dir = ::fcntl(state_->root, F_DUPFD_CLOEXEC, 0);
     const auto last = std::prev(file.relative.end());
-    for (auto part = file.relative.begin(); dir >= 0 && part != last; ++part) {
-        WalkStatus why;
-        const int next = OpenSubfolder(dir, part->c_str(), nullptr, why);
-        ::close(dir);
-        dir = next;
-    }
+    const int dir = FolderOf(file.relative);
     if (dir < 0) {
         return opened;
     }
     const int fd = ::openat(dir, last->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    ::close(dir);
     struct stat st {};
     if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_dev) == file.device &&
-        static_cast<std::uint64_t>(st.st_ino) == file.index) {
+        static_cast<std::uint64_t>(st.st_ino) == file.index &&
+        static_cast<std::int64_t>(st.st_size) == file.size) {
         opened.fd_ = fd;
     } else if (fd >= 0) {
         ::close(fd);

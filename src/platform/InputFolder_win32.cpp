@@ -139,7 +139,7 @@ ReadOnlyFile InputFolder::Open(const File& file) const {
     opened = ReadOnlyFile::Open(folder.path + file.relative.filename().native());
     // Checked once the file is open: a swap before the open shows here, one after it no
     // longer matters.
-    if (opened.IsOpen() && detail::CheckedFolders::Moved(folder)) {
+    if (opened.IsOpen() && (detail::CheckedFolders::Moved(folder) || opened.Size() != file.size)) {
         opened.Close();
     }
     return opened;

@@ -1,10 +1,17 @@
-// Output files on POSIX systems: a temporary file opened exclusively beside the target,
-// renamed over it once written and closed. Every name is taken relative to a folder
-// descriptor, so a folder swapped for a link during the run cannot redirect a write.
+// Output files on POSIX systems. On Linux the file is made without a name in the target's
+// folder (O_TMPFILE) and linked under the target's name once written: one new name in the
+// folder, as a plain create makes, and nothing to remove if the run stops. Elsewhere, and
+// where the file system cannot, a temporary file opened exclusively beside the target is
+// renamed over it. Every name is taken relative to a folder descriptor, so a folder
+// swapped for a link during the run cannot redirect a write.
 #include "platform/OutputFileNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -14,6 +21,8 @@
 
 #ifdef __linux__
 #include <linux/fs.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
@@ -89,6 +98,99 @@ bool FolderIgnoresCase(int folder) {
     return ProbeIgnoresCase(folder);
 }
 
+// How a file takes the target's name. Linking the unnamed file by its descriptor
+// (AT_EMPTY_PATH) needs CAP_DAC_READ_SEARCH before Linux 6.10; through its /proc link it
+// needs /proc; without either, a named temporary file is renamed over the target.
+enum Route : int { kUnknown, kEmptyPath, kProcLink, kNamed };
+
+#ifdef __linux__
+// Learned once per process from a probe; TESSERINE_OUTPUT_ROUTE ("empty-path", "proc",
+// "named") forces one, for tests and benchmarks.
+std::atomic<int> learnedRoute{kUnknown};
+
+int ForcedRoute() {
+    const char* forced = std::getenv("TESSERINE_OUTPUT_ROUTE");
+    if (forced == nullptr) {
+        return kUnknown;
+    }
+    return std::strcmp(forced, "empty-path") == 0 ? kEmptyPath
+           : std::strcmp(forced, "proc") == 0     ? kProcLink
+           : std::strcmp(forced, "named") == 0    ? kNamed
+                                                  : kUnknown;
+}
+
+int OpenUnnamed(int folder) {
+    return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+// With the temporaries' lock held, so that an interrupt never finds a name made here.
+int LinkUnnamed(int route, int fd, int folder, const char* name) {
+    if (route == kEmptyPath) {
+        return ::linkat(fd, "", folder, name, AT_EMPTY_PATH);
+    }
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::linkat(AT_FDCWD, path, folder, name, AT_SYMLINK_FOLLOW);
+}
+
+// Tries both links on a throwaway unnamed file of `folder`; kUnknown when the folder's
+// file system makes no unnamed files, which leaves the question to the next folder.
+int ProbeRoute(int folder) {
+    int fd = OpenUnnamed(folder);
+    if (fd < 0) {
+        return kUnknown;
+    }
+    int route = kNamed;
+    const std::string name = detail::TemporaryName();
+    std::lock_guard<std::mutex> hold(detail::TemporariesLock());
+    for (int candidate : {kEmptyPath, kProcLink}) {
+        if (LinkUnnamed(candidate, fd, folder, name.c_str()) == 0) {
+            ::unlinkat(folder, name.c_str(), 0);
+            route = candidate;
+            break;
+        }
+    }
+    ::close(fd);
+    return route;
+}
+
+// The folder part of `relative` below `root`, or -1: never through a link, "..", or a
+// mount, never outside `root`.
+int OpenFolderBeneath(int root, const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) {
+        return -1;
+    }
+    static std::atomic<bool> missing{false}; // kernels before 5.6
+    if (missing.load(std::memory_order_relaxed)) {
+        return -1;
+    }
+    const std::string parent = relative.substr(0, slash);
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+    const long fd = ::syscall(SYS_openat2, root, parent.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) {
+        missing.store(true, std::memory_order_relaxed);
+    }
+    return static_cast<int>(fd);
+}
+
+int RouteFor(int folder) {
+    if (const int forced = ForcedRoute(); forced != kUnknown) {
+        return forced;
+    }
+    int route = learnedRoute.load(std::memory_order_relaxed);
+    if (route == kUnknown) {
+        route = ProbeRoute(folder);
+        if (route != kUnknown) {
+            learnedRoute.store(route, std::memory_order_relaxed);
+        }
+    }
+    return route;
+}
+#endif
+
 } // namespace
 
 void OutputFile::Discard() {
@@ -104,13 +206,26 @@ void OutputFile::Discard() {
         detail::DropTemporary(std::exchange(native_.temporary, 0));
     }
     native_.temp.clear();
-    if (native_.dirFd >= 0) {
+    if (native_.dirFd >= 0 && native_.ownsDir) {
         ::close(native_.dirFd);
-        native_.dirFd = -1;
     }
+    native_.dirFd = -1;
 }
 
 void OutputFile::Begin() {
+#ifdef __linux__
+    native_.route = RouteFor(native_.dirFd);
+    if (native_.route == kEmptyPath || native_.route == kProcLink) {
+        // A file system without unnamed files (EOPNOTSUPP, EISDIR on old kernels) takes a
+        // named temporary file. What has the name is looked at only when the link finds
+        // it: one search of the folder a file, as a plain create makes.
+        native_.fd = OpenUnnamed(native_.dirFd);
+        if (native_.fd >= 0) {
+            return;
+        }
+    }
+#endif
+    native_.route = kNamed;
     // Only a file or a link of the name is replaced; a folder, FIFO or device stays.
     struct stat st {};
     if (::fstatat(native_.dirFd, native_.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -162,7 +277,8 @@ std::filesystem::path OutputFile::TemporaryPath() const {
     // Through the open folder, which the file's name is relative to.
     if (native_.fd >= 0) {
         std::string path = "/proc/self/fd/";
-        path += std::to_string(native_.dirFd) + "/" + native_.temp;
+        path += native_.temp.empty() ? std::to_string(native_.fd)
+                                     : std::to_string(native_.dirFd) + "/" + native_.temp;
         return path;
     }
 #endif
@@ -225,6 +341,11 @@ bool OutputFile::Commit() {
     if (native_.fd < 0) {
         return false;
     }
+#ifdef __linux__
+    if (native_.route != kNamed) {
+        return CommitUnnamed();
+    }
+#endif
     // A full disk may only show when the file is closed.
     if (::close(std::exchange(native_.fd, -1)) != 0) {
         Fail(SystemErrorText(errno));
@@ -249,6 +370,55 @@ bool OutputFile::Commit() {
     return true;
 }
 
+#ifdef __linux__
+bool OutputFile::CommitUnnamed() {
+    int error = 0;
+    {
+        std::lock_guard<std::mutex> hold(detail::TemporariesLock());
+        const char* target = native_.target.c_str();
+        if (LinkUnnamed(native_.route, native_.fd, native_.dirFd, target) == 0) {
+            // A full disk may only show when the file is closed; the name is ours to take
+            // back, as nothing stood there.
+            if (::close(std::exchange(native_.fd, -1)) != 0) {
+                error = errno;
+                ::unlinkat(native_.dirFd, target, 0);
+            }
+        } else if (errno != EEXIST) {
+            error = errno;
+        } else {
+            // Something has the name: only a file or a link is replaced, by a rename of a
+            // second name of the same file, so the data is never copied twice.
+            struct stat st {};
+            if (::fstatat(native_.dirFd, target, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+                error = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+            } else {
+                const std::string temp = detail::TemporaryName();
+                if (LinkUnnamed(native_.route, native_.fd, native_.dirFd, temp.c_str()) != 0) {
+                    error = errno;
+                } else {
+                    if (::close(std::exchange(native_.fd, -1)) != 0 ||
+                        ::renameat(native_.dirFd, temp.c_str(), native_.dirFd, target) != 0) {
+                        error = errno;
+                    }
+                    if (error != 0) {
+                        ::unlinkat(native_.dirFd, temp.c_str(), 0);
+                    }
+                }
+            }
+        }
+    }
+    if (error != 0) {
+        Fail(error == EISDIR   ? "a folder has that name"
+             : error == EEXIST ? "that name is not a regular file"
+                               : SystemErrorText(error));
+        return false;
+    }
+    Discard();
+    return true;
+}
+#endif
+
 OutputFolder::OutputFolder(std::filesystem::path folder)
     : folder_(std::move(folder)), state_(std::make_shared<detail::OutputFolderState>()) {
     state_->fd = ::open(folder_.c_str(), kFolderFlags);
@@ -269,9 +439,27 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.error_ = "not a name inside the folder";
         return file;
     }
-    int dir = ::fcntl(state_->fd, F_DUPFD_CLOEXEC, 0);
+    // The run's folder is used as it is, held open by the file's share of it; only folders
+    // opened on the way are the file's own.
+    int dir = state_->fd;
     const auto last = std::prev(relative.end());
-    for (auto it = relative.begin(); dir >= 0 && it != last; ++it) {
+    const auto release = [this](int fd) {
+        if (fd != state_->fd) {
+            ::close(fd);
+        }
+    };
+    auto it = relative.begin();
+#ifdef __linux__
+    // Folders that exist and hold no link are entered in one call; anything else takes the
+    // walk part by part, which makes what is missing and names what is in the way.
+    if (it != last) {
+        if (const int opened = OpenFolderBeneath(state_->fd, relative.native()); opened >= 0) {
+            dir = opened;
+            it = last;
+        }
+    }
+#endif
+    for (; dir >= 0 && it != last; ++it) {
         const char* part = it->c_str();
         int next = ::openat(dir, part, kFolderFlags | O_NOFOLLOW);
         if (next < 0 && errno == ENOENT && (::mkdirat(dir, part, 0777) == 0 || errno == EEXIST)) {
@@ -285,10 +473,10 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
             file.error_ = file.throughLink_                ? detail::kLinkOnTheWay
                           : exists && !S_ISDIR(st.st_mode) ? "a part of the path is not a folder"
                                                            : SystemErrorText(error);
-            ::close(dir);
+            release(dir);
             return file;
         }
-        ::close(dir);
+        release(dir);
         dir = next;
     }
     if (dir < 0) {
@@ -297,6 +485,7 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
     }
     file.folder_ = state_;
     file.native_.dirFd = dir;
+    file.native_.ownsDir = dir != state_->fd;
     file.native_.target = last->native();
     struct stat st {};
     if (keepExisting &&

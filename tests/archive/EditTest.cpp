@@ -528,6 +528,16 @@ TEST(ArchiveEdit, AnArchiveReachedThroughALinkIsEditedWhereItLies) {
               (std::vector<std::string>{"aa1.tex", "aa3.tex", "zz.p"}));
 }
 
+TEST(ArchiveEdit, TheEditedArchiveKeepsTheOriginalsPermissions) {
+    Work w(kSmall);
+    const auto mode = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(w.archive, mode);
+    ArchiveEdit edit(w.archive);
+    edit.Delete("bb.p");
+    ASSERT_EQ(edit.Apply().status, EditStatus::Ok);
+    EXPECT_EQ(fs::status(w.archive).permissions(), mode);
+}
+
 #endif
 
 } // namespace

@@ -13,6 +13,10 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <cstdlib>
+#endif
+
 using namespace tesserine::testkit;
 namespace fs = std::filesystem;
 
@@ -76,18 +80,35 @@ TEST(CliInterrupt, PackLeavesThePreviousArchiveAndNoTemporaryFile) {
     for (char c = 'a'; c < 'g'; ++c) {
         WriteBytes(work / "in" / (std::string(1, c) + ".p"), Pattern(48u << 20, c));
     }
-    for (int signal : kSignals) {
-        SCOPED_TRACE(signal);
-        WriteBytes(work / "packed.lgp", "old archive");
-        const CliResult r = RunCliInterrupted(
-            {"pack", U8(work / "in"), U8(work / "packed.lgp")},
-            [&] { return Started(work.Path(), 2); }, signal);
-        ASSERT_EQ(r.exitCode, ExpectedStatus(signal)) << r.err;
-        EXPECT_TRUE(std::regex_search(r.err, std::regex("^\\d+ of \\d+ files \\([\\d,]*\\ bytes\\) "
-                                                        "packed in [\\d.]+s - interrupted\\n$")))
-            << r.err;
-        EXPECT_EQ(ReadBytes(work / "packed.lgp"), "old archive");
-        EXPECT_EQ(FilesIn(work.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+#ifdef _WIN32
+    const auto writing = [&] { return Started(work.Path(), 2); };
+    for (const char* route : {"named"}) {
+#else
+    // Natively the archive is written unnamed where the system allows, or under a
+    // temporary name.
+    const fs::path real = fs::canonical(work.Path());
+    const auto writing = [&] { return Started(work.Path(), 2) || HoldsUnnamedFileIn(real); };
+    for (const char* route : {"", "named"}) {
+        if (*route != '\0') {
+            ::setenv("TESSERINE_OUTPUT_ROUTE", route, 1);
+        }
+#endif
+        for (int signal : kSignals) {
+            SCOPED_TRACE(std::string(route) + " " + std::to_string(signal));
+            WriteBytes(work / "packed.lgp", "old archive");
+            const CliResult r = RunCliInterrupted(
+                {"pack", U8(work / "in"), U8(work / "packed.lgp")}, writing, signal);
+            ASSERT_EQ(r.exitCode, ExpectedStatus(signal)) << r.err;
+            EXPECT_TRUE(
+                std::regex_search(r.err, std::regex("^\\d+ of \\d+ files \\([\\d,]*\\ bytes\\) "
+                                                    "packed in [\\d.]+s - interrupted\\n$")))
+                << r.err;
+            EXPECT_EQ(ReadBytes(work / "packed.lgp"), "old archive");
+            EXPECT_EQ(FilesIn(work.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+        }
+#ifndef _WIN32
+        ::unsetenv("TESSERINE_OUTPUT_ROUTE");
+#endif
     }
 }
 

@@ -114,6 +114,8 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     return static_cast<int>(code);
 }
 #else
+pid_t runningPid = 0; // the tool that Spawn started last
+
 int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
           const fs::path& in, const Interrupt* interrupt = nullptr) {
     std::string exe = TESSERINE_CLI_PATH;
@@ -136,6 +138,7 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     }
     int status = 0;
     bool ended = false;
+    runningPid = pid;
     if (interrupt) {
         while (!interrupt->ready() && !ended) {
             ended = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -177,6 +180,21 @@ CliResult RunCliInterrupted(const std::vector<std::string>& args,
 }
 
 #ifndef _WIN32
+bool HoldsUnnamedFileIn(const fs::path& folder) {
+    // The kernel shows such a file as "FOLDER/#INODE (deleted)".
+    const std::string prefix = (folder / "#").native();
+    std::error_code error;
+    const fs::path fds = "/proc/" + std::to_string(runningPid) + "/fd";
+    for (fs::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+        std::error_code unread;
+        const std::string target = fs::read_symlink(it->path(), unread).native();
+        if (!unread && target.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 CliResult RunCliInTerminal(const std::vector<std::string>& args, unsigned short columns) {
     std::string exe = TESSERINE_CLI_PATH;
     std::vector<std::string> copies(args);

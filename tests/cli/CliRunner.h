@@ -1,6 +1,7 @@
 // Runs the built tesserine-cli as a child process and captures what it prints.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ CliResult RunCli(const std::vector<std::string>& args);
 // with `signal` on POSIX systems, with the console's Ctrl+Break on Windows.
 CliResult RunCliInterrupted(const std::vector<std::string>& args,
                             const std::function<bool()>& ready, int signal);
+
+#ifndef _WIN32
+// True while the tool that RunCliInterrupted runs holds open a file of `folder` that has no
+// name there (yet): on Linux, the unnamed file it writes before linking it.
+bool HoldsUnnamedFileIn(const std::filesystem::path& folder);
+#endif
 
 #ifndef _WIN32
 // Runs the tool on a pseudo-terminal `columns` wide: `out` is all that the terminal shows

@@ -16,6 +16,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -37,21 +38,36 @@ namespace {
 using Names = std::set<std::string>;
 
 // Run in a plain folder and one whose name needs the wide-character calls; on Windows
-// also through ordinary paths, the route that Wine otherwise takes only on Windows.
-class OutputFileTest : public ::testing::TestWithParam<std::tuple<const char8_t*, bool>> {
+// also through ordinary paths, the route that Wine otherwise takes only on Windows; on
+// Linux by each way a file takes its name (linked unnamed by its descriptor or its /proc
+// link, or a named temporary renamed), whichever the system would choose.
+class OutputFileTest
+    : public ::testing::TestWithParam<std::tuple<const char8_t*, bool, const char*>> {
 protected:
     OutputFileTest() {
 #ifdef _WIN32
         ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", Ordinary() ? L"1" : nullptr);
+#else
+        ::setenv("TESSERINE_OUTPUT_ROUTE", std::get<2>(GetParam()), 1);
 #endif
     }
     ~OutputFileTest() override {
 #ifdef _WIN32
         ::SetEnvironmentVariableW(L"TESSERINE_ORDINARY_PATHS", nullptr);
+#else
+        ::unsetenv("TESSERINE_OUTPUT_ROUTE");
 #endif
     }
     static bool Ordinary() {
         return std::get<1>(GetParam());
+    }
+    // True when the file is written without a name until it takes the target's.
+    static bool Unnamed() {
+#ifdef __linux__
+        return std::string(std::get<2>(GetParam())) != "named";
+#else
+        return false;
+#endif
     }
 
     TempFolder dir_{std::get<0>(GetParam())};
@@ -107,6 +123,20 @@ TEST_P(OutputFileTest, NothingIsLeftOfAFileNeverCommitted) {
     EXPECT_EQ(ReadBytes(dir_ / "A.TEX"), "previous");
 }
 
+TEST_P(OutputFileTest, AFolderThatTakesTheNameMeanwhileStays) {
+    OutputFolder folder(dir_.Path());
+    OutputFile file = folder.Create("A.TEX");
+    ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+    ASSERT_TRUE(file.Write("new", 3));
+    EXPECT_EQ(FilesIn(dir_.Path()).size(), Unnamed() ? 0u : 1u);
+    fs::create_directory(dir_ / "A.TEX");
+    WriteBytes(dir_ / "A.TEX" / "inner", "kept");
+    EXPECT_FALSE(file.Commit());
+    EXPECT_FALSE(file.ErrorText().empty());
+    EXPECT_EQ(ReadBytes(dir_ / "A.TEX" / "inner"), "kept");
+    EXPECT_EQ(FilesIn(dir_.Path()), Names{"A.TEX"});
+}
+
 TEST_P(OutputFileTest, CopiesRangesExactlyAndFailsShortReads) {
     std::string bytes(3 << 19, '\0'); // larger than one buffer of the copy
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -147,7 +177,9 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
 
     WriteBytes(dir_ / "plain", "file");
     EXPECT_FALSE(folder.Create("plain/x.p").IsOpen());
-    EXPECT_FALSE(folder.Create("ff7/data").IsOpen()) << "a folder of the name stays";
+    // Refused at once, or when the written file would take the name.
+    EXPECT_FALSE(folder.Create("ff7/data").Commit()) << "a folder of the name stays";
+    EXPECT_TRUE(fs::is_directory(dir_ / "ff7" / "data" / "battle"));
     for (const char* bad : {"../x.p", "a/../../x.p", "./x.p", ""}) {
         SCOPED_TRACE(bad);
         OutputFile refused = folder.Create(fs::u8path(bad));
@@ -216,13 +248,15 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
 
 #ifdef _WIN32
 const auto kOrdinaryPaths = ::testing::Bool();
+const auto kRoutes = ::testing::Values("");
 #else
 const auto kOrdinaryPaths = ::testing::Values(false);
+const auto kRoutes = ::testing::Values("empty-path", "proc", "named");
 #endif
 INSTANTIATE_TEST_SUITE_P(
     Folders, OutputFileTest,
     ::testing::Combine(::testing::Values(u8"", u8"\u00dcn\u00efc\u00f8d\u00e9 \u65e5\u672c"),
-                       kOrdinaryPaths));
+                       kOrdinaryPaths, kRoutes));
 
 TEST(OutputFile, AFullDiskKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     MountedFolder disk("tmpfs", "size=1m");
