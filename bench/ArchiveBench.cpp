@@ -1,4 +1,5 @@
 #include "archive/ArchiveSession.h"
+#include "archive/NamePattern.h"
 
 #include "LgpWriter.h"
 
@@ -129,5 +130,35 @@ void BM_Extract(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = ExtractionPeakMiB(archive, listed.entries, out);
 }
 BENCHMARK(BM_Extract)->Args({2000, 256})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke of a filter: every row of a magic.lgp-like archive tested against a
+// text (a part of the shown name, or a wildcard pattern), as the window's filter box does.
+void BM_Filter(benchmark::State& state) {
+    static const char* const kTexts[] = {"w", "wind_1", "AERO/", "*.tex", "ff7/*/ifrit/*"};
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const char* text = kTexts[state.range(1)];
+    std::string name = "magic";
+    name += std::to_string(count) + ".lgp";
+    const fs::path archive = Folder().Path() / name;
+    if (!fs::exists(archive)) {
+        tesserine::testkit::WriteMagicLikeArchive(archive, count, count / 10, 42);
+    }
+    const ListResult listed = ListSorted(archive);
+    std::vector<std::size_t> shown;
+    shown.reserve(listed.entries.size());
+    for (auto _ : state) {
+        shown.clear();
+        const NamePattern pattern(text);
+        for (std::size_t i = 0; i < listed.entries.size(); ++i) {
+            if (pattern.Shows(listed.entries[i])) {
+                shown.push_back(i);
+            }
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.SetLabel(std::string(text) + ": " + std::to_string(shown.size()) + " shown");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Filter)->ArgsProduct({{12649, 50000}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

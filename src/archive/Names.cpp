@@ -12,7 +12,7 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-bool ByteOf(char32_t c, char& out) {
+constexpr bool ByteOf(char32_t c, char& out) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
         out = static_cast<char>(c);
         return true;
@@ -27,7 +27,7 @@ bool ByteOf(char32_t c, char& out) {
 }
 
 // Windows' upper case of the characters 1252 holds.
-char32_t UpperAsWindows(char32_t c) {
+constexpr char32_t UpperAsWindows(char32_t c) {
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
         return c - 0x20;
     }
@@ -63,6 +63,17 @@ template <typename Visit> void ForEachPart(std::string_view text, Visit visit) {
     }
 }
 
+constexpr std::array<unsigned char, 256> UpperBytes() {
+    std::array<unsigned char, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        const char32_t c = b >= 0x80 && b < 0xA0 ? char32_t(kHigh[b - 0x80]) : char32_t(b);
+        char upper = 0;
+        table[b] = ByteOf(UpperAsWindows(c), upper) ? static_cast<unsigned char>(upper)
+                                                    : static_cast<unsigned char>(b);
+    }
+    return table;
+}
+
 char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -90,6 +101,8 @@ bool IsDeviceName(std::string_view part) {
 }
 
 } // namespace
+
+constinit const std::array<unsigned char, 256> kWindowsUpperBytes = UpperBytes();
 
 char32_t Cp1252CodePoint(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? char32_t(kHigh[byte - 0x80]) : char32_t(byte);

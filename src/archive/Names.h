@@ -4,6 +4,7 @@
 
 #include "archive/LGPEntry.h"
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ bool IsSafeFolder(std::string_view folder);
 
 // The text with its letters folded to upper case as Windows folds them (outside ASCII too).
 std::u32string WindowsUpperCase(std::string_view text);
+// The same byte by byte: the 1252 byte of the upper case of each 1252 byte (every 1252
+// letter's upper case is in 1252), so that folded names compare byte for byte.
+extern const std::array<unsigned char, 256> kWindowsUpperBytes;
 // The key under which Windows finds a 1252 text: trailing dots and spaces of each "/" part
 // dropped, letters folded to upper case as Windows folds them (outside ASCII too).
 std::u32string WindowsNameKey(std::string_view text);

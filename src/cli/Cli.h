@@ -27,9 +27,13 @@ struct ExtractForm {
     bool png = false;
     bool allPalettes = false;
 };
+// `namesFrom` (may be null): a file of more names, one a line.
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing = false,
-                   ExtractForm form = {}, bool skipExisting = false);
+                   ExtractForm form = {}, bool skipExisting = false,
+                   const Argument* namesFrom = nullptr);
+// `tsv` and `json` exclude each other.
+int FindCommand(const Argument& pattern, const std::vector<Argument>& paths, bool tsv, bool json);
 int CatCommand(const Argument& archive, const Argument& name, bool png, bool force);
 int InfoCommand(const Argument& archive, const std::vector<Argument>& names, bool json);
 int ListJsonCommand(const Argument& archive);

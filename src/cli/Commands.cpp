@@ -10,6 +10,7 @@ namespace tesserine::cli {
 #define TESSERINE_COMMANDS(X)                                                                      \
     X("list", DefineList)                                                                          \
     X("extract", DefineExtract)                                                                    \
+    X("find", DefineFind)                                                                          \
     X("cat", DefineCat)                                                                            \
     X("info", DefineInfo)                                                                          \
     X("verify", DefineVerify)                                                                      \

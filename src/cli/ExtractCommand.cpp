@@ -5,13 +5,12 @@
 #include "cli/Console.h"
 #include "cli/Folder.h"
 #include "cli/Messages.h"
+#include "cli/NameArguments.h"
 #include "cli/Progress.h"
 #include "platform/Interrupt.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <set>
 #include <system_error>
 
 namespace tesserine::cli {
@@ -19,42 +18,6 @@ namespace {
 
 using archive::LGPEntry;
 using archive::Status;
-
-// The entry names a NAME argument can stand for: its 1252 text, and on POSIX systems also
-// its bytes as given when they are no UTF-8 of 1252 characters.
-std::vector<std::string> Wanted(const Argument& argument) {
-    std::vector<std::string> texts;
-    std::string text;
-#ifdef _WIN32
-    if (archive::Cp1252FromWide(argument.path.native(), text)) {
-        texts.push_back(text);
-    }
-#else
-    const std::string& given = argument.path.native();
-    if (archive::Cp1252FromUtf8(given, text)) {
-        texts.push_back(text);
-    }
-    if (text != given) {
-        texts.push_back(given);
-    }
-#endif
-    return texts;
-}
-
-// Names compare as the platform compares file names: letter case aside on Windows.
-std::u32string MatchKey(std::string_view text) {
-#ifdef _WIN32
-    return archive::WindowsNameKey(text);
-#else
-    return std::u32string(text.begin(), text.end());
-#endif
-}
-
-// The rows a NAME matches, by the row's Name with or without its folder.
-bool Matches(const LGPEntry& row, const std::set<std::u32string>& keys) {
-    return keys.count(MatchKey(row.Name)) != 0 ||
-           (!row.Folder.empty() && keys.count(MatchKey(archive::ShownName(row))) != 0);
-}
 
 // "'NAME' is corrupt (entry 12) - skipped": the Name, the reason and the table index.
 std::string SkippedLine(const LGPEntry& row, Status status, const std::string& reason) {
@@ -83,8 +46,27 @@ std::string LostEntriesLine(std::size_t from, std::size_t declared, const Argume
 
 int ExtractCommand(const Argument& archivePath, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing, ExtractForm form,
-                   bool skipExisting) {
+                   bool skipExisting, const Argument* namesFrom) {
     const std::string shownArchive = ShowPath(archivePath.path);
+
+    std::vector<WantedName> wanted;
+    for (const auto& name : names) {
+        wanted.push_back(WantedFromArgument(name));
+    }
+    if (namesFrom != nullptr) {
+        std::vector<std::string> lines;
+        if (const std::string problem = ReadNameList(*namesFrom, lines); !problem.empty()) {
+            Fail(problem);
+            return kExitFailed;
+        }
+        for (const auto& line : lines) {
+            wanted.push_back(WantedFromLine(line));
+        }
+        if (wanted.empty()) {
+            Fail(Quoted(ShowPath(namesFrom->path)) + ": no names in it");
+            return kExitFailed;
+        }
+    }
 
     // With --keep-going a damaged table gives what it holds, every entry with its own checks.
     archive::ArchiveSession session;
@@ -97,37 +79,28 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     }
     const auto& rows = session.Rows();
     const std::size_t lost =
-        names.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
+        wanted.empty() && session.Declared() > rows.size() ? session.Declared() - rows.size() : 0;
 
-    // The named entries in list order, as a selection in the window; every name must match.
+    // The named entries in list order, as a selection in the window. A name that matches
+    // nothing is said and fails the command, but the others are still extracted.
     std::vector<std::size_t> selected;
-    if (names.empty()) {
+    bool missing = false;
+    if (wanted.empty()) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             selected.push_back(i);
         }
     } else {
-        std::set<std::u32string> keys;
-        bool missing = false;
-        for (const auto& name : names) {
-            std::set<std::u32string> own;
-            for (const auto& text : Wanted(name)) {
-                own.insert(MatchKey(text));
-            }
-            if (std::none_of(rows.begin(), rows.end(),
-                             [&own](const LGPEntry& row) { return Matches(row, own); })) {
-                Fail(shownArchive + ": " + Quoted(ShowPath(name.path)) + ": no such entry");
+        WantedRows picked = SelectWanted(rows, wanted);
+        for (std::size_t n = 0; n < wanted.size(); ++n) {
+            if (!picked.matched[n]) {
+                Fail(shownArchive + ": " + Quoted(wanted[n].shown) + ": no such entry");
                 missing = true;
             }
-            keys.insert(own.begin(), own.end());
         }
-        if (missing) {
+        if (picked.rows.empty()) {
             return kExitFailed;
         }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (Matches(rows[i], keys)) {
-                selected.push_back(i);
-            }
-        }
+        selected = std::move(picked.rows);
     }
 
     // Made only now, so that a run refused before it starts leaves no folder behind.
@@ -204,7 +177,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
     }
     Output out;
     out.Write(archive::RunClosingText(result, result.seconds) + "\n");
-    return result.skipped == 0 ? kExitOk : kExitFailed;
+    return result.skipped == 0 && !missing ? kExitOk : kExitFailed;
 }
 
 } // namespace tesserine::cli

@@ -155,10 +155,10 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
 
 } // namespace
 
-CliResult RunCli(const std::vector<std::string>& args) {
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input) {
     // The captures live in a folder of their own, apart from anything a test inspects.
     TempFolder capture;
-    WriteBytes(capture / "in", "");
+    WriteBytes(capture / "in", input);
     CliResult result;
     result.exitCode = Spawn(args, capture / "out", capture / "err", capture / "in");
     result.out = ReadBytes(capture / "out");

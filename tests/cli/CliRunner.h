@@ -14,8 +14,8 @@ struct CliResult {
     std::string err; // stderr
 };
 
-// `args` are UTF-8 texts behind the program name.
-CliResult RunCli(const std::vector<std::string>& args);
+// `args` are UTF-8 texts behind the program name; `input` is its standard input.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
 // Starts the tool, waits until `ready` says so (or the tool has ended), then interrupts it:
 // with `signal` on POSIX systems, with the console's Ctrl+Break on Windows.

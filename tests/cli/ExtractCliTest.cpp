@@ -50,24 +50,20 @@ TEST(CliExtract, NamedEntriesOnly) {
     EXPECT_EQ(FilesIn(work.out), (std::set<std::string>{"B.TEX", "C.TEX"}));
     EXPECT_EQ(ReadBytes(work.out / "B.TEX"), kB);
 
-    // A name not in the archive fails the whole command before anything is written.
+    // A name not in the archive is named and fails the command; the others are extracted.
     fs::remove_all(work.out);
     fs::create_directory(work.out);
     r = RunCli({"extract", work.Archive(), work.Out(), "A.TEX", "Z.TEX"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(IsClosingLine(r.out, "1 files (5,000 bytes) extracted in ")) << r.out;
     EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'Z.TEX': no such entry\n");
-    EXPECT_TRUE(FilesIn(work.out).empty());
+    EXPECT_EQ(FilesIn(work.out), std::set<std::string>{"A.TEX"});
 
-    // Names match as the system compares file names: letter case aside on Windows only.
+    // Names match as Windows compares them, letter case aside, on every system.
+    fs::remove_all(work.out);
     r = RunCli({"extract", work.Archive(), work.Out(), "a.tex"});
-#ifdef _WIN32
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(ReadBytes(work.out / "A.TEX"), kA);
-#else
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "tesserine-cli: " + work.Archive() + ": 'a.tex': no such entry\n");
-#endif
 }
 
 TEST(CliExtract, ACorruptEntryStopsTheRunAfterTheEntriesBeforeIt) {
