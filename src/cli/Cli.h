@@ -27,11 +27,13 @@ struct ExtractForm {
     bool png = false;
     bool allPalettes = false;
 };
-// `namesFrom` (may be null): a file of more names, one a line.
+// `namesFrom` (may be null): a file of more names, one a line. With `direct`, into
+// FOLDER/<the archive's file name without its extension>, where FFNx's direct mode looks
+// for loose files.
 int ExtractCommand(const Argument& archive, const Argument& folder,
                    const std::vector<Argument>& names, bool keepGoing = false,
                    ExtractForm form = {}, bool skipExisting = false,
-                   const Argument* namesFrom = nullptr);
+                   const Argument* namesFrom = nullptr, bool direct = false);
 // `tsv` and `json` exclude each other.
 int FindCommand(const Argument& pattern, const std::vector<Argument>& paths, bool tsv, bool json);
 int CatCommand(const Argument& archive, const Argument& name, bool png, bool force);
@@ -39,6 +41,15 @@ int InfoCommand(const Argument& archive, const std::vector<Argument>& names, boo
 int ListJsonCommand(const Argument& archive);
 int VerifyCommand(const Argument& archive, bool json);
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json);
+// What NEW adds or changes, extracted as "extract --direct" lays it out; removed entries
+// are named on stderr. An extraction's exit status.
+int DiffExtractCommand(const Argument& folder, const Argument& oldArchive,
+                       const Argument& newArchive, ExtractForm form);
+// The same for every archive of two folders, paired by their paths inside them as Windows
+// pairs file names; an archive on one side only is a difference.
+int DiffTreeCommand(const Argument& oldFolder, const Argument& newFolder, bool json);
+int DiffTreeExtractCommand(const Argument& folder, const Argument& oldFolder,
+                           const Argument& newFolder, ExtractForm form);
 // `order` may be null.
 int PackCommand(const Argument& folder, const Argument& archive, const Argument* order,
                 bool allowCaseTwins);

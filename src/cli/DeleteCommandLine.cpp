@@ -14,7 +14,8 @@ CommandAction DefineDelete(CLI::App& command, const ArgumentTexts& args) {
                         "replaced only once it is complete and checked.");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive to edit")->required();
     AddOperand(command, "NAME", v->names,
-               "an entry to delete, with or without its folder: every entry it stands for")
+               "an entry to delete, with or without its folder, or a pattern of \"*\" and \"?\": "
+               "every entry it stands for")
         ->required();
     return [v, &args] { return DeleteCommand(args.Of(v->archive), args.Of(v->names)); };
 }

@@ -2,20 +2,24 @@
 // JSON; exit 0 when equal, 1 when different, 2 on trouble, as diff does.
 #include "archive/Compare.h"
 #include "cli/Console.h"
+#include "cli/DiffText.h"
 #include "cli/Json.h"
 
 namespace tesserine::cli {
-namespace {
 
 using archive::Change;
 using archive::EntryDiff;
+
+namespace {
 
 std::string Bytes(std::int64_t n) {
     return (n == 0 ? std::string("0") : archive::AddCommas(static_cast<double>(n))) +
            (n == 1 ? " byte" : " bytes");
 }
 
-std::string Line(const EntryDiff& d) {
+} // namespace
+
+std::string DiffLine(const EntryDiff& d) {
     switch (d.change) {
     case Change::Added:
         return "+ " + ShowName(d.newName) + " (" + Bytes(d.newSize) + ")";
@@ -41,7 +45,7 @@ std::string Line(const EntryDiff& d) {
     return line + " (" + what + ")";
 }
 
-nlohmann::ordered_json JsonOf(const EntryDiff& d) {
+nlohmann::ordered_json DiffJson(const EntryDiff& d) {
     static constexpr const char* kChanges[] = {"added", "removed", "changed", "unchanged"};
     nlohmann::ordered_json item = {{"change", kChanges[static_cast<int>(d.change)]}};
     if (d.oldIndex >= 0) {
@@ -62,7 +66,21 @@ nlohmann::ordered_json JsonOf(const EntryDiff& d) {
     return item;
 }
 
-} // namespace
+std::string DiffCounts(const archive::CompareResult& result) {
+    return std::to_string(result.added) + " added, " + std::to_string(result.removed) +
+           " removed, " + std::to_string(result.changed) + " changed, " +
+           std::to_string(result.unchanged) + " unchanged";
+}
+
+nlohmann::ordered_json DiffChanges(const archive::CompareResult& result) {
+    nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+    for (const auto& d : result.entries) {
+        if (d.change != Change::Unchanged) {
+            changes.push_back(DiffJson(d));
+        }
+    }
+    return changes;
+}
 
 int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool json) {
     const auto result = archive::CompareArchives(oldArchive.path, newArchive.path);
@@ -70,17 +88,8 @@ int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool jso
         FailArchive(result.newFailed ? newArchive : oldArchive, result.status);
         return kExitUsage;
     }
-    const std::string closing = std::to_string(result.added) + " added, " +
-                                std::to_string(result.removed) + " removed, " +
-                                std::to_string(result.changed) + " changed, " +
-                                std::to_string(result.unchanged) + " unchanged";
+    const std::string closing = DiffCounts(result);
     if (json) {
-        nlohmann::ordered_json changes = nlohmann::ordered_json::array();
-        for (const auto& d : result.entries) {
-            if (d.change != Change::Unchanged) {
-                changes.push_back(JsonOf(d));
-            }
-        }
         WriteJson({{"old", ShowPath(oldArchive.path)},
                    {"new", ShowPath(newArchive.path)},
                    {"equal", result.Equal()},
@@ -88,12 +97,12 @@ int DiffCommand(const Argument& oldArchive, const Argument& newArchive, bool jso
                    {"removed", result.removed},
                    {"changed", result.changed},
                    {"unchanged", result.unchanged},
-                   {"changes", std::move(changes)}});
+                   {"changes", DiffChanges(result)}});
     } else {
         Output out;
         for (const auto& d : result.entries) {
             if (d.change != Change::Unchanged) {
-                out.Write(Line(d) + "\n");
+                out.Write(DiffLine(d) + "\n");
             }
         }
         out.Write(closing + "\n");

@@ -4,6 +4,7 @@
 #include "archive/Edit.h"
 #include "archive/Names.h"
 #include "cli/Console.h"
+#include "cli/NameArguments.h"
 #include "cli/Progress.h"
 
 #include <optional>
@@ -123,12 +124,31 @@ int DeleteCommand(const Argument& archivePath, const std::vector<Argument>& name
     if (edit.Status().status != EditStatus::Ok) {
         return Unreadable(edit, archivePath);
     }
+    // A name stands for its entries as everywhere else; a pattern, when no entry bears it
+    // as its Name, for the entries it matches.
     for (const auto& argument : names) {
-        std::string name;
-        if (!NameOf(argument, archivePath, name)) {
-            return kExitFailed;
+        const WantedName wanted = WantedFromArgument(argument);
+        std::vector<std::size_t> picked;
+        for (const auto& pattern : wanted.patterns) {
+            picked = edit.Find(pattern.Text());
+            if (picked.empty() && pattern.HasWildcards()) {
+                for (std::size_t i = 0; i < edit.Entries().size(); ++i) {
+                    if (pattern.Matches(edit.Entries()[i])) {
+                        picked.push_back(i);
+                    }
+                }
+            }
+            if (!picked.empty()) {
+                break;
+            }
         }
-        edit.Delete(name);
+        if (picked.empty()) {
+            // The edit refuses it with its reason.
+            edit.Delete(wanted.patterns.empty() ? std::string() : wanted.patterns.front().Text());
+        }
+        for (std::size_t i : picked) {
+            edit.DeleteAt(i);
+        }
     }
     return Apply(edit, archivePath, false);
 }

@@ -13,6 +13,7 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         bool keepGoing = false;
         ExtractForm form;
         bool skipExisting = false;
+        bool direct = false;
     };
     auto v = std::make_shared<Values>();
     command.description("Extract every entry of an archive, or the named ones, into a folder.");
@@ -33,6 +34,10 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
     command.add_flag("-n,--skip-existing", v->skipExisting,
                      "write only the files that do not exist yet; without it existing files "
                      "are replaced");
+    command.add_flag("--direct", v->direct,
+                     "write into FOLDER/STEM, STEM the archive's file name without its "
+                     "extension, where FFNx's direct mode reads loose files (an entry of a "
+                     "folder as FOLDER/STEM/ITS-FOLDER/NAME)");
     AddOperand(command, "ARCHIVE", v->archive, "the .lgp archive")->required();
     AddOperand(command, "FOLDER", v->folder,
                "the folder to write into, made with its parents when missing")
@@ -50,7 +55,7 @@ CommandAction DefineExtract(CLI::App& command, const ArgumentTexts& args) {
         const bool fromFile = namesFrom->count() > 0;
         return ExtractCommand(args.Of(v->archive), args.Of(v->folder), args.Of(v->names),
                               v->keepGoing, v->form, v->skipExisting,
-                              fromFile ? &args.Of(v->namesFrom) : nullptr);
+                              fromFile ? &args.Of(v->namesFrom) : nullptr, v->direct);
     };
 }
 

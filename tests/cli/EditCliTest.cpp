@@ -69,6 +69,16 @@ TEST(CliEdit, AddsReplacesDeletesAndRenamesEachInOneWrite) {
     EXPECT_EQ(ReadBytes(out / "bio" / "wind_2.p"), "bio");
 }
 
+TEST(CliEdit, DeleteTakesPatterns) {
+    Work w;
+    CliResult r = RunCli({"delete", U8(w.archive), "*.x", "wind_?.p"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(U8(w.archive) + ": '*.x': no such entry"), std::string::npos) << r.err;
+    ExpectChanged(RunCli({"delete", U8(w.archive), "AERO/*", "*.TEX"}),
+                  "0 added, 0 replaced, 2 deleted, 0 renamed");
+    EXPECT_EQ(w.Names(), "bio/wind_1.p\n");
+}
+
 TEST(CliEdit, AFolderIsAddedOnlyWithRecursive) {
     Work w;
     fs::create_directories(w.dir / "mod" / "sub");

@@ -2,6 +2,7 @@
 
 #include "DialogDriver.h"
 
+#include <commctrl.h>
 #include <commdlg.h>
 #include <dlgs.h>
 
@@ -226,9 +227,11 @@ TEST_F(RealDialogs, FolderBrowserPreselectsAFolderOnWinesUnixDrive) {
     GetTempPathW(MAX_PATH + 1, temp);
     fs::path base = GetFileAttributesW(L"Z:\\tmp") != INVALID_FILE_ATTRIBUTES ? fs::path(L"Z:\\tmp")
                                                                               : fs::path(temp);
-    fs::path folder = base / L"tesserine browse" / L"out";
+    // One folder per process: other runs of this suite may share the host's /tmp.
+    const fs::path own = base / (L"tesserine browse " + std::to_wstring(GetCurrentProcessId()));
+    fs::path folder = own / L"out";
     std::error_code ignored;
-    fs::remove_all(base / L"tesserine browse", ignored);
+    fs::remove_all(own, ignored);
     fs::create_directories(folder);
     struct Case {
         std::wstring initial;
@@ -240,12 +243,21 @@ TEST_F(RealDialogs, FolderBrowserPreselectsAFolderOnWinesUnixDrive) {
         {(folder / L"gone" / L"deeper").wstring(), folder.wstring()},
     };
     for (const Case& c : cases) {
-        DialogDriver driver([](HWND dialog) { test::PressButton(dialog, IDOK); });
+        // As a user does, OK once the tree shows a selection: Wine fills it in later on a
+        // loaded machine.
+        DialogDriver driver([](HWND dialog) {
+            HWND tree = test::FindChildByClass(dialog, WC_TREEVIEWW);
+            for (int i = 0; i < 250 && tree != nullptr && TreeView_GetSelection(tree) == nullptr;
+                 ++i) {
+                Sleep(20);
+            }
+            test::PressButton(dialog, IDOK);
+        });
         std::wstring chosen = modComDlg::BrowseForFolder(L"Pick", c.initial, owner_);
         ASSERT_TRUE(driver.Acted());
         EXPECT_EQ(chosen, c.chosen) << c.initial;
     }
-    fs::remove_all(base / L"tesserine browse", ignored);
+    fs::remove_all(own, ignored);
 }
 
 TEST_F(RealDialogs, FolderBrowserReturnsADriveRootWithItsBackslash) {
