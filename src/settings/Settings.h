@@ -33,6 +33,9 @@ inline constexpr wchar_t Standard[] = L"Standard";
 inline constexpr wchar_t Address[] = L"Address";
 inline constexpr wchar_t Status[] = L"Status";
 inline constexpr wchar_t Recent[] = L"Recent";
+// Written at the first unload, never at the first start.
+inline constexpr wchar_t Preview[] = L"Preview";
+inline constexpr wchar_t PreviewWidth[] = L"PreviewWidth";
 } // namespace names
 
 // The default window, in twips.

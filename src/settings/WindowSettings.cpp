@@ -52,6 +52,10 @@ WindowSettings ReadWindowSettings(ScreenSize screen, const std::function<bool(do
     s.statusBar = Flag(names::Status, true);
     s.associate = ReadStoredSetting(names::Associate) == L"1";
     s.recent = SplitRecent(ReadStoredSetting(names::Recent).value_or(std::wstring()));
+    s.preview = ReadStoredSetting(names::Preview) == L"1";
+    const double width =
+        LeadingNumber(ReadStoredSetting(names::PreviewWidth).value_or(std::wstring()));
+    s.previewWidth = width >= 1 && (!fits || fits(width)) ? width : 0;
     return s;
 }
 
@@ -70,6 +74,10 @@ void WriteWindowSettings(const WindowSettings& s, WindowState state) {
     WriteSetting(names::Address, FlagText(s.addressBand));
     WriteSetting(names::Status, FlagText(s.statusBar));
     WriteSetting(names::Recent, JoinRecent(s.recent));
+    WriteSetting(names::Preview, FlagText(s.preview));
+    if (s.previewWidth >= 1) {
+        WriteSetting(names::PreviewWidth, NumberText(s.previewWidth));
+    }
 }
 
 std::wstring OpenFolder() {

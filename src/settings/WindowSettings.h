@@ -23,6 +23,8 @@ struct WindowSettings {
     bool statusBar = true;
     bool associate = false;
     std::vector<std::wstring> recent;
+    bool preview = false;
+    double previewWidth = 0; // twips; 0 for a third of the window
 };
 
 // Where the load takes a place or size the start-up could not repair: one row per value,
@@ -50,7 +52,7 @@ enum class WindowState { Normal, Maximized, Minimized };
 
 // What the unload stores. The place and size (and "Maximized" "0") only in the normal
 // state; "Maximized" "1" alone when maximized; none of the five when minimized. Then the
-// view, the bars and the first kMaxRecent recent archives.
+// view, the bars, the first kMaxRecent recent archives and the preview pane.
 void WriteWindowSettings(const WindowSettings& settings, WindowState state);
 
 // The folder the open dialog starts in, and the one the folder browser starts in for an

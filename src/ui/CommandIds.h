@@ -14,6 +14,7 @@
 #define IDM_TOOLBARS_SEP1 1103 // mnuToolbarsSep1
 #define IDM_CUSTOMIZE 1104     // mnuCustomize
 #define IDM_STATUSBAR 1105     // mnuStatusBar
+#define IDM_PREVIEW 1113       // mnuPreview
 #define IDM_VIEW_SEP1 1106     // mnuViewSep1
 #define IDM_LARGE 1107         // mnuLarge
 #define IDM_SMALL 1108         // mnuSmall
@@ -46,3 +47,4 @@
 #define IDC_CMDCANCEL 3007
 #define IDC_FILTERBOX 3008
 #define IDC_FILTERCLOSE 3009
+#define IDC_PREVIEW 3010

@@ -1,6 +1,8 @@
 // The main window's controls, menus and toolbar, built from tables, and its messages.
 #include "ui/frmMain.h"
 
+#include "ui/PreviewPane.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 #include <windowsx.h>
@@ -112,6 +114,7 @@ bool FrmMain::OnCreate(LRESULT& result) {
                    IDC_FILTERBOX, IDC_FILTERCLOSE);
     CreateStatusBar();
     CreateProgressBar();
+    CreatePreviewPane();
     AttachImageLists();
     // Placed by the layout pass; shown only while a run works.
     cmdCancel_ =

@@ -62,6 +62,7 @@ struct FrmMainOptions {
 };
 
 struct ExtractionRun;
+class PreviewPane;
 
 // What one command shows and does at this moment; every surface asks this one answer.
 struct CommandFlags {
@@ -148,6 +149,8 @@ public:
     void ChangeViewMode(int mode);
     void ToggleBand(int band);
     void ToggleStatusBar();
+    // The preview pane right of the list (frmMainPreview.cpp).
+    void TogglePreview();
     void CustomizeToolbar();
     void RefreshList();
     void ToggleAssociate();
@@ -189,6 +192,13 @@ public:
     void ShowBand(int band, bool shown);
     bool StatusBarShown() const;
     void ShowStatusBar(bool shown);
+    // The preview pane (frmMainPreview.cpp); its width in pixels as laid out, 0 hidden.
+    bool PreviewShown() const;
+    void ShowPreview(bool shown);
+    int PreviewWidth() const;
+    HWND PreviewWindow() const;
+    // What the pane shows or is making; null without a pane.
+    const PreviewPane* Preview() const { return preview_.get(); }
 
     // Ends the process without the unload; tests replace it (frmMain.cpp).
     void SetExitHook(std::function<void()> hook) { exitHook_ = std::move(hook); }
@@ -222,6 +232,12 @@ private:
     void CreateFileList();
     void CreateStatusBar();
     void CreateProgressBar();
+    void CreatePreviewPane(); // frmMainPreview.cpp
+    // The stored pane, and its width asked for in twips, 0 for none (frmMainPreview.cpp).
+    void LoadPreview(bool shown, double widthTwips);
+    double StoredPreviewWidth() const;
+    // The focused row into the shown pane; nothing without one.
+    void PreviewFocusedRow();
 
     // Lifecycle (frmMainLifecycle.cpp): the typed window settings restored and saved.
     void Load();
@@ -303,6 +319,7 @@ private:
     HWND statusBar_ = nullptr;
     HWND prgExtract_ = nullptr;
     HWND cmdCancel_ = nullptr; // shown while an extraction runs
+    std::unique_ptr<PreviewPane> preview_;
     UniqueImageList imlToolbar_;
     UniqueImageList imlToolbarHot_;
     UniqueImageList imlLarge_; // imllstFiles_32x32 at 96 dots per inch

@@ -9,10 +9,16 @@
 #include <cwchar>
 #include <optional>
 
+#include "ui/PreviewPane.h"
 #include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 
 namespace tesserine::ui {
+
+namespace {
+// The least the list and the preview pane keep each while the pane is shown, in twips.
+constexpr double kLeastPreviewSide = 1200;
+} // namespace
 
 void FrmMain::UpdateDpi() {
     dpiX_ = dpiY_ = WindowDpi(Handle());
@@ -133,9 +139,13 @@ void FrmMain::ArrangeControls() {
     const int cb = heightOf(coolBar_);
     const int sb = heightOf(statusBar_);
 
+    // The preview pane takes its width off the list's right edge; hidden, it takes none.
+    const int pane =
+        PreviewShown() ? preview_->WidthIn(clientWidth, TwipsToPixelsX(kLeastPreviewSide)) : 0;
+
     // Column 1 takes every change of the width; the others keep theirs.
     if (auto m = margin(L"lstFiles.ColumnHeaders(1)", L"Width")) {
-        int width = clientWidth - TwipsToPixelsX(*m);
+        int width = clientWidth - pane - TwipsToPixelsX(*m);
         if (width >= 0) {
             LVCOLUMNW column{};
             column.mask = LVCF_WIDTH;
@@ -161,6 +171,11 @@ void FrmMain::ArrangeControls() {
         if (int width = clientWidth - TwipsToPixelsX(*m); width >= 0) {
             listWidth = width;
         }
+    }
+    if (pane > 0) {
+        listWidth = std::max(0, listWidth - pane);
+        SetWindowPos(preview_->Handle(), nullptr, listLeft + listWidth, listTop, pane, listHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SetWindowPos(lstFiles_, nullptr, listLeft, listTop, listWidth, listHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);

@@ -103,6 +103,7 @@ void FrmMain::Load() {
     }
     ShowStatusBar(stored.statusBar);
     associateChecked_ = stored.associate;
+    LoadPreview(stored.preview, stored.previewWidth);
 
     archiveCommandsEnabled_ = false;
     SendMessageW(prgExtract_, PBM_SETPOS, 100, 0);
@@ -155,6 +156,8 @@ void FrmMain::Unload() {
     state.addressBand = BandShown(1);
     state.statusBar = StatusBarShown();
     state.recent = RecentTexts();
+    state.preview = PreviewShown();
+    state.previewWidth = StoredPreviewWidth();
     settings::WriteWindowSettings(state, shown);
 }
 

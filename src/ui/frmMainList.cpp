@@ -106,6 +106,7 @@ void FrmMain::ShowRows() {
     filter_.Apply(Rows());
     ListView_SetItemCountEx(lstFiles_, static_cast<int>(ShownRowCount()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);
+    PreviewFocusedRow();
 }
 
 void FrmMain::SelectOnlyRow(int index) {
@@ -118,6 +119,14 @@ void FrmMain::SelectOnlyRow(int index) {
 
 bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
     switch (header->code) {
+    case LVN_ITEMCHANGED: {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+        if ((change->uChanged & LVIF_STATE) &&
+            ((change->uNewState ^ change->uOldState) & LVIS_FOCUSED)) {
+            PreviewFocusedRow();
+        }
+        return false;
+    }
     case LVN_GETDISPINFOW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         LVITEMW& item = info->item;

@@ -124,6 +124,8 @@ void FrmMain::ChangeShownRows(const std::function<void()>& change, bool keepAll)
         }
     }
     InvalidateRect(lstFiles_, nullptr, FALSE);
+    // The focus may now stand on another row at the same place.
+    PreviewFocusedRow();
 }
 
 void FrmMain::ShowSortArrow() {

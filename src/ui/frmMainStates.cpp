@@ -50,6 +50,8 @@ CommandFlags FrmMain::CommandState(UINT id) const {
         state.checked = BandShown(id == IDM_STANDARD ? 0 : 1);
     } else if (id == IDM_STATUSBAR) {
         state.checked = StatusBarShown();
+    } else if (id == IDM_PREVIEW) {
+        state.checked = PreviewShown();
     } else if (id == IDM_ASSOCIATE) {
         state.checked = associateChecked_;
     }

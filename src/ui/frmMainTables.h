@@ -73,6 +73,7 @@ inline constexpr MenuEntry kMenuBar[] = {
     {2, L"mnuToolbarsSep1", IDM_TOOLBARS_SEP1, L"-"},
     {2, L"mnuCustomize", IDM_CUSTOMIZE, L"&Customize..."},
     {1, L"mnuStatusBar", IDM_STATUSBAR, L"Status &Bar"},
+    {1, L"mnuPreview", IDM_PREVIEW, L"&Preview Pane", L"Alt+P", 'P', FALT},
     {1, L"mnuViewSep1", IDM_VIEW_SEP1, L"-"},
     {1, L"mnuLarge", IDM_LARGE, L"Lar&ge Icons"},
     {1, L"mnuSmall", IDM_SMALL, L"S&mall Icons"},

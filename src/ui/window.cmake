@@ -21,6 +21,7 @@ set(tesserine_window_sources
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
+    frmMainPreview.cpp
     frmMainMenus.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
@@ -28,10 +29,12 @@ set(tesserine_window_sources
     frmMainVerify.cpp
     frmMainView.cpp
     frmVerify.cpp
-    FilterBar.cpp)
+    FilterBar.cpp
+    PreviewContent.cpp
+    PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_library(tesserine_ui STATIC ${tesserine_window_sources})
-target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive
+target_link_libraries(tesserine_ui PUBLIC tesserine_uibase tesserine_settings tesserine_archive tesserine_formats
                                           tesserine_platform comctl32 shell32 ole32 user32
                                           gdi32 shlwapi)
 
