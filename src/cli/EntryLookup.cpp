@@ -1,32 +1,15 @@
 #include "cli/EntryLookup.h"
 
+#include "cli/NameArguments.h"
+
 #include <set>
 #include <string>
 
 namespace tesserine::cli {
 namespace {
 
-// The entry names an argument can stand for: its 1252 text, and on POSIX systems also its
-// bytes as given when they are no UTF-8 of 1252 characters.
-std::vector<std::string> Wanted(const Argument& argument) {
-    std::vector<std::string> texts;
-    std::string text;
-#ifdef _WIN32
-    if (archive::Cp1252FromWide(argument.path.native(), text)) {
-        texts.push_back(text);
-    }
-#else
-    const std::string& given = argument.path.native();
-    if (archive::Cp1252FromUtf8(given, text)) {
-        texts.push_back(text);
-    }
-    if (text != given) {
-        texts.push_back(given);
-    }
-#endif
-    return texts;
-}
-
+// cat and info name one entry: exact bytes on POSIX systems, so that case twins stay
+// apart.
 std::u32string MatchKey(std::string_view text) {
 #ifdef _WIN32
     return archive::WindowsNameKey(text);
@@ -40,8 +23,8 @@ std::u32string MatchKey(std::string_view text) {
 std::vector<std::size_t> RowsNamed(const std::vector<archive::LGPEntry>& rows,
                                    const Argument& name) {
     std::set<std::u32string> keys;
-    for (const auto& text : Wanted(name)) {
-        keys.insert(MatchKey(text));
+    for (const auto& pattern : WantedFromArgument(name).patterns) {
+        keys.insert(MatchKey(pattern.Text()));
     }
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < rows.size(); ++i) {
