@@ -1,12 +1,9 @@
 // "diff --extract-changed": what NEW adds or changes, extracted where FFNx's direct mode reads
 // loose files. A loose-file tree cannot take an entry away, so removed ones are only named.
-#include "archive/Compare.h"
+#include "archive/Comparison.h"
 #include "cli/Console.h"
 #include "cli/ExtractRun.h"
 #include "cli/Json.h"
-
-#include <algorithm>
-#include <unordered_map>
 
 namespace tesserine::cli {
 
@@ -26,27 +23,18 @@ int DiffExtractCommand(const Argument& folder, const Argument& oldArchive,
         FailArchive(newArchive, opened);
         return kExitUsage;
     }
-    std::unordered_map<std::int64_t, std::size_t> rowOf;
-    const auto& rows = session.Rows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        rowOf.emplace(rows[i].TableIndex, i);
-    }
-    std::vector<std::size_t> selected;
     for (const auto& d : result.entries) {
         if (d.change == archive::Change::Removed) {
             ErrorLine("removed: " + Quoted(ShowName(d.oldName)) + " - not in " +
                       ShowPath(newArchive.path.filename()));
-        } else if (d.change != archive::Change::Unchanged) {
-            const auto row = rowOf.find(d.newIndex);
-            if (row == rowOf.end()) {
-                // The archive changed between the comparison and its opening.
-                Fail(ShowPath(newArchive.path) + ": changed while being read");
-                return kExitUsage;
-            }
-            selected.push_back(row->second);
         }
     }
-    std::sort(selected.begin(), selected.end());
+    std::vector<std::size_t> selected;
+    if (!archive::ChangedPositions(result.entries, session.Rows(), selected)) {
+        // The archive changed between the comparison and its opening.
+        Fail(ShowPath(newArchive.path) + ": changed while being read");
+        return kExitUsage;
+    }
     ExtractRun run;
     run.form = form;
     return ExtractRows(session, selected, target, run);

@@ -36,6 +36,8 @@ inline constexpr wchar_t Recent[] = L"Recent";
 // Written at the first unload, never at the first start.
 inline constexpr wchar_t Preview[] = L"Preview";
 inline constexpr wchar_t PreviewWidth[] = L"PreviewWidth";
+// Written once a comparison has chosen its archive.
+inline constexpr wchar_t CompareDir[] = L"CompareDir";
 } // namespace names
 
 // The default window, in twips.

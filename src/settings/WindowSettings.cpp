@@ -96,4 +96,12 @@ void RememberExtractFolder(const std::wstring& folder) {
     WriteSetting(names::ExtractDir, folder);
 }
 
+std::wstring CompareFolder() {
+    return ReadStoredSetting(names::CompareDir).value_or(OpenFolder());
+}
+
+void RememberCompareFolder(const std::wstring& folder) {
+    WriteSetting(names::CompareDir, folder);
+}
+
 } // namespace tesserine::settings

@@ -61,5 +61,8 @@ std::wstring OpenFolder();
 void RememberOpenFolder(const std::wstring& folder);
 std::wstring ExtractFolder();
 void RememberExtractFolder(const std::wstring& folder);
+// The folder the comparison's open dialog starts in: "CompareDir", else the open folder.
+std::wstring CompareFolder();
+void RememberCompareFolder(const std::wstring& folder);
 
 } // namespace tesserine::settings

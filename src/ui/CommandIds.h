@@ -30,6 +30,11 @@
 // The file list's context menu (its View and Extract are the File menu's).
 #define IDM_SELECT_ALL 1401 // Select All
 #define IDM_COPY_NAMES 1402 // Copy Names
+// The comparison view.
+#define IDM_COMPARE 1701        // mnuCompareCommand
+#define IDM_END_COMPARE 1702    // mnuEndCompare
+#define IDM_CHANGES_ONLY 1703   // mnuChangesOnly
+#define IDM_EXPORT_CHANGES 1704 // mnuExportChanges
 
 // Toolbar buttons. A click is dispatched by the button's tool tip text, not by these.
 #define IDT_OPEN 2001
@@ -48,3 +53,4 @@
 #define IDC_FILTERBOX 3008
 #define IDC_FILTERCLOSE 3009
 #define IDC_PREVIEW 3010
+#define IDC_COMPAREPREVIEW 3050 // the side-by-side preview, inside the preview pane

@@ -69,7 +69,7 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
         StopExtraction();
         return true;
     }
-    if ((esc && FilterEscape(msg)) || FilterShortcut(msg)) {
+    if ((esc && (FilterEscape(msg) || ComparisonEscape(msg))) || FilterShortcut(msg)) {
         return true;
     }
     return accelerators_ && TranslateAcceleratorW(Handle(), accelerators_.get(), &msg);
@@ -115,6 +115,7 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateStatusBar();
     CreateProgressBar();
     CreatePreviewPane();
+    CreateComparedPreview();
     AttachImageLists();
     // Placed by the layout pass; shown only while a run works.
     cmdCancel_ =
@@ -392,7 +393,8 @@ bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
 }
 
 bool FrmMain::OnNotify(NMHDR* header, LRESULT& result) {
-    if (header->hwndFrom == lstFiles_ && OnListNotify(header, result)) {
+    if (header->hwndFrom == lstFiles_ &&
+        (OnComparisonNotify(header, result) || OnListNotify(header, result))) {
         return true;
     }
     if (header->hwndFrom == coolBar_ && header->code == RBN_HEIGHTCHANGE) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "ui/ComparisonPreview.h"
+#include "ui/ComparisonView.h"
 #include "ui/FilterBar.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
@@ -156,6 +158,18 @@ public:
     void ToggleAssociate();
     void ShowAboutBox();
     void VerifyCommand(); // frmMainVerify.cpp
+    // The comparison view (frmMainCompare.cpp): the listed archive (the new one) compared
+    // in the background with one chosen (the old one); the list then shows both archives'
+    // entries with a Change column until End Comparison, Esc or another listing.
+    void CompareCommand();
+    void CompareWith(const std::wstring& oldArchive);
+    void EndComparison();
+    void ToggleChangesOnly();
+    void ExportChangesCommand();
+    bool InComparison() const { return comparison_ != nullptr; }
+    bool ComparisonRunning() const { return comparing_; }
+    const ComparisonView* Comparison() const { return comparison_.get(); }
+    const ComparisonPreview* ComparedPreview() const { return comparedPreview_.get(); }
     // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
     // "&Customize..." for as long as it is open (frmMainMenus.cpp).
     void ShowToolbarsPopup(POINT screen, bool reduced);
@@ -172,7 +186,8 @@ public:
     // or last asked to be listed, kept by the session.
     std::wstring CurrentLGP() const { return session_.ArchivePath().wstring(); }
     void SetCurrentLGP(const std::wstring& path) { session_.Ask(std::filesystem::path(path)); }
-    const std::vector<archive::LGPEntry>& Rows() const { return session_.Rows(); }
+    // The listing's rows, or the comparison's while one is shown (frmMainCompare.cpp).
+    const std::vector<archive::LGPEntry>& Rows() const;
     int ViewMode() const { return viewMode_; }
     void SetViewMode(int mode);
     std::wstring StatusText() const;
@@ -284,6 +299,27 @@ private:
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
     void ShowFailure(archive::Status status);
+    // A run of the rows at `rows` (positions in the session's rows) into `folder`, which
+    // ends with a backslash; `remembered` is the folder stored for the next extraction and
+    // `removed` the removed rows of a comparison left out of the selection.
+    void StartExtraction(const std::wstring& folder, const std::vector<std::size_t>& rows,
+                         std::size_t removed, const std::wstring& remembered);
+
+    // The comparison's side of the list, the keys, the states and the preview
+    // (frmMainCompare.cpp).
+    bool OnComparisonNotify(NMHDR* header, LRESULT& result);
+    bool ComparisonEscape(const MSG& msg);
+    void ComparisonState(UINT id, CommandFlags& state) const;
+    void CreateComparedPreview();
+    void FitComparedPreview();
+    // Shows a row of the comparison in the pane; false outside a comparison.
+    bool PreviewComparedRow(const archive::LGPEntry& row);
+    void HideComparedPreview();
+    // The comparison gone, with its column and preview; the rows are shown again by the caller.
+    void DropComparison();
+    // The session's positions of shown rows; removed ones are left out and counted.
+    std::vector<std::size_t> ListingPositions(const std::vector<std::size_t>& shown,
+                                              std::size_t& removed) const;
 
     // A toolbar click, dispatched by the button's tip (frmMainCommands.cpp).
     bool DispatchToolbarButton(WORD id);
@@ -346,6 +382,10 @@ private:
     bool unloaded_ = false;
     std::shared_ptr<ExtractionRun> run_; // from the plan until the run's end is shown
     std::function<void(std::size_t)> runObserver_;
+    std::unique_ptr<ComparisonView> comparison_;
+    std::unique_ptr<ComparisonPreview> comparedPreview_;
+    bool comparing_ = false;        // a comparison runs in the background
+    unsigned comparisonSerial_ = 0; // tells the comparison asked for last from older ones
     bool closePending_ = false;
 };
 

@@ -56,9 +56,11 @@ struct ExtractionRun {
     explicit ExtractionRun(std::wstring f)
         : folder(std::move(f)), output(std::filesystem::path(folder)) {}
 
-    archive::Path archive; // CurrentLGP at the start: another may be asked for meanwhile
-    std::wstring folder;   // with its trailing backslash
-    OutputFolder output;   // taken once: the plan's name rule and the run's writes
+    archive::Path archive;   // CurrentLGP at the start: another may be asked for meanwhile
+    std::wstring folder;     // with its trailing backslash
+    std::wstring remembered; // the folder the next extraction starts in
+    std::size_t removed = 0; // rows of a comparison that the new archive lacks, left out
+    OutputFolder output;     // taken once: the plan's name rule and the run's writes
     archive::ExtractPlan plan;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> done{0};
@@ -108,16 +110,26 @@ void FrmMain::ExtractCommand() {
     if (folder.back() != L'\\') {
         folder += L'\\';
     }
-
-    // The plan comes first; a total beyond 32 bits ends the run before the progress bar
-    // or the archive is touched.
-    auto run = std::make_shared<ExtractionRun>(folder);
-    run->archive = session_.ArchivePath();
     std::vector<std::size_t> chosen = SelectedRows(lstFiles_);
     for (std::size_t& item : chosen) {
         item = item < ShownRowCount() ? RowAt(item) : Rows().size();
     }
-    run->plan = session_.Plan(chosen, run->output);
+    std::size_t removed = 0;
+    if (InComparison()) {
+        chosen = ListingPositions(chosen, removed);
+    }
+    StartExtraction(folder, chosen, removed, folder);
+}
+
+void FrmMain::StartExtraction(const std::wstring& folder, const std::vector<std::size_t>& rows,
+                              std::size_t removed, const std::wstring& remembered) {
+    // The plan comes first; a total beyond 32 bits ends the run before the progress bar
+    // or the archive is touched.
+    auto run = std::make_shared<ExtractionRun>(folder);
+    run->archive = session_.ArchivePath();
+    run->remembered = remembered;
+    run->removed = removed;
+    run->plan = session_.Plan(rows, run->output);
     run_ = run;
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
@@ -224,11 +236,16 @@ void FrmMain::FinishExtraction() {
     // A corrupt archive leaves the chosen folder unremembered; every run ends with its
     // closing line, timed until any error box has been answered.
     if (archive::MessageFor(result.status).box != archive::MessageBox::CorruptEntry) {
-        settings::RememberExtractFolder(run->folder);
+        settings::RememberExtractFolder(run->remembered);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
-    SetPanelText(statusBar_, 0, archive::WideFromCp1252(archive::RunClosingText(result, seconds)));
+    std::wstring closing = archive::WideFromCp1252(archive::RunClosingText(result, seconds));
+    if (run->removed > 0) {
+        closing += L" - " + std::to_wstring(run->removed) +
+                   (run->removed == 1 ? L" removed entry" : L" removed entries") + L" skipped";
+    }
+    SetPanelText(statusBar_, 0, closing);
     const auto renamed = archive::RenamedLines(run->plan, result);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(

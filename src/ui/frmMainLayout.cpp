@@ -176,6 +176,7 @@ void FrmMain::ArrangeControls() {
         listWidth = std::max(0, listWidth - pane);
         SetWindowPos(preview_->Handle(), nullptr, listLeft + listWidth, listTop, pane, listHeight,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+        FitComparedPreview();
     }
     SetWindowPos(lstFiles_, nullptr, listLeft, listTop, listWidth, listHeight,
                  SWP_NOZORDER | SWP_NOACTIVATE);

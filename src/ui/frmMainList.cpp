@@ -48,6 +48,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
     if (ExtractRunning() || !lstFiles_) {
         return;
     }
+    DropComparison();
     archiveCommandsEnabled_ = true;
     UpdateCommandStates();
 

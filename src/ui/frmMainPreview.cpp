@@ -63,7 +63,11 @@ void FrmMain::PreviewFocusedRow() {
     }
     const int focus = ListView_GetNextItem(lstFiles_, -1, LVNI_FOCUSED);
     if (focus < 0 || static_cast<std::size_t>(focus) >= ShownRowCount()) {
+        HideComparedPreview();
         preview_->Clear();
+        return;
+    }
+    if (PreviewComparedRow(Rows()[RowAt(static_cast<std::size_t>(focus))])) {
         return;
     }
     preview_->ShowEntry(session_.ArchivePath(), Rows()[RowAt(static_cast<std::size_t>(focus))]);

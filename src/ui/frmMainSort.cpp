@@ -62,14 +62,19 @@ void FrmMain::SortByColumn(int column) {
 
     ChangeShownRows(
         [this] {
-            session_.Reorder([this](std::vector<archive::LGPEntry>& rows) {
+            auto order = [this](std::vector<archive::LGPEntry>& rows) {
                 // The name order is worked out once per listing; each sort after it
                 // compares numbers only.
                 if (nameRanks_.empty() && !rows.empty()) {
                     nameRanks_ = NameRanks(rows);
                 }
                 SortRows(rows, sortColumn_, sortAscending_, nameRanks_);
-            });
+            };
+            if (comparison_) {
+                comparison_->Reorder(order);
+            } else {
+                session_.Reorder(order);
+            }
             filter_.Apply(Rows());
         },
         true);

@@ -55,6 +55,7 @@ CommandFlags FrmMain::CommandState(UINT id) const {
     } else if (id == IDM_ASSOCIATE) {
         state.checked = associateChecked_;
     }
+    ComparisonState(id, state);
     return state;
 }
 

@@ -105,9 +105,22 @@ void FrmMain::ViewCommand() {
             return;
         }
     }
+    std::size_t listed = position;
+    if (InComparison()) {
+        std::size_t removed = 0;
+        const auto positions = ListingPositions({position}, removed);
+        if (removed > 0 || positions.empty()) {
+            CurrentPrompts().ShowMessage(
+                Handle(),
+                name + L" is not in " + archive::GrabFilename(CurrentLGP()) + L": it was removed.",
+                L"Tesserine", MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        listed = positions.front();
+    }
     std::wstring written;
     archive::Status status =
-        session_.View(position, std::filesystem::path(ViewFolder()),
+        session_.View(listed, std::filesystem::path(ViewFolder()),
                       [&written](const std::filesystem::path& path) { written = path.wstring(); });
     if (status != archive::Status::Ok) {
         ShowFailure(status);

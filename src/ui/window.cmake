@@ -16,6 +16,7 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
 set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
+    frmMainCompare.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
     frmMainLayout.cpp
@@ -29,6 +30,8 @@ set(tesserine_window_sources
     frmMainVerify.cpp
     frmMainView.cpp
     frmVerify.cpp
+    ComparisonPreview.cpp
+    ComparisonView.cpp
     FilterBar.cpp
     PreviewContent.cpp
     PreviewPane.cpp)
