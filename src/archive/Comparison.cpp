@@ -3,26 +3,31 @@
 #include "archive/Names.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 
 namespace tesserine::archive {
 namespace {
 
 // The rows of a table by table index; false when the listing failed.
+bool ByIndex(const std::vector<LGPEntry>& rows, Status& status, std::vector<LGPEntry>& out) {
+    out.assign(rows.size(), LGPEntry{});
+    for (const auto& row : rows) {
+        if (row.TableIndex >= out.size()) {
+            status = Status::ArchiveChanged;
+            return false;
+        }
+        out[row.TableIndex] = row;
+    }
+    return true;
+}
+
 bool ByIndex(const Path& archive, Status& status, std::vector<LGPEntry>& out) {
     ListResult listed = ListArchive(archive);
     if ((status = listed.status) != Status::Ok) {
         return false;
     }
-    out.resize(listed.entries.size());
-    for (auto& row : listed.entries) {
-        if (row.TableIndex >= out.size()) {
-            status = Status::ArchiveChanged;
-            return false;
-        }
-        out[row.TableIndex] = std::move(row);
-    }
-    return true;
+    return ByIndex(listed.entries, status, out);
 }
 
 // The row at `index`, when it still carries the name the comparison paired.
@@ -38,19 +43,26 @@ bool Take(const std::vector<LGPEntry>& rows, std::int64_t index, const std::stri
 
 } // namespace
 
-Comparison CompareListings(const Path& oldArchive, const Path& newArchive) {
+Comparison CompareListings(const Path& oldArchive, const Path& newArchive,
+                           const std::vector<LGPEntry>* newRows) {
     Comparison out;
+    // The old table is read again beside the comparison, which reads it for itself.
+    std::vector<LGPEntry> before, after;
+    Status oldStatus = Status::Ok;
+    auto oldRows =
+        std::async(std::launch::async, [&] { return ByIndex(oldArchive, oldStatus, before); });
     CompareResult result = CompareArchives(oldArchive, newArchive);
+    const bool oldListed = oldRows.get();
     out.status = result.status;
     out.newFailed = result.newFailed;
     if (result.status != Status::Ok) {
         return out;
     }
-    std::vector<LGPEntry> before, after;
-    if (!ByIndex(oldArchive, out.status, before)) {
+    if (!oldListed) {
+        out.status = oldStatus;
         return out;
     }
-    if (!ByIndex(newArchive, out.status, after)) {
+    if (newRows ? !ByIndex(*newRows, out.status, after) : !ByIndex(newArchive, out.status, after)) {
         out.newFailed = true;
         return out;
     }

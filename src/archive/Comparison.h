@@ -28,9 +28,12 @@ struct Comparison {
     std::size_t unchanged = 0;
 };
 
-// CompareArchives, with the rows of both tables beside each pair. An archive that no
-// longer holds what the comparison saw gives ArchiveChanged.
-Comparison CompareListings(const Path& oldArchive, const Path& newArchive);
+// CompareArchives, with the rows of both tables beside each pair. `newRows`, when given,
+// is a listing of the new archive already made (in any order), which spares reading its
+// table again. An archive that no longer holds what the comparison saw gives
+// ArchiveChanged.
+Comparison CompareListings(const Path& oldArchive, const Path& newArchive,
+                           const std::vector<LGPEntry>* newRows = nullptr);
 
 // The Change column: "added", "removed", "same", or "changed: " and what changed (letter
 // case, size, data, unreadable).

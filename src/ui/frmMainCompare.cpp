@@ -33,6 +33,7 @@ constexpr double kChangeColumnWidth = 1800; // twips
 struct ComparisonJob {
     archive::Path before;
     archive::Path after;
+    std::vector<archive::LGPEntry> listed; // the window's rows of `after`
     archive::Comparison result;
 };
 
@@ -68,10 +69,11 @@ void FrmMain::CompareWith(const std::wstring& oldArchive) {
     auto job = std::make_shared<ComparisonJob>();
     job->before = std::filesystem::path(oldArchive);
     job->after = session_.ArchivePath();
+    job->listed = session_.Rows();
     const unsigned serial = ++comparisonSerial_;
     BackgroundTask task;
     task.work = [job](const std::atomic<bool>&) {
-        job->result = archive::CompareListings(job->before, job->after);
+        job->result = archive::CompareListings(job->before, job->after, &job->listed);
     };
     task.failed = [job] {
         job->result = archive::Comparison{};
