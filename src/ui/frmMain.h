@@ -311,6 +311,8 @@ private:
     bool ComparisonEscape(const MSG& msg);
     void ComparisonState(UINT id, CommandFlags& state) const;
     void CreateComparedPreview();
+    // The Change column's width in pixels; 0 without a comparison.
+    int ChangeColumnWidth() const;
     void FitComparedPreview();
     // Shows a row of the comparison in the pane; false outside a comparison.
     bool PreviewComparedRow(const archive::LGPEntry& row);

@@ -116,6 +116,7 @@ void FrmMain::CompareWith(const std::wstring& oldArchive) {
         column.pszText = caption;
         column.iSubItem = kChangeColumn;
         ListView_InsertColumn(lstFiles_, kChangeColumn, &column);
+        ArrangeControls(); // the Name column makes room for it
         ShowRows();
         if (!Rows().empty()) {
             SelectOnlyRow(0);
@@ -146,7 +147,12 @@ void FrmMain::DropComparison() {
     HideComparedPreview();
     if (lstFiles_) {
         ListView_DeleteColumn(lstFiles_, kChangeColumn);
+        ArrangeControls();
     }
+}
+
+int FrmMain::ChangeColumnWidth() const {
+    return comparison_ && lstFiles_ ? ListView_GetColumnWidth(lstFiles_, kChangeColumn) : 0;
 }
 
 void FrmMain::EndComparison() {

@@ -145,7 +145,7 @@ void FrmMain::ArrangeControls() {
 
     // Column 1 takes every change of the width; the others keep theirs.
     if (auto m = margin(L"lstFiles.ColumnHeaders(1)", L"Width")) {
-        int width = clientWidth - pane - TwipsToPixelsX(*m);
+        int width = clientWidth - pane - TwipsToPixelsX(*m) - ChangeColumnWidth();
         if (width >= 0) {
             LVCOLUMNW column{};
             column.mask = LVCF_WIDTH;
