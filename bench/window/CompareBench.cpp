@@ -1,12 +1,13 @@
 // The window's comparison view under load, run by hand (under Wine: build/win/wine-exec):
-//   compare_bench [ENTRIES [RUNS]]
+//   compare_bench [ENTRIES [RUNS [FOLDER]]]
 // lists a synthetic archive of ENTRIES (12,649) entries, 4 KiB on average, whose every
 // twentieth entry has one byte changed from a copy, then compares it in the window with the
 // copy through Compare With's path: the time from the command until the list shows the
 // comparison (goal: under 0.5 s), beside the core's comparison alone (CompareArchives, and
 // CompareListings, which the window runs) and End Comparison. Each run times them one
 // after another, so that a busy machine weighs on all alike; medians of RUNS (5) runs and of
-// the ratio within each run. The files stay in the page cache between runs.
+// the ratio within each run. The files (in FOLDER, by default the temporary folder) stay in
+// the page cache between runs.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
 
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
-    const fs::path scratch = fs::path(temp) / L"tesserine compare bench";
+    const fs::path scratch =
+        (argc > 3 ? fs::path(argv[3]) : fs::path(temp)) / L"tesserine compare bench";
     fs::create_directories(scratch);
     const fs::path before = scratch / L"vanilla.lgp";
     const fs::path after = scratch / L"mod.lgp";
