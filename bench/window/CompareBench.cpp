@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "LgpWriter.h"
+#include "archive/ArchiveReader.h"
 #include "archive/Comparison.h"
 #include "platform/Prompts.h"
 #include "ui/frmMain.h"
@@ -75,6 +76,24 @@ std::size_t WriteModified(const fs::path& from, const fs::path& to,
     return changed;
 }
 
+// Both files read once, start to end, in the chunks the comparison reads.
+std::int64_t ReadBoth(const fs::path& a, const fs::path& b) {
+    std::vector<char> buffer(1 << 17);
+    std::int64_t total = 0;
+    for (const fs::path& path : {a, b}) {
+        const tesserine::archive::ArchiveReader file(path);
+        for (std::int64_t at = 0; at < file.Length();) {
+            const std::size_t n = file.ReadAt(at, buffer.data(), buffer.size());
+            if (n == 0) {
+                break;
+            }
+            at += static_cast<std::int64_t>(n);
+            total += static_cast<std::int64_t>(n);
+        }
+    }
+    return total;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,13 +128,14 @@ int main(int argc, char** argv) {
     form->ListLGP(after.wstring());
     Pump();
 
-    std::vector<double> core, window, ending, bare, listing;
+    std::vector<double> core, window, ending, bare, listing, reading;
     bool right = true;
     for (int run = 0; run < runs; ++run) {
         core.push_back(Milliseconds([&] {
             const auto c = tesserine::archive::CompareListings(before, after);
             right = right && c.changed == changed;
         }));
+        reading.push_back(Milliseconds([&] { ReadBoth(before, after); }));
         bare.push_back(Milliseconds([&] { tesserine::archive::CompareArchives(before, after); }));
         listing.push_back(Milliseconds([&] {
             tesserine::archive::ListArchive(before);
@@ -142,6 +162,7 @@ int main(int argc, char** argv) {
     std::printf("core comparison (CompareListings): median %.1f ms\n", Median(core));
     std::printf("  of which CompareArchives %.1f ms, listing both %.1f ms\n", Median(bare),
                 Median(listing));
+    std::printf("reading both files once: median %.1f ms\n", Median(reading));
     std::printf("window, Compare With until the list shows it: median %.1f ms (goal < 500 ms)\n",
                 Median(window));
     std::vector<double> ratios;
