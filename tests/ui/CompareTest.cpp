@@ -222,7 +222,6 @@ TEST_F(Compare, ExtractOfAMixedSelectionSkipsRemovedRowsAndExportWritesTheChange
     ui::FrmMain& form = StartComparison();
     ASSERT_TRUE(form.InComparison());
     const std::filesystem::path out = Folder(L"out");
-    prompts_.browseAnswer = out.wstring();
     compare_.browseAnswer = out.wstring();
     SelectRows({RowNamed(L"gone.p"), RowNamed(L"data.p"), RowNamed(L"new.p"), RowNamed(L"same.p")});
     Extract(form);
@@ -272,6 +271,30 @@ TEST_F(Compare, PreviewShowsAChangedEntryOldAndNewFromTheFirstDifference) {
                           LVIS_FOCUSED | LVIS_SELECTED);
     Pump();
     EXPECT_FALSE(form.ComparedPreview()->Shown());
+}
+
+TEST_F(Compare, AnArchiveThatCannotBeReadIsNamedAndAnotherListingEndsTheComparison) {
+    ui::FrmMain& form = Start(newPath_.wstring());
+    const std::wstring listing = form.StatusText();
+    compare_.answer = Scratch() / L"missing.lgp";
+    form.RunCommand(IDM_COMPARE);
+    AwaitComparison(form);
+    EXPECT_FALSE(form.InComparison());
+    ASSERT_EQ(compare_.messages.size(), 1u);
+    EXPECT_EQ(compare_.messages[0].text.rfind(L"missing.lgp could not be compared: ", 0), 0u)
+        << compare_.messages[0].text;
+    EXPECT_EQ(form.StatusText(), listing);
+    EXPECT_EQ(ListView_GetItemCount(form.FileList()), 6);
+
+    compare_.answer = oldPath_;
+    form.RunCommand(IDM_COMPARE);
+    AwaitComparison(form);
+    ASSERT_TRUE(form.InComparison());
+    form.ListLGP(oldPath_.wstring());
+    EXPECT_FALSE(form.InComparison());
+    EXPECT_EQ(ColumnCount(), 4);
+    EXPECT_EQ(Column(0), (std::vector<std::wstring>{L"aero/wind.p", L"bin.p", L"data.p", L"gone.p",
+                                                    L"same.p", L"size.p"}));
 }
 
 } // namespace
