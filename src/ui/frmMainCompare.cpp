@@ -235,7 +235,8 @@ void FrmMain::ExportChangesCommand() {
         tell(place + L" is not a folder the changes can be written to.");
         return;
     }
-    StartExtraction(place + L"\\", rows, 0, folder);
+    // Remembered as an extraction's folder is, with its backslash.
+    StartExtraction(place + L"\\", rows, 0, folder.back() == L'\\' ? folder : folder + L'\\');
 }
 
 std::vector<std::size_t> FrmMain::ListingPositions(const std::vector<std::size_t>& shown,

@@ -240,6 +240,8 @@ TEST_F(Compare, ExtractOfAMixedSelectionSkipsRemovedRowsAndExportWritesTheChange
                                                                {"char/new.p", "hi"},
                                                                {"char/size.p", "3333"}}));
     EXPECT_TRUE(form.InComparison());
+    // The next extraction starts in the folder chosen, not in the archive's own below it.
+    EXPECT_EQ(settings::ExtractFolder(), mods.wstring() + L"\\");
 }
 
 TEST_F(Compare, PreviewShowsAChangedEntryOldAndNewFromTheFirstDifference) {
