@@ -128,11 +128,12 @@ int main(int argc, char** argv) {
     form->ListLGP(after.wstring());
     Pump();
 
+    const std::vector<tesserine::archive::LGPEntry> listed = form->Rows(); // as the window passes
     std::vector<double> core, window, ending, bare, listing, reading;
     bool right = true;
     for (int run = 0; run < runs; ++run) {
         core.push_back(Milliseconds([&] {
-            const auto c = tesserine::archive::CompareListings(before, after);
+            const auto c = tesserine::archive::CompareListings(before, after, &listed);
             right = right && c.changed == changed;
         }));
         reading.push_back(Milliseconds([&] { ReadBoth(before, after); }));
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu entries, %zu changed, %d runs%s\n", count, changed, runs,
                 right ? "" : " (WRONG RESULT)");
-    std::printf("core comparison (CompareListings): median %.1f ms\n", Median(core));
+    std::printf("core comparison as the window runs it (CompareListings): median %.1f ms\n",
+                Median(core));
     std::printf("  of which CompareArchives %.1f ms, listing both %.1f ms\n", Median(bare),
                 Median(listing));
     std::printf("reading both files once: median %.1f ms\n", Median(reading));

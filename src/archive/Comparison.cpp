@@ -1,9 +1,9 @@
 #include "archive/Comparison.h"
 
 #include "archive/Names.h"
+#include "archive/TableOfContents.h"
 
 #include <algorithm>
-#include <future>
 #include <unordered_map>
 
 namespace tesserine::archive {
@@ -30,6 +30,34 @@ bool ByIndex(const Path& archive, Status& status, std::vector<LGPEntry>& out) {
     return ByIndex(listed.entries, status, out);
 }
 
+// An old archive's row from its table alone: the comparison gives the entry's shown name
+// and length, the table its own name and place. A listing would read every length again,
+// which costs the comparison's own pass over the table once more.
+bool OldRow(const TableOfContents& table, const EntryDiff& d, LGPEntry& out) {
+    if (d.oldIndex < 0 || static_cast<std::size_t>(d.oldIndex) >= table.readable) {
+        return false;
+    }
+    const auto k = static_cast<std::size_t>(d.oldIndex);
+    const std::string_view name = table.Name(k);
+    const std::string& shown = d.oldName;
+    // The shown name is FOLDER/NAME, or NAME alone.
+    if (shown.size() < name.size() ||
+        shown.compare(shown.size() - name.size(), name.size(), name) != 0 ||
+        (shown.size() > name.size() &&
+         (shown.size() == name.size() + 1 || shown[shown.size() - name.size() - 1] != '/'))) {
+        return false;
+    }
+    out.Name = std::string(name);
+    out.Folder = shown.size() > name.size() ? shown.substr(0, shown.size() - name.size() - 1)
+                                            : std::string();
+    out.Size = d.oldSize;
+    out.StartPosition = table.Start(k);
+    out.EndPosition = std::int64_t(out.StartPosition) + out.Size;
+    out.TableIndex = static_cast<std::uint32_t>(k);
+    out.LengthKnown = true;
+    return true;
+}
+
 // The row at `index`, when it still carries the name the comparison paired.
 bool Take(const std::vector<LGPEntry>& rows, std::int64_t index, const std::string& name,
           LGPEntry& out) {
@@ -46,22 +74,19 @@ bool Take(const std::vector<LGPEntry>& rows, std::int64_t index, const std::stri
 Comparison CompareListings(const Path& oldArchive, const Path& newArchive,
                            const std::vector<LGPEntry>* newRows) {
     Comparison out;
-    // The old table is read again beside the comparison, which reads it for itself.
-    std::vector<LGPEntry> before, after;
-    Status oldStatus = Status::Ok;
-    auto oldRows =
-        std::async(std::launch::async, [&] { return ByIndex(oldArchive, oldStatus, before); });
     CompareResult result = CompareArchives(oldArchive, newArchive);
-    const bool oldListed = oldRows.get();
     out.status = result.status;
     out.newFailed = result.newFailed;
     if (result.status != Status::Ok) {
         return out;
     }
-    if (!oldListed) {
-        out.status = oldStatus;
+    const ArchiveReader oldFile(oldArchive);
+    if (!oldFile.IsOpen()) {
+        out.status = Status::OpenFailed;
         return out;
     }
+    const TableOfContents before = ReadTableOfContents(oldFile);
+    std::vector<LGPEntry> after;
     if (newRows ? !ByIndex(*newRows, out.status, after) : !ByIndex(newArchive, out.status, after)) {
         out.newFailed = true;
         return out;
@@ -69,7 +94,7 @@ Comparison CompareListings(const Path& oldArchive, const Path& newArchive,
     out.rows.reserve(result.entries.size());
     for (auto& d : result.entries) {
         ComparedRow row;
-        const bool oldOk = d.oldIndex < 0 || Take(before, d.oldIndex, d.oldName, row.oldRow);
+        const bool oldOk = d.oldIndex < 0 || OldRow(before, d, row.oldRow);
         const bool newOk = d.newIndex < 0 || Take(after, d.newIndex, d.newName, row.newRow);
         if (!oldOk || !newOk) {
             // Rewritten between the comparison and the listing.

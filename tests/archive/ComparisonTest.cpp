@@ -28,6 +28,8 @@ TEST(CompareListings, GivesEveryRowBothPlacesAndItsChangeText) {
         .writer.Save(dir / "new.lgp");
     const Comparison c = CompareListings(dir / "old.lgp", dir / "new.lgp");
     ASSERT_EQ(c.status, Status::Ok);
+    const ListResult oldListed = ListArchive(dir / "old.lgp");
+    const ListResult newListed = ListArchive(dir / "new.lgp");
     struct Row {
         const char* shown;
         const char* change;
@@ -47,14 +49,23 @@ TEST(CompareListings, GivesEveryRowBothPlacesAndItsChangeText) {
         const ComparedRow& row = c.rows[k];
         EXPECT_EQ(ShownName(row.Shown()), expected[k].shown) << k;
         EXPECT_EQ(ChangeText(row.diff), expected[k].change) << k;
-        // Each side's row is its own archive's entry, with its own place and length.
+        // Each side's row is its own archive's entry as its listing gives it.
+        auto expectListed = [k](const LGPEntry& got, const ListResult& listed, std::int64_t index) {
+            ASSERT_LT(index, static_cast<std::int64_t>(listed.entries.size())) << k;
+            const LGPEntry& want = listed.entries[static_cast<std::size_t>(index)];
+            EXPECT_EQ(got.Name, want.Name) << k;
+            EXPECT_EQ(got.Folder, want.Folder) << k;
+            EXPECT_EQ(got.Size, want.Size) << k;
+            EXPECT_EQ(got.StartPosition, want.StartPosition) << k;
+            EXPECT_EQ(got.EndPosition, want.EndPosition) << k;
+            EXPECT_EQ(got.TableIndex, want.TableIndex) << k;
+            EXPECT_TRUE(got.LengthKnown) << k;
+        };
         if (row.diff.oldIndex >= 0) {
-            EXPECT_EQ(ShownName(row.oldRow), row.diff.oldName) << k;
-            EXPECT_EQ(row.oldRow.Size, row.diff.oldSize) << k;
+            expectListed(row.oldRow, oldListed, row.diff.oldIndex);
         }
         if (row.diff.newIndex >= 0) {
-            EXPECT_EQ(ShownName(row.newRow), row.diff.newName) << k;
-            EXPECT_EQ(row.newRow.Size, row.diff.newSize) << k;
+            expectListed(row.newRow, newListed, row.diff.newIndex);
         }
     }
     EXPECT_EQ(ComparisonCountsText(c.added, c.removed, c.changed, c.unchanged),
