@@ -190,22 +190,27 @@ void PaintPicture(HDC dc, const PreviewContent& content, RECT area) {
                   content.bgra.data(), &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-void PaintLines(HDC dc, const PreviewContent& content, RECT area) {
+// Lines that differ from the other side's line at the same place stand out in red.
+void PaintLines(HDC dc, const PreviewContent& content, const PreviewContent& other, RECT area) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int step = std::max(1, static_cast<int>(metrics.tmHeight));
     for (std::size_t i = 0; i < content.lines.size() && area.top < area.bottom; ++i) {
         RECT box{area.left, area.top, area.right, area.top + step};
+        const bool differs = other.kind == content.kind &&
+                             (i >= other.lines.size() || other.lines[i] != content.lines[i]);
+        SetTextColor(dc, differs ? RGB(192, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
         DrawTextW(dc, content.lines[i].c_str(), static_cast<int>(content.lines[i].size()), &box,
                   DT_SINGLELINE | DT_NOPREFIX);
         area.top += step;
     }
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SelectObject(dc, old);
 }
 
-void PaintHalf(HDC dc, const std::wstring& size, const PreviewContent& content, RECT area,
-               int gap) {
+void PaintHalf(HDC dc, const std::wstring& size, const PreviewContent& content,
+               const PreviewContent& other, RECT area, int gap) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     area.top = Line(dc, size, area) + gap;
     if (!content.summary.empty()) {
@@ -215,7 +220,7 @@ void PaintHalf(HDC dc, const std::wstring& size, const PreviewContent& content, 
     if (content.kind == PreviewContent::Picture) {
         PaintPicture(dc, content, area);
     } else {
-        PaintLines(dc, content, area);
+        PaintLines(dc, content, other, area);
     }
 }
 
@@ -236,12 +241,12 @@ void ComparisonPreview::Paint() {
     if (!content_.beforeSize.empty()) {
         HRGN clip = CreateRectRgn(client.left, client.top, middle - 1, client.bottom);
         SelectClipRgn(dc, clip);
-        PaintHalf(dc, content_.beforeSize, content_.before,
+        PaintHalf(dc, content_.beforeSize, content_.before, content_.after,
                   RECT{client.left + gap, client.top + gap, middle - gap, client.bottom}, gap);
         DeleteObject(clip);
         clip = CreateRectRgn(middle + 1, client.top, client.right, client.bottom);
         SelectClipRgn(dc, clip);
-        PaintHalf(dc, content_.afterSize, content_.after,
+        PaintHalf(dc, content_.afterSize, content_.after, content_.before,
                   RECT{middle + gap, client.top + gap, client.right - gap, client.bottom}, gap);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);
