@@ -1,0 +1,454 @@
+#include "ui/EntryDataObject.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace tesserine::ui {
+
+namespace {
+
+// An entry larger than this goes to a target only as a stream, never whole in memory.
+constexpr std::int64_t kMostInMemory = std::int64_t(16) << 20;
+
+// The shared part of the objects below: one reference count, the interfaces they answer.
+template <typename Interface> class ComObject : public Interface {
+public:
+    virtual ~ComObject() = default;
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = --refs_;
+        if (left == 0) {
+            delete this;
+        }
+        return static_cast<ULONG>(left);
+    }
+
+protected:
+    HRESULT Answer(REFIID iid, void** out, std::initializer_list<const IID*> ids) {
+        if (!out) {
+            return E_POINTER;
+        }
+        for (const IID* id : ids) {
+            if (IsEqualIID(iid, *id)) {
+                *out = static_cast<Interface*>(this);
+                AddRef();
+                return S_OK;
+            }
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    LONG refs_ = 1;
+};
+
+// One entry's bytes as a read-only stream; the archive is opened at the first read.
+class EntryStreamObject final : public ComObject<IStream> {
+public:
+    EntryStreamObject(archive::EntryStream stream, std::wstring leaf,
+                      std::shared_ptr<DragReport> report)
+        : stream_(std::move(stream)), leaf_(std::move(leaf)), report_(std::move(report)) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return Answer(iid, out, {&IID_IUnknown, &IID_ISequentialStream, &IID_IStream});
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override {
+        if (read) {
+            *read = 0;
+        }
+        if (!buffer) {
+            return STG_E_INVALIDPOINTER;
+        }
+        std::size_t got = 0;
+        const archive::Status status = stream_.ReadAt(position_, buffer, size, got);
+        if (status != archive::Status::Ok) {
+            if (!reported_ && report_) {
+                report_->failed.push_back(
+                    archive::StatusLine(status, archive::ShownName(stream_.Row())));
+            }
+            reported_ = true;
+            return STG_E_READFAULT;
+        }
+        position_ += static_cast<std::int64_t>(got);
+        if (read) {
+            *read = static_cast<ULONG>(got);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG* written) override {
+        if (written) {
+            *written = 0;
+        }
+        return STG_E_ACCESSDENIED;
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
+                                   ULARGE_INTEGER* position) override {
+        std::int64_t base = 0;
+        switch (origin) {
+        case STREAM_SEEK_SET:
+            break;
+        case STREAM_SEEK_CUR:
+            base = position_;
+            break;
+        case STREAM_SEEK_END:
+            base = stream_.Size();
+            break;
+        default:
+            return STG_E_INVALIDFUNCTION;
+        }
+        const std::int64_t wanted = base + move.QuadPart;
+        if (wanted < 0) {
+            return STG_E_INVALIDFUNCTION;
+        }
+        position_ = wanted;
+        if (position) {
+            position->QuadPart = static_cast<ULONGLONG>(position_);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream* target, ULARGE_INTEGER size, ULARGE_INTEGER* read,
+                                     ULARGE_INTEGER* written) override {
+        if (!target) {
+            return STG_E_INVALIDPOINTER;
+        }
+        std::vector<char> buffer(64 << 10);
+        ULONGLONG left = size.QuadPart, in = 0, out = 0;
+        HRESULT result = S_OK;
+        while (left > 0) {
+            ULONG got = 0;
+            result = Read(buffer.data(),
+                          static_cast<ULONG>(std::min<ULONGLONG>(left, buffer.size())), &got);
+            if (FAILED(result) || got == 0) {
+                break;
+            }
+            in += got;
+            ULONG put = 0;
+            result = target->Write(buffer.data(), got, &put);
+            out += put;
+            if (FAILED(result) || put != got) {
+                result = FAILED(result) ? result : STG_E_MEDIUMFULL;
+                break;
+            }
+            left -= got;
+        }
+        if (read) {
+            read->QuadPart = in;
+        }
+        if (written) {
+            written->QuadPart = out;
+        }
+        return FAILED(result) ? result : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD flags) override {
+        if (!stat) {
+            return STG_E_INVALIDPOINTER;
+        }
+        *stat = STATSTG{};
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = static_cast<ULONGLONG>(stream_.Size());
+        stat->grfMode = STGM_READ | STGM_SHARE_DENY_WRITE;
+        if (!(flags & STATFLAG_NONAME)) {
+            const std::size_t bytes = (leaf_.size() + 1) * sizeof(wchar_t);
+            stat->pwcsName = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+            if (!stat->pwcsName) {
+                return STG_E_INSUFFICIENTMEMORY;
+            }
+            std::memcpy(stat->pwcsName, leaf_.c_str(), bytes);
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream** out) override {
+        if (out) {
+            *out = nullptr;
+        }
+        return E_NOTIMPL;
+    }
+
+private:
+    archive::EntryStream stream_;
+    std::wstring leaf_;
+    std::shared_ptr<DragReport> report_;
+    std::int64_t position_ = 0;
+    bool reported_ = false;
+};
+
+class FormatEnumerator final : public ComObject<IEnumFORMATETC> {
+public:
+    explicit FormatEnumerator(std::vector<FORMATETC> formats, std::size_t at = 0)
+        : formats_(std::move(formats)), at_(at) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return Answer(iid, out, {&IID_IUnknown, &IID_IEnumFORMATETC});
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
+        if (!out || (count != 1 && !fetched)) {
+            return E_POINTER;
+        }
+        ULONG n = 0;
+        while (n < count && at_ < formats_.size()) {
+            out[n++] = formats_[at_++];
+        }
+        if (fetched) {
+            *fetched = n;
+        }
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
+        at_ = std::min(formats_.size(), at_ + count);
+        return at_ < formats_.size() ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        at_ = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC** out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = new FormatEnumerator(formats_, at_);
+        return S_OK;
+    }
+
+private:
+    std::vector<FORMATETC> formats_;
+    std::size_t at_;
+};
+
+FORMATETC Format(CLIPFORMAT format, DWORD tymed) {
+    return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, tymed};
+}
+
+HGLOBAL GlobalCopy(const void* data, std::size_t size) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, std::max<std::size_t>(size, 1));
+    if (!memory) {
+        return nullptr;
+    }
+    void* at = GlobalLock(memory);
+    if (!at) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    if (size > 0) {
+        std::memcpy(at, data, size);
+    }
+    GlobalUnlock(memory);
+    return memory;
+}
+
+class EntryDataObject final : public ComObject<IDataObject> {
+public:
+    EntryDataObject(archive::ExtractPlan plan, ShellFiles files, StreamMaker streams,
+                    std::shared_ptr<DragReport> report)
+        : plan_(std::move(plan)), files_(std::move(files.files)), streams_(std::move(streams)),
+          report_(std::move(report)),
+          descriptor_(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_FILEDESCRIPTORW))),
+          contents_(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_FILECONTENTS))),
+          effect_(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT))) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        return Answer(iid, out, {&IID_IUnknown, &IID_IDataObject});
+    }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (!format || !medium) {
+            return E_INVALIDARG;
+        }
+        *medium = STGMEDIUM{};
+        const HRESULT offered = QueryGetData(format);
+        if (offered != S_OK) {
+            return offered;
+        }
+        if (format->cfFormat == descriptor_) {
+            return Global(Descriptors(), medium);
+        }
+        if (format->cfFormat == effect_) {
+            const DWORD copy = DROPEFFECT_COPY;
+            return Global(std::string(reinterpret_cast<const char*>(&copy), sizeof(copy)), medium);
+        }
+        const ShellFile& file = files_[static_cast<std::size_t>(format->lindex)];
+        archive::EntryStream stream = streams_(plan_.rows[file.row]);
+        if (format->tymed & TYMED_ISTREAM) {
+            medium->tymed = TYMED_ISTREAM;
+            medium->pstm = new EntryStreamObject(std::move(stream), Leaf(file.name), report_);
+            return S_OK;
+        }
+        return WholeEntry(stream, medium);
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override {
+        return DATA_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        if (!format) {
+            return E_INVALIDARG;
+        }
+        if (format->dwAspect != DVASPECT_CONTENT) {
+            return DV_E_DVASPECT;
+        }
+        if (format->cfFormat == descriptor_ || format->cfFormat == effect_) {
+            return (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
+        }
+        if (format->cfFormat != contents_) {
+            return DV_E_FORMATETC;
+        }
+        // Asked without an index, the answer is whether the format is there at all.
+        if (format->lindex == -1) {
+            return (format->tymed & (TYMED_ISTREAM | TYMED_HGLOBAL)) ? S_OK : DV_E_TYMED;
+        }
+        if (format->lindex < 0 || static_cast<std::size_t>(format->lindex) >= files_.size() ||
+            files_[static_cast<std::size_t>(format->lindex)].folder) {
+            return DV_E_LINDEX;
+        }
+        if (format->tymed & TYMED_ISTREAM) {
+            return S_OK;
+        }
+        const ShellFile& file = files_[static_cast<std::size_t>(format->lindex)];
+        return (format->tymed & TYMED_HGLOBAL) && plan_.rows[file.row].Size <= kMostInMemory
+                   ? S_OK
+                   : DV_E_TYMED;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC* in, FORMATETC* out) override {
+        if (!out) {
+            return E_INVALIDARG;
+        }
+        if (in) {
+            *out = *in;
+        }
+        out->ptd = nullptr;
+        return DATA_S_SAMEFORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
+        if (!out) {
+            return E_POINTER;
+        }
+        *out = nullptr;
+        if (direction != DATADIR_GET) {
+            return E_NOTIMPL;
+        }
+        *out = new FormatEnumerator({Format(descriptor_, TYMED_HGLOBAL),
+                                     Format(contents_, TYMED_ISTREAM | TYMED_HGLOBAL),
+                                     Format(effect_, TYMED_HGLOBAL)});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+private:
+    static std::wstring Leaf(const std::wstring& name) {
+        const std::size_t slash = name.rfind(L'\\');
+        return slash == name.npos ? name : name.substr(slash + 1);
+    }
+
+    static HRESULT Global(const std::string& bytes, STGMEDIUM* medium) {
+        medium->hGlobal = GlobalCopy(bytes.data(), bytes.size());
+        if (!medium->hGlobal) {
+            return E_OUTOFMEMORY;
+        }
+        medium->tymed = TYMED_HGLOBAL;
+        return S_OK;
+    }
+
+    // FILEGROUPDESCRIPTORW: the count, then one record per folder or file.
+    std::string Descriptors() const {
+        std::string bytes(
+            offsetof(FILEGROUPDESCRIPTORW, fgd) + files_.size() * sizeof(FILEDESCRIPTORW), '\0');
+        const auto count = static_cast<UINT>(files_.size());
+        std::memcpy(bytes.data(), &count, sizeof(count));
+        for (std::size_t k = 0; k < files_.size(); ++k) {
+            FILEDESCRIPTORW d{};
+            const ShellFile& file = files_[k];
+            d.dwFlags = FD_ATTRIBUTES | FD_PROGRESSUI | FD_UNICODE;
+            if (file.folder) {
+                d.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+            } else {
+                const auto size =
+                    static_cast<std::uint64_t>(std::max(plan_.rows[file.row].Size, 0));
+                d.dwFlags |= FD_FILESIZE;
+                d.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+                d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+                d.nFileSizeLow = static_cast<DWORD>(size);
+            }
+            file.name.copy(d.cFileName, MAX_PATH - 1);
+            std::memcpy(bytes.data() + offsetof(FILEGROUPDESCRIPTORW, fgd) +
+                            k * sizeof(FILEDESCRIPTORW),
+                        &d, sizeof(d));
+        }
+        return bytes;
+    }
+
+    // A small entry read whole, for a target that takes no stream.
+    HRESULT WholeEntry(archive::EntryStream& stream, STGMEDIUM* medium) {
+        std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+        std::size_t got = 0;
+        const archive::Status status = stream.ReadAt(0, bytes.data(), bytes.size(), got);
+        if (status != archive::Status::Ok || got != bytes.size()) {
+            if (report_) {
+                report_->failed.push_back(archive::StatusLine(
+                    status != archive::Status::Ok ? status : archive::Status::ReadFailed,
+                    archive::ShownName(stream.Row())));
+            }
+            return STG_E_READFAULT;
+        }
+        return Global(bytes, medium);
+    }
+
+    archive::ExtractPlan plan_;
+    std::vector<ShellFile> files_;
+    StreamMaker streams_;
+    std::shared_ptr<DragReport> report_;
+    CLIPFORMAT descriptor_, contents_, effect_;
+};
+
+} // namespace
+
+ShellFiles DescribeShellFiles(const archive::ExtractPlan& plan) {
+    ShellFiles shell;
+    std::set<std::string> folders;
+    for (std::size_t j = 0; j < plan.rows.size(); ++j) {
+        const std::string& output = j < plan.outputs.size() ? plan.outputs[j] : std::string();
+        // One 1252 byte is one UTF-16 unit, so the byte positions of "/" hold for both.
+        std::wstring name = archive::WideFromCp1252(output);
+        if (output.empty() || name.size() >= MAX_PATH) {
+            shell.leftOut.push_back(j);
+            continue;
+        }
+        std::replace(name.begin(), name.end(), L'/', L'\\');
+        for (std::size_t slash = output.find('/'); slash != output.npos;
+             slash = output.find('/', slash + 1)) {
+            if (folders.insert(output.substr(0, slash)).second) {
+                shell.files.push_back({name.substr(0, slash), true, 0});
+            }
+        }
+        shell.files.push_back({std::move(name), false, j});
+    }
+    return shell;
+}
+
+IDataObject* CreateEntryDataObject(archive::ExtractPlan plan, ShellFiles files, StreamMaker streams,
+                                   std::shared_ptr<DragReport> report) {
+    return new EntryDataObject(std::move(plan), std::move(files), std::move(streams),
+                               std::move(report));
+}
+
+} // namespace tesserine::ui
