@@ -281,6 +281,10 @@ public:
             const DWORD copy = DROPEFFECT_COPY;
             return Global(std::string(reinterpret_cast<const char*>(&copy), sizeof(copy)), medium);
         }
+        // The contents are those of one file: the index may not stay open.
+        if (format->lindex < 0) {
+            return DV_E_LINDEX;
+        }
         const ShellFile& file = files_[static_cast<std::size_t>(format->lindex)];
         archive::EntryStream stream = streams_(plan_.rows[file.row]);
         if (format->tymed & TYMED_ISTREAM) {

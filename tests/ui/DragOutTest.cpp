@@ -31,6 +31,7 @@ struct Consumer {
     std::string smallWhole;                    // the first file again, as an HGLOBAL
     HRESULT folderContents = S_OK;             // FILECONTENTS asked of a folder's index
     HRESULT pastTheEnd = S_OK;                 // ... and of an index past the last
+    HRESULT noIndex = S_OK;                    // ... and of no index at all
 
     void Read(IDataObject* data) {
         IEnumFORMATETC* all = nullptr;
@@ -91,6 +92,8 @@ struct Consumer {
         FORMATETC past{contents, nullptr, DVASPECT_CONTENT, static_cast<LONG>(files.size()),
                        TYMED_ISTREAM};
         pastTheEnd = data->GetData(&past, &medium);
+        past.lindex = -1;
+        noIndex = data->GetData(&past, &medium);
     }
 };
 
@@ -166,6 +169,7 @@ TEST_F(DragOut, RowsBecomeVirtualFilesUnderTheirPlannedNamesAndUnsafeOnesAreLeft
     EXPECT_EQ(consumer.smallWhole, "first");
     EXPECT_EQ(consumer.folderContents, DV_E_LINDEX);
     EXPECT_EQ(consumer.pastTheEnd, DV_E_LINDEX);
+    EXPECT_EQ(consumer.noIndex, DV_E_LINDEX);
 
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text,
