@@ -215,5 +215,94 @@ TEST_F(DragOut, AnEntryThatCannotBeReadIsReportedAndAGivenUpDragReportsNothingLe
     EXPECT_EQ(prompts_.messages[1].caption, L"Error");
 }
 
+// A window under the mouse that takes a drop, as Explorer's folder view does.
+class DropWindow final : public IDropTarget {
+public:
+    DropWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TesserineTestDropTarget";
+        RegisterClassW(&wc);
+        hwnd_ =
+            CreateWindowExW(WS_EX_TOPMOST, wc.lpszClassName, L"drop here", WS_POPUP | WS_VISIBLE, 0,
+                            0, 200, 200, nullptr, nullptr, wc.hInstance, nullptr);
+        registered = SUCCEEDED(RegisterDragDrop(hwnd_, this));
+        SetCursorPos(100, 100);
+    }
+    ~DropWindow() {
+        RevokeDragDrop(hwnd_);
+        DestroyWindow(hwnd_);
+    }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
+            *out = static_cast<IDropTarget*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+        *effect &= DROPEFFECT_COPY;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
+        ++drops;
+        consumer.Read(data);
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+
+    // The loop drops on whatever window is under the mouse: another test's window that is
+    // shown there meanwhile would take it.
+    bool UnderTheMouse() const {
+        POINT at{};
+        return GetCursorPos(&at) && WindowFromPoint(at) == hwnd_;
+    }
+
+    bool registered = false;
+    int drops = 0;
+    Consumer consumer;
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+// OLE on the test's thread for as long as the test runs.
+struct OleScope {
+    OleScope() : ok(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleScope() {
+        if (ok) {
+            OleUninitialize();
+        }
+    }
+    bool ok;
+};
+
+TEST_F(DragOut, TheSystemsDragLoopHandsTheRowsToTheTargetUnderTheMouse) {
+    OleScope ole;
+    ASSERT_TRUE(ole.ok);
+    ui::FrmMain& form = Start(WriteExampleArchive(Scratch() / L"example.lgp").wstring());
+    SelectRows({1, 2}); // B.TEX and C.TEX
+    DropWindow target;
+    ASSERT_TRUE(target.registered);
+    if (!target.UnderTheMouse()) {
+        GTEST_SKIP() << "another window lies under the mouse";
+    }
+    // With no button held the loop drops at once, where the mouse stands.
+    form.DragSelectedRows();
+    EXPECT_EQ(target.drops, 1);
+    EXPECT_EQ(target.consumer.bytes,
+              (std::map<std::wstring, std::string>{{L"B.TEX", "0123456789"}, {L"C.TEX", ""}}));
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
 } // namespace
 } // namespace tesserine::uitest
