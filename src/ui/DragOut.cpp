@@ -1,6 +1,10 @@
 #include "ui/DragOut.h"
 
 #include <ole2.h>
+#include <shlguid.h>
+#include <shobjidl.h>
+
+#include "ui/Handles.h"
 
 namespace tesserine::ui {
 
@@ -35,7 +39,14 @@ public:
 
 } // namespace
 
-DWORD DragCopy(IDataObject* data) {
+DWORD DragCopy(IDataObject* data, HWND window) {
+    ComPtr<IDragSourceHelper> picture;
+    POINT at{};
+    if (window && GetCursorPos(&at) &&
+        SUCCEEDED(CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IDragSourceHelper, picture.out()))) {
+        picture->InitializeFromWindow(window, &at, data); // a drag without a picture still works
+    }
     DropSource source;
     DWORD effect = DROPEFFECT_NONE;
     const HRESULT result = DoDragDrop(data, &source, DROPEFFECT_COPY, &effect);

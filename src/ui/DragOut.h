@@ -8,8 +8,10 @@
 
 namespace tesserine::ui {
 
-// Runs the system's drag loop (DoDragDrop) offering a copy of `data`; the effect the target
-// chose, DROPEFFECT_NONE when the drag was cancelled or failed. Needs OLE on the thread.
-DWORD DragCopy(IDataObject* data);
+// Runs the system's drag loop (DoDragDrop) offering a copy of `data`, with the shell's
+// picture of what `window` drags where the system has one (a list view draws its selected
+// items); the effect the target chose, DROPEFFECT_NONE when the drag was cancelled or failed.
+// Needs OLE on the thread.
+DWORD DragCopy(IDataObject* data, HWND window);
 
 } // namespace tesserine::ui

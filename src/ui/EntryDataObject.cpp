@@ -251,6 +251,71 @@ HGLOBAL GlobalCopy(const void* data, std::size_t size) {
     return memory;
 }
 
+HGLOBAL Duplicate(HGLOBAL memory) {
+    const void* at = GlobalLock(memory);
+    if (!at) {
+        return nullptr;
+    }
+    HGLOBAL copy = GlobalCopy(at, GlobalSize(memory));
+    GlobalUnlock(memory);
+    return copy;
+}
+
+// What the shell puts into the data object during a drag (its drag image, the effect it
+// performed) and reads back later: copies of the memory it hands over.
+class ShellData {
+public:
+    ShellData() = default;
+    ShellData(const ShellData&) = delete;
+    ShellData& operator=(const ShellData&) = delete;
+    ~ShellData() {
+        for (const auto& kept : kept_) {
+            GlobalFree(kept.second);
+        }
+    }
+    bool Has(CLIPFORMAT format) const { return Find(format) != kept_.end(); }
+    HRESULT Put(CLIPFORMAT format, STGMEDIUM* medium, BOOL release) {
+        if (medium->tymed != TYMED_HGLOBAL || !medium->hGlobal) {
+            return DV_E_TYMED;
+        }
+        HGLOBAL copy = Duplicate(medium->hGlobal);
+        if (!copy) {
+            return E_OUTOFMEMORY;
+        }
+        auto at = Find(format);
+        if (at != kept_.end()) {
+            GlobalFree(at->second);
+            at->second = copy;
+        } else {
+            kept_.emplace_back(format, copy);
+        }
+        if (release) {
+            ReleaseStgMedium(medium);
+        }
+        return S_OK;
+    }
+    HRESULT Get(CLIPFORMAT format, STGMEDIUM* medium) const {
+        medium->hGlobal = Duplicate(Find(format)->second);
+        if (!medium->hGlobal) {
+            return E_OUTOFMEMORY;
+        }
+        medium->tymed = TYMED_HGLOBAL;
+        return S_OK;
+    }
+
+private:
+    using Kept = std::vector<std::pair<CLIPFORMAT, HGLOBAL>>;
+    Kept::const_iterator Find(CLIPFORMAT format) const {
+        return std::find_if(kept_.begin(), kept_.end(),
+                            [format](const auto& kept) { return kept.first == format; });
+    }
+    Kept::iterator Find(CLIPFORMAT format) {
+        return std::find_if(kept_.begin(), kept_.end(),
+                            [format](const auto& kept) { return kept.first == format; });
+    }
+    Kept kept_;
+};
+
 class EntryDataObject final : public ComObject<IDataObject> {
 public:
     EntryDataObject(archive::ExtractPlan plan, ShellFiles files, StreamMaker streams,
@@ -273,6 +338,9 @@ public:
         const HRESULT offered = QueryGetData(format);
         if (offered != S_OK) {
             return offered;
+        }
+        if (shell_.Has(format->cfFormat)) {
+            return shell_.Get(format->cfFormat, medium);
         }
         if (format->cfFormat == descriptor_) {
             return Global(Descriptors(), medium);
@@ -307,6 +375,9 @@ public:
         if (format->cfFormat == descriptor_ || format->cfFormat == effect_) {
             return (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
         }
+        if (shell_.Has(format->cfFormat)) {
+            return (format->tymed & TYMED_HGLOBAL) ? S_OK : DV_E_TYMED;
+        }
         if (format->cfFormat != contents_) {
             return DV_E_FORMATETC;
         }
@@ -336,7 +407,17 @@ public:
         out->ptd = nullptr;
         return DATA_S_SAMEFORMATETC;
     }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    // The formats of the rows stay as they are; the shell's own ones are kept for it.
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
+        if (!format || !medium) {
+            return E_INVALIDARG;
+        }
+        if (format->cfFormat == descriptor_ || format->cfFormat == contents_ ||
+            format->cfFormat == effect_) {
+            return DV_E_FORMATETC;
+        }
+        return shell_.Put(format->cfFormat, medium, release);
+    }
     HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD direction, IEnumFORMATETC** out) override {
         if (!out) {
             return E_POINTER;
@@ -419,6 +500,7 @@ private:
 
     archive::ExtractPlan plan_;
     std::vector<ShellFile> files_;
+    ShellData shell_;
     StreamMaker streams_;
     std::shared_ptr<DragReport> report_;
     CLIPFORMAT descriptor_, contents_, effect_;

@@ -45,7 +45,7 @@ void FrmMain::DragSelectedRows() {
     if (any) {
         IDataObject* data =
             CreateEntryDataObject(std::move(plan), std::move(files), session_.Streams(), report);
-        effect = dragHook_ ? dragHook_(data) : DragCopy(data);
+        effect = dragHook_ ? dragHook_(data) : DragCopy(data, lstFiles_);
         data->Release();
     }
     // A drag given up wrote nothing, and there is nothing to tell of it.

@@ -31,6 +31,8 @@ struct Consumer {
     std::string smallWhole;                    // the first file again, as an HGLOBAL
     HRESULT folderContents = S_OK;             // FILECONTENTS asked of a folder's index
     HRESULT pastTheEnd = S_OK;                 // ... and of an index past the last
+    bool noteKept = false;                     // the shell's note, read back
+    bool ownKept = false;                      // the descriptors, not overwritten
     HRESULT noIndex = S_OK;                    // ... and of no index at all
 
     void Read(IDataObject* data) {
@@ -92,6 +94,26 @@ struct Consumer {
         FORMATETC past{contents, nullptr, DVASPECT_CONTENT, static_cast<LONG>(files.size()),
                        TYMED_ISTREAM};
         pastTheEnd = data->GetData(&past, &medium);
+
+        // The shell leaves its own notes in the object and reads them back; the rows' own
+        // formats stay the object's.
+        const DWORD copied = DROPEFFECT_COPY;
+        FORMATETC note{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_PERFORMEDDROPEFFECT)),
+                       nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM given{};
+        given.tymed = TYMED_HGLOBAL;
+        given.hGlobal = GlobalAlloc(GMEM_MOVEABLE, sizeof(copied));
+        *static_cast<DWORD*>(GlobalLock(given.hGlobal)) = copied;
+        GlobalUnlock(given.hGlobal);
+        noteKept = data->SetData(&note, &given, TRUE) == S_OK &&
+                   data->GetData(&note, &medium) == S_OK &&
+                   *static_cast<const DWORD*>(GlobalLock(medium.hGlobal)) == copied;
+        if (medium.hGlobal) {
+            GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        STGMEDIUM none{};
+        ownKept = data->SetData(&asked, &none, FALSE) == DV_E_FORMATETC;
         past.lindex = -1;
         noIndex = data->GetData(&past, &medium);
     }
@@ -170,6 +192,8 @@ TEST_F(DragOut, RowsBecomeVirtualFilesUnderTheirPlannedNamesAndUnsafeOnesAreLeft
     EXPECT_EQ(consumer.folderContents, DV_E_LINDEX);
     EXPECT_EQ(consumer.pastTheEnd, DV_E_LINDEX);
     EXPECT_EQ(consumer.noIndex, DV_E_LINDEX);
+    EXPECT_TRUE(consumer.noteKept);
+    EXPECT_TRUE(consumer.ownKept);
 
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text,
