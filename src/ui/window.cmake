@@ -33,6 +33,7 @@ set(tesserine_window_sources
     frmVerify.cpp
     DragOut.cpp
     EntryDataObject.cpp
+    EntryIStream.cpp
     FilterBar.cpp
     PreviewContent.cpp
     PreviewPane.cpp)
