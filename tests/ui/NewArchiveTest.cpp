@@ -111,5 +111,34 @@ TEST_F(NewArchive, AFailureIsShownWithItsReasonAndLeavesTheFileAndTheListAlone) 
     EXPECT_EQ(prompts_.messages.size(), 1u);
 }
 
+TEST_F(NewArchive, CancelStopsThePackAndWritesNoArchive) {
+    const std::filesystem::path in = Folder(L"many");
+    for (int k = 0; k < 300; ++k) {
+        testkit::WriteBytes(in / (L"f" + std::to_wstring(k) + L".p"), "some bytes");
+    }
+    ui::FrmMain& form = Start();
+    const std::filesystem::path target = Scratch() / L"new.lgp";
+    prompts_.browseAnswer = in.wstring();
+    prompts_.saveAnswer = target.wstring();
+
+    form.RunCommand(IDM_NEW_ARCHIVE);
+    // The button is there at once, long before 300 files are walked and copied.
+    ASSERT_TRUE(form.ExtractRunning());
+    EXPECT_TRUE(IsWindowVisible(form.CancelButton()));
+    EXPECT_FALSE(IsWindowEnabled(form.FileList()));
+    SendMessageW(form.CancelButton(), BM_CLICK, 0, 0);
+    AwaitRun(form);
+
+    EXPECT_EQ(form.StatusText(), L"Packing stopped; new.lgp was not written");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Scratch()),
+                            std::filesystem::directory_iterator()),
+              1); // nothing left beside the folder
+    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_TRUE(form.CurrentLGP().empty());
+    EXPECT_FALSE(IsWindowVisible(form.CancelButton()));
+    EXPECT_TRUE(IsWindowEnabled(form.FileList()));
+}
+
 } // namespace
 } // namespace tesserine::uitest
