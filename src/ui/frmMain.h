@@ -64,6 +64,7 @@ struct FrmMainOptions {
 };
 
 struct ExtractionRun;
+struct PackRun;
 class PreviewPane;
 
 // What one command shows and does at this moment; every surface asks this one answer.
@@ -93,7 +94,15 @@ public:
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    bool ExtractRunning() const { return run_ != nullptr; }
+    // A run of the window is going: an extraction, or a pack (frmMainPack.cpp).
+    bool ExtractRunning() const { return run_ != nullptr || pack_ != nullptr; }
+    // File > New Archive from Folder: a folder packed into a new archive, which is then
+    // listed (frmMainPack.cpp).
+    void NewArchiveCommand();
+    // Rows dragged out of the list become files where they are dropped (frmMainDrag.cpp);
+    // a test stands in for the system's drag loop and the drop target.
+    void DragSelectedRows();
+    void SetDragHook(std::function<DWORD(IDataObject*)> hook) { dragHook_ = std::move(hook); }
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
@@ -323,6 +332,10 @@ private:
     std::vector<std::size_t> ListingPositions(const std::vector<std::size_t>& shown,
                                               std::size_t& removed) const;
 
+    // A pack's progress and end (frmMainPack.cpp).
+    void ShowPackProgress();
+    void FinishPack();
+
     // A toolbar click, dispatched by the button's tip (frmMainCommands.cpp).
     bool DispatchToolbarButton(WORD id);
     // Gestures and the customize dialog's questions (frmMainMenus.cpp).
@@ -389,6 +402,8 @@ private:
     bool comparing_ = false;        // a comparison runs in the background
     unsigned comparisonSerial_ = 0; // tells the comparison asked for last from older ones
     bool closePending_ = false;
+    std::shared_ptr<PackRun> pack_;               // frmMainPack.cpp
+    std::function<DWORD(IDataObject*)> dragHook_; // frmMainDrag.cpp
 };
 
 } // namespace tesserine::ui

@@ -332,6 +332,7 @@ void FrmMain::ComparisonState(UINT id, CommandFlags& state) const {
         state.allowed = !running && !comparing_;
         break;
     case IDM_EXTRACT:
+    case IDM_NEW_ARCHIVE:
         // The comparison holds the window's one background run.
         state.allowed = state.allowed && !comparing_;
         break;

@@ -17,6 +17,7 @@ set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
     frmMainCompare.cpp
+    frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
     frmMainLayout.cpp
@@ -24,6 +25,7 @@ set(tesserine_window_sources
     frmMainList.cpp
     frmMainPreview.cpp
     frmMainMenus.cpp
+    frmMainPack.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
@@ -32,6 +34,9 @@ set(tesserine_window_sources
     frmVerify.cpp
     ComparisonPreview.cpp
     ComparisonView.cpp
+    DragOut.cpp
+    EntryDataObject.cpp
+    EntryIStream.cpp
     FilterBar.cpp
     PreviewContent.cpp
     PreviewPane.cpp)

@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <fstream>
@@ -229,6 +230,27 @@ TEST_F(Compare, ExtractOfAMixedSelectionSkipsRemovedRowsAndExportWritesTheChange
                               {"data.p", "12346"}, {"new.p", "hi"}, {"same.p", "same"}}));
     const std::wstring status = form.StatusText();
     EXPECT_NE(status.find(L" - 1 removed entry skipped"), std::wstring::npos) << status;
+
+    // Dragged out, the same selection offers the new archive's entries, the removed left out.
+    std::vector<std::wstring> dragged;
+    form.SetDragHook([&dragged](IDataObject* data) {
+        FORMATETC format{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_FILEDESCRIPTORW)),
+                         nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            const auto* group =
+                static_cast<const FILEGROUPDESCRIPTORW*>(GlobalLock(medium.hGlobal));
+            for (UINT i = 0; group && i < group->cItems; ++i) {
+                dragged.push_back(group->fgd[i].cFileName);
+            }
+            GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        return DWORD(DROPEFFECT_NONE);
+    });
+    form.DragSelectedRows();
+    std::sort(dragged.begin(), dragged.end());
+    EXPECT_EQ(dragged, (std::vector<std::wstring>{L"data.p", L"new.p", L"same.p"}));
 
     const std::filesystem::path mods = Folder(L"direct");
     compare_.browseAnswer = mods.wstring();
