@@ -37,6 +37,13 @@ struct ComparisonJob {
     archive::Comparison result;
 };
 
+// The status text of what the list shows: the filter's count, or the listing's or the
+// comparison's summary.
+void ShowSummary(HWND statusBar, bool filtered, std::size_t shown, std::size_t total,
+                 const std::wstring& summary) {
+    SetPanelText(statusBar, 0, filtered ? FilterStatusText(shown, total) : summary);
+}
+
 } // namespace
 
 const std::vector<archive::LGPEntry>& FrmMain::Rows() const {
@@ -87,11 +94,11 @@ void FrmMain::CompareWith(const std::wstring& oldArchive) {
         UpdateCommandStates();
         // Ended meanwhile, or another archive listed: nothing to show.
         if (serial != comparisonSerial_ || session_.ArchivePath() != job->after) {
-            SetPanelText(statusBar_, 0, summary_);
+            ShowSummary(statusBar_, filter_.Active(), ShownRowCount(), Rows().size(), summary_);
             return;
         }
         if (job->result.status != archive::Status::Ok) {
-            SetPanelText(statusBar_, 0, summary_);
+            ShowSummary(statusBar_, filter_.Active(), ShownRowCount(), Rows().size(), summary_);
             const archive::Path& failed = job->result.newFailed ? job->after : job->before;
             CurrentPrompts().ShowMessage(
                 Handle(),
@@ -122,9 +129,7 @@ void FrmMain::CompareWith(const std::wstring& oldArchive) {
             SelectOnlyRow(0);
         }
         summary_ = comparison_->CountsText();
-        SetPanelText(statusBar_, 0,
-                     filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size())
-                                      : summary_);
+        ShowSummary(statusBar_, filter_.Active(), ShownRowCount(), Rows().size(), summary_);
         UpdateCommandStates();
     };
     comparing_ = true;
@@ -169,8 +174,7 @@ void FrmMain::EndComparison() {
     }
     summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
                archive::GrabFilename(CurrentLGP());
-    SetPanelText(statusBar_, 0,
-                 filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size()) : summary_);
+    ShowSummary(statusBar_, filter_.Active(), ShownRowCount(), Rows().size(), summary_);
     UpdateCommandStates();
 }
 
