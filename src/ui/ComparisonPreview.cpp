@@ -44,8 +44,8 @@ void HexFromDifference(const archive::Path& oldArchive, const archive::LGPEntry&
         }
         return HexLines(bytes.data() + start, std::min(kPreviewHead, bytes.size() - start), start);
     };
-    content.before.lines = lines(a);
-    content.after.lines = lines(b);
+    content.beforeLines = lines(a);
+    content.afterLines = lines(b);
 }
 
 } // namespace
@@ -59,6 +59,8 @@ ComparedContent MakeComparedPreview(const archive::Path& oldArchive,
     content.after = MakePreview(newArchive, newRow);
     content.beforeSize = SizeLine(L"Old: ", oldRow);
     content.afterSize = SizeLine(L"New: ", newRow);
+    content.beforeLines = content.before.lines;
+    content.afterLines = content.after.lines;
     if (content.before.kind == PreviewContent::Hex && content.after.kind == PreviewContent::Hex) {
         HexFromDifference(oldArchive, oldRow, newArchive, newRow, content);
     }
@@ -191,17 +193,17 @@ void PaintPicture(HDC dc, const PreviewContent& content, RECT area) {
 }
 
 // Lines that differ from the other side's line at the same place stand out in red.
-void PaintLines(HDC dc, const PreviewContent& content, const PreviewContent& other, RECT area) {
+void PaintLines(HDC dc, const std::vector<std::wstring>& lines,
+                const std::vector<std::wstring>& other, bool compared, RECT area) {
     HGDIOBJ old = SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int step = std::max(1, static_cast<int>(metrics.tmHeight));
-    for (std::size_t i = 0; i < content.lines.size() && area.top < area.bottom; ++i) {
+    for (std::size_t i = 0; i < lines.size() && area.top < area.bottom; ++i) {
         RECT box{area.left, area.top, area.right, area.top + step};
-        const bool differs = other.kind == content.kind &&
-                             (i >= other.lines.size() || other.lines[i] != content.lines[i]);
+        const bool differs = compared && (i >= other.size() || other[i] != lines[i]);
         SetTextColor(dc, differs ? RGB(192, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
-        DrawTextW(dc, content.lines[i].c_str(), static_cast<int>(content.lines[i].size()), &box,
+        DrawTextW(dc, lines[i].c_str(), static_cast<int>(lines[i].size()), &box,
                   DT_SINGLELINE | DT_NOPREFIX);
         area.top += step;
     }
@@ -209,10 +211,16 @@ void PaintLines(HDC dc, const PreviewContent& content, const PreviewContent& oth
     SelectObject(dc, old);
 }
 
-void PaintHalf(HDC dc, const std::wstring& size, const PreviewContent& content,
-               const PreviewContent& other, RECT area, int gap) {
+struct Half {
+    const std::wstring& size;
+    const PreviewContent& content;
+    const std::vector<std::wstring>& lines;
+};
+
+void PaintHalf(HDC dc, const Half& half, const Half& other, RECT area, int gap) {
+    const PreviewContent& content = half.content;
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    area.top = Line(dc, size, area) + gap;
+    area.top = Line(dc, half.size, area) + gap;
     if (!content.summary.empty()) {
         area.top = Line(dc, content.summary, area) + gap;
     }
@@ -220,7 +228,7 @@ void PaintHalf(HDC dc, const std::wstring& size, const PreviewContent& content,
     if (content.kind == PreviewContent::Picture) {
         PaintPicture(dc, content, area);
     } else {
-        PaintLines(dc, content, other, area);
+        PaintLines(dc, half.lines, other.lines, other.content.kind == content.kind, area);
     }
 }
 
@@ -241,12 +249,14 @@ void ComparisonPreview::Paint() {
     if (!content_.beforeSize.empty()) {
         HRGN clip = CreateRectRgn(client.left, client.top, middle - 1, client.bottom);
         SelectClipRgn(dc, clip);
-        PaintHalf(dc, content_.beforeSize, content_.before, content_.after,
+        const Half before{content_.beforeSize, content_.before, content_.beforeLines};
+        const Half after{content_.afterSize, content_.after, content_.afterLines};
+        PaintHalf(dc, before, after,
                   RECT{client.left + gap, client.top + gap, middle - gap, client.bottom}, gap);
         DeleteObject(clip);
         clip = CreateRectRgn(middle + 1, client.top, client.right, client.bottom);
         SelectClipRgn(dc, clip);
-        PaintHalf(dc, content_.afterSize, content_.after, content_.before,
+        PaintHalf(dc, after, before,
                   RECT{middle + gap, client.top + gap, client.right - gap, client.bottom}, gap);
         SelectClipRgn(dc, nullptr);
         DeleteObject(clip);

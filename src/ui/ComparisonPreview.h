@@ -20,6 +20,9 @@ struct ComparedContent {
     PreviewContent after;
     std::wstring beforeSize; // "Old: 1,234 bytes"
     std::wstring afterSize;  // "New: 1,240 bytes"
+    // The text or hex lines each side shows, from its top.
+    std::vector<std::wstring> beforeLines;
+    std::vector<std::wstring> afterLines;
 };
 
 ComparedContent MakeComparedPreview(const archive::Path& oldArchive,

@@ -284,11 +284,24 @@ TEST_F(Compare, PreviewShowsAChangedEntryOldAndNewFromTheFirstDifference) {
     EXPECT_TRUE(IsWindowVisible(form.ComparedPreview()->Handle()));
     EXPECT_EQ(shown.beforeSize, L"Old: 64 bytes");
     EXPECT_EQ(shown.afterSize, L"New: 64 bytes");
-    ASSERT_FALSE(shown.before.lines.empty());
-    ASSERT_FALSE(shown.after.lines.empty());
-    EXPECT_EQ(shown.before.lines.front().substr(0, 8), L"00000020");
-    EXPECT_EQ(shown.after.lines.front().substr(0, 8), L"00000020");
-    EXPECT_NE(shown.before.lines.front(), shown.after.lines.front());
+    ASSERT_FALSE(shown.beforeLines.empty());
+    ASSERT_FALSE(shown.afterLines.empty());
+    EXPECT_EQ(shown.beforeLines.front().substr(0, 8), L"00000020");
+    EXPECT_EQ(shown.afterLines.front().substr(0, 8), L"00000020");
+    EXPECT_NE(shown.beforeLines.front(), shown.afterLines.front());
+
+    // A text: the old archive's on the left, the new one's on the right.
+    ListView_SetItemState(form.FileList(), RowNamed(L"data.p"), LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    for (int i = 0; i < 500 && form.ComparedPreview()->Loading(); ++i) {
+        Pump();
+        Sleep(2);
+    }
+    Pump();
+    const ui::ComparedContent& text = form.ComparedPreview()->Content();
+    EXPECT_EQ(text.before.kind, ui::PreviewContent::Text);
+    EXPECT_EQ(text.beforeLines, std::vector<std::wstring>{L"12345"});
+    EXPECT_EQ(text.afterLines, std::vector<std::wstring>{L"12346"});
 
     // An unchanged row goes back to the pane's own view.
     ListView_SetItemState(form.FileList(), RowNamed(L"same.p"), LVIS_FOCUSED | LVIS_SELECTED,
