@@ -1,6 +1,7 @@
 // The main window's controls, menus and toolbar, built from tables, and its messages.
 #include "ui/frmMain.h"
 
+#include "ui/FolderPane.h"
 #include "ui/PreviewPane.h"
 
 #include <commctrl.h>
@@ -57,7 +58,7 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     if (!Handle()) {
         return false;
     }
-    if (MoveFocusOnTab(msg)) {
+    if (FindKeys(msg) || MoveFocusOnTab(msg)) {
         return true;
     }
     // Disabling the list for the run leaves no focus, and then Esc comes to the window as
@@ -115,6 +116,7 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateStatusBar();
     CreateProgressBar();
     CreatePreviewPane();
+    CreateFolderTree();
     AttachImageLists();
     // Placed by the layout pass; shown only while a run works.
     cmdCancel_ =
@@ -393,6 +395,9 @@ bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
 
 bool FrmMain::OnNotify(NMHDR* header, LRESULT& result) {
     if (header->hwndFrom == lstFiles_ && OnListNotify(header, result)) {
+        return true;
+    }
+    if (OnTreeNotify(header, result)) {
         return true;
     }
     if (header->hwndFrom == coolBar_ && header->code == RBN_HEIGHTCHANGE) {

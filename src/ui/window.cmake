@@ -18,6 +18,7 @@ set(tesserine_window_sources
     frmMainCommands.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
+    frmMainFind.cpp
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
@@ -26,10 +27,13 @@ set(tesserine_window_sources
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
+    frmMainTree.cpp
     frmMainVerify.cpp
     frmMainView.cpp
+    frmFind.cpp
     frmVerify.cpp
     FilterBar.cpp
+    FolderPane.cpp
     PreviewContent.cpp
     PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
