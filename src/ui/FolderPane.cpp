@@ -10,8 +10,8 @@ namespace tesserine::ui {
 namespace {
 
 // The pane's width in twips, and the share of the window it takes at most.
-constexpr double kPaneWidth = 2700;
-constexpr int kMostShare = 3;
+constexpr double kPaneWidth = 2400;
+constexpr int kMostShare = 4;
 
 } // namespace
 
