@@ -82,12 +82,18 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
     }
     const bool inList = msg.hwnd == lstFiles_;
     const bool inBox = msg.hwnd == cmbRecent_ || IsChild(cmbRecent_, msg.hwnd);
-    if (!inList && !inBox) {
+    HWND tree = FolderTreeShown() ? FolderTreeWindow() : nullptr;
+    const bool inTree = tree && msg.hwnd == tree;
+    if (!inList && !inBox && !inTree) {
         return false;
     }
-    // Two stops only, so Tab and Shift+Tab both go to the other one.
+    // The address bar, the folder tree while shown, the list, round; Shift+Tab backwards.
     HWND edit = reinterpret_cast<HWND>(SendMessageW(cmbRecent_, CBEM_GETEDITCONTROL, 0, 0));
-    HWND target = inList ? (edit ? edit : cmbRecent_) : lstFiles_;
+    HWND box = edit ? edit : cmbRecent_;
+    const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    HWND target = inList ? (back && tree ? tree : box)
+                  : inBox ? (!back && tree ? tree : lstFiles_)
+                          : (back ? box : lstFiles_);
     if (IsWindowVisible(target) && IsWindowEnabled(target)) {
         SetFocus(target);
         if (target == edit) {

@@ -104,6 +104,36 @@ TEST_F(FolderTree, FoldersNarrowTheListAndTheFilterWorksInsideThem) {
     EXPECT_EQ(tree.top, list.top);
     EXPECT_EQ(tree.bottom, list.bottom);
     EXPECT_GT(list.right - list.left, tree.right - tree.left);
+    // With the preview pane too, the list stands between the two.
+    form.ShowPreview(true);
+    EXPECT_EQ(ChildRect(form.FolderTreeWindow()).right, ChildRect(form.FileList()).left);
+    EXPECT_LE(ChildRect(form.FileList()).right, ChildRect(form.PreviewWindow()).left);
+    EXPECT_GT(ChildRect(form.FileList()).right, ChildRect(form.FileList()).left);
+    form.ShowPreview(false);
+    // Tab goes round the address bar, the tree and the list; Shift+Tab the other way.
+    HWND edit = reinterpret_cast<HWND>(SendMessageW(form.RecentBox(), CBEM_GETEDITCONTROL, 0, 0));
+    auto tab = [&](bool shift) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG msg{GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001, 0, {}};
+        const bool taken = form.TranslateAccelerators(msg);
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        return taken;
+    };
+    SetFocus(form.FileList());
+    const HWND forward[] = {edit, form.FolderTreeWindow(), form.FileList()};
+    for (HWND next : forward) {
+        EXPECT_TRUE(tab(false));
+        EXPECT_EQ(GetFocus(), next);
+    }
+    const HWND backward[] = {form.FolderTreeWindow(), edit, form.FileList()};
+    for (HWND next : backward) {
+        EXPECT_TRUE(tab(true));
+        EXPECT_EQ(GetFocus(), next);
+    }
 
     Select(L"summon");
     EXPECT_EQ(ShownNames(), (std::vector<std::wstring>{L"summon/b.p", L"summon/bahamut/e.p",
