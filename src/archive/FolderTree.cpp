@@ -86,8 +86,8 @@ FolderTree::FolderTree(const std::vector<LGPEntry>& rows) {
         stack.pop_back();
         const std::size_t index = nodes_.size();
         placed[p.building] = index;
-        nodes_.push_back({build[p.building].name, index == 0 ? kRoot : p.parent, index + 1,
-                          p.depth});
+        nodes_.push_back(
+            {build[p.building].name, index == 0 ? kRoot : p.parent, index + 1, p.depth});
         const auto& children = build[p.building].children;
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
             std::string childKey = p.key.empty() ? it->first : p.key + "/" + it->first;

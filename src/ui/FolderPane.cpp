@@ -36,9 +36,8 @@ void FolderPane::Fill(const std::vector<archive::LGPEntry>& rows, const std::wst
     const auto& nodes = folders_.Nodes();
     items_.reserve(nodes.size());
     for (std::size_t n = 0; n < nodes.size(); ++n) {
-        std::wstring text = n == archive::FolderTree::kRoot
-                                ? rootName
-                                : archive::WideFromCp1252(nodes[n].name);
+        std::wstring text =
+            n == archive::FolderTree::kRoot ? rootName : archive::WideFromCp1252(nodes[n].name);
         TVINSERTSTRUCTW insert{};
         insert.hParent = n == archive::FolderTree::kRoot ? TVI_ROOT : items_[nodes[n].parent];
         insert.hInsertAfter = TVI_LAST;

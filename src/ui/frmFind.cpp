@@ -70,7 +70,8 @@ bool FrmFind::OnCreate(LRESULT& result) {
     folder_ = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IDC_FIND_FOLDER, WS_EX_CLIENTEDGE);
     browse_ = Child(WC_BUTTONW, L"&Browse...", WS_TABSTOP | BS_PUSHBUTTON, IDC_FIND_BROWSE);
     labels_[1] = Child(WC_STATICW, L"&Name:", SS_LEFT, -1);
-    pattern_ = Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IDC_FIND_PATTERN, WS_EX_CLIENTEDGE);
+    pattern_ =
+        Child(WC_EDITW, L"", WS_TABSTOP | ES_AUTOHSCROLL, IDC_FIND_PATTERN, WS_EX_CLIENTEDGE);
     SendMessageW(pattern_, EM_SETCUEBANNER, FALSE, reinterpret_cast<LPARAM>(L"a Name or *.tex"));
     find_ = Child(WC_BUTTONW, L"&Find", WS_TABSTOP | BS_DEFPUSHBUTTON, IDC_FIND_START);
     list_ = Child(WC_LISTVIEWW, L"",
@@ -87,8 +88,8 @@ bool FrmFind::OnCreate(LRESULT& result) {
     }
     progress_ = Child(PROGRESS_CLASSW, nullptr, 0, IDC_FIND_PROGRESS);
     SendMessageW(progress_, PBM_SETRANGE32, 0, 100);
-    cancel_ = Child(WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED,
-                    IDC_FIND_CANCEL);
+    cancel_ =
+        Child(WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON | WS_DISABLED, IDC_FIND_CANCEL);
     status_ = Child(STATUSCLASSNAMEW, L"", SBARS_SIZEGRIP, IDC_FIND_STATUS);
     SetStatus(L"Type a Name or a pattern such as *.tex, and choose Find.");
     return true;
@@ -235,7 +236,8 @@ bool FrmFind::StartSearch() {
             walk.archives, patterns, [&](std::size_t i, archive::ListResult& found) {
                 std::lock_guard lock(mutex_);
                 if (found.status != archive::Status::Ok) {
-                    pending_.push_back({walk.archives[i], {},
+                    pending_.push_back({walk.archives[i],
+                                        {},
                                         archive::WideFromCp1252(
                                             archive::StatusLine(found.status, "the archive"))});
                 } else {

@@ -91,7 +91,7 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
     HWND edit = reinterpret_cast<HWND>(SendMessageW(cmbRecent_, CBEM_GETEDITCONTROL, 0, 0));
     HWND box = edit ? edit : cmbRecent_;
     const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    HWND target = inList ? (back && tree ? tree : box)
+    HWND target = inList  ? (back && tree ? tree : box)
                   : inBox ? (!back && tree ? tree : lstFiles_)
                           : (back ? box : lstFiles_);
     if (IsWindowVisible(target) && IsWindowEnabled(target)) {

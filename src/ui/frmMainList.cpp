@@ -71,7 +71,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
                    archive::GrabFilename(path);
         SetPanelText(statusBar_, 0,
                      filter_.Narrowed() ? FilterStatusText(ShownRowCount(), Rows().size())
-                                      : summary_);
+                                        : summary_);
         ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {

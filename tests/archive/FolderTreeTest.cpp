@@ -28,16 +28,21 @@ std::vector<std::string> Shape(const FolderTree& tree) {
 }
 
 TEST(FolderTree, SplitsFolderTextsIntoNestedFoldersInNameOrder) {
-    const std::vector<LGPEntry> rows = {
-        Row(0, "summon/ifrit"), Row(1, ""),       Row(2, "aero"),        Row(3, "summon"),
-        Row(4, "summon/bahamut/zero"), Row(5, "Summon/IFRIT"), Row(6, "aero//x"),
-        Row(7, "aero."), Row(8, "caf\xE9"), Row(9, "CAF\xC9")};
+    const std::vector<LGPEntry> rows = {Row(0, "summon/ifrit"),
+                                        Row(1, ""),
+                                        Row(2, "aero"),
+                                        Row(3, "summon"),
+                                        Row(4, "summon/bahamut/zero"),
+                                        Row(5, "Summon/IFRIT"),
+                                        Row(6, "aero//x"),
+                                        Row(7, "aero."),
+                                        Row(8, "caf\xE9"),
+                                        Row(9, "CAF\xC9")};
     const FolderTree tree(rows);
     EXPECT_TRUE(tree.HasFolders());
     // Letter case, trailing dots and empty parts aside, as Windows finds folders.
-    EXPECT_EQ(Shape(tree), (std::vector<std::string>{"@0", "aero@1", "x@2", "caf\xE9@1",
-                                                     "summon@1", "bahamut@2", "zero@3",
-                                                     "ifrit@2"}));
+    EXPECT_EQ(Shape(tree), (std::vector<std::string>{"@0", "aero@1", "x@2", "caf\xE9@1", "summon@1",
+                                                     "bahamut@2", "zero@3", "ifrit@2"}));
     const std::size_t summon = tree.Find("summon");
     const std::size_t ifrit = tree.Find("SUMMON/ifrit");
     ASSERT_NE(summon, FolderTree::kNone);

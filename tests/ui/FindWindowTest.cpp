@@ -80,16 +80,15 @@ TEST_F(FindInArchives, SearchesEveryArchiveBelowTheFolderAndNamesTheUnreadableOn
     EXPECT_FALSE(IsWindowEnabled(find.FindButton()));
     EXPECT_TRUE(IsWindowEnabled(find.CancelButton()));
     AwaitSearch(find);
-    const std::wstring broken = std::wstring(L"field\\broken.LGP | (") +
-                                archive::WideFromCp1252(archive::StatusLine(
-                                    archive::ListArchive(search_ / L"field" / L"broken.LGP")
-                                        .status,
-                                    "the archive")) +
-                                L") | ";
-    EXPECT_EQ(Lines(find), (std::vector<std::wstring>{
-                               L"battle.lgp | B.TEX | 10", L"battle.lgp | C.TEX | ",
-                               L"battle.lgp | A.TEX | 5,000", broken,
-                               L"field\\magic.lgp | w.tex | 1"}));
+    const std::wstring broken =
+        std::wstring(L"field\\broken.LGP | (") +
+        archive::WideFromCp1252(archive::StatusLine(
+            archive::ListArchive(search_ / L"field" / L"broken.LGP").status, "the archive")) +
+        L") | ";
+    EXPECT_EQ(Lines(find),
+              (std::vector<std::wstring>{L"battle.lgp | B.TEX | 10", L"battle.lgp | C.TEX | ",
+                                         L"battle.lgp | A.TEX | 5,000", broken,
+                                         L"field\\magic.lgp | w.tex | 1"}));
     EXPECT_EQ(find.StatusText(), L"4 entries found in 3 archives; 1 could not be read");
     EXPECT_TRUE(IsWindowEnabled(find.FindButton()));
     EXPECT_FALSE(IsWindowEnabled(find.CancelButton()));
