@@ -101,6 +101,33 @@ TEST_F(FindInArchives, SearchesEveryArchiveBelowTheFolderAndNamesTheUnreadableOn
     EXPECT_EQ(find.Results().size(), 5u);
 }
 
+TEST_F(FindInArchives, EscStopsASearchAndKeepsWhatItFound) {
+    for (int i = 0; i < 64; ++i) {
+        WriteExampleArchive(search_ / (L"many" + std::to_wstring(100 + i) + L".lgp"));
+    }
+    ui::FrmMain& form = Start();
+    ui::FrmFind& find = OpenFind(form);
+    EXPECT_EQ(ui::WindowText(find.FolderBox()), L""); // nothing listed, nothing searched yet
+    SetWindowTextW(find.FolderBox(), search_.c_str());
+    SetWindowTextW(find.PatternBox(), L"A.TEX");
+    ASSERT_TRUE(find.StartSearch());
+    // Esc while it runs stops it, the keys taken as the program's loop takes them.
+    PostMessageW(find.PatternBox(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    MSG msg;
+    while (PeekMessageW(&msg, find.PatternBox(), 0, 0, PM_REMOVE)) {
+        if (!form.TranslateAccelerators(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    AwaitSearch(find);
+    EXPECT_EQ(find.StatusText().rfind(L"Stopped: ", 0), 0u) << find.StatusText();
+    EXPECT_LT(find.Results().size(), 66u);
+    EXPECT_TRUE(IsWindowEnabled(find.FindButton()));
+    EXPECT_FALSE(IsWindowEnabled(find.CancelButton()));
+    EXPECT_EQ(form.FindResults(), &find); // the window stays
+}
+
 TEST_F(FindInArchives, EnterSearchesAndADoubleClickShowsTheEntryInItsFolder) {
     settings::WriteSetting(L"FindDir", search_.wstring());
     ui::FrmMain& form = Start((search_ / L"battle.lgp").wstring());
