@@ -16,6 +16,7 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
 set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
+    frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
     frmMainFind.cpp
@@ -24,6 +25,7 @@ set(tesserine_window_sources
     frmMainList.cpp
     frmMainPreview.cpp
     frmMainMenus.cpp
+    frmMainPack.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
@@ -32,6 +34,9 @@ set(tesserine_window_sources
     frmMainView.cpp
     frmFind.cpp
     frmVerify.cpp
+    DragOut.cpp
+    EntryDataObject.cpp
+    EntryIStream.cpp
     FilterBar.cpp
     FolderPane.cpp
     PreviewContent.cpp
