@@ -126,6 +126,13 @@ TEST_F(FindInArchives, EscStopsASearchAndKeepsWhatItFound) {
     EXPECT_TRUE(IsWindowEnabled(find.FindButton()));
     EXPECT_FALSE(IsWindowEnabled(find.CancelButton()));
     EXPECT_EQ(form.FindResults(), &find); // the window stays
+
+    // Closed in the middle of a search: the search ends with the window.
+    ASSERT_TRUE(find.StartSearch());
+    SendMessageW(find.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(form.FindResults(), nullptr);
+    Pump();
+    EXPECT_TRUE(prompts_.messages.empty());
 }
 
 TEST_F(FindInArchives, EnterSearchesAndADoubleClickShowsTheEntryInItsFolder) {
