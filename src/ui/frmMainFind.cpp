@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <system_error>
+
 #include "settings/WindowSettings.h"
 #include "ui/CommandIds.h"
 #include "ui/FolderPane.h"
@@ -42,12 +44,17 @@ void FrmMain::ShowFoundEntry(const FoundEntry& found) {
         MessageBeep(MB_OK);
         return;
     }
-    // The archive listed anew unless it is the one listed, unchanged since.
-    const bool listed = session_.ArchivePath() == found.archive && !Rows().empty() &&
-                        !session_.ChangedSinceListed();
-    if (!listed) {
+    // The archive listed anew unless it is the one listed (however its path is spelt),
+    // unchanged since.
+    auto isListed = [this, &found] {
+        std::error_code ec;
+        return !Rows().empty() &&
+               (session_.ArchivePath() == found.archive ||
+                std::filesystem::equivalent(session_.ArchivePath(), found.archive, ec));
+    };
+    if (!isListed() || session_.ChangedSinceListed()) {
         ListLGP(found.archive.wstring());
-        if (session_.ArchivePath() != found.archive || Rows().empty()) {
+        if (!isListed()) {
             return;
         }
     }

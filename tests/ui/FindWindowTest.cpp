@@ -176,8 +176,11 @@ TEST_F(FindInArchives, EnterSearchesAndADoubleClickShowsTheEntryInItsFolder) {
     EXPECT_EQ(CellText(SelectedRows()[0], 0), L"summon/ifrit/c.p");
     EXPECT_EQ(FocusedRow(), SelectedRows()[0]);
 
-    // The other match of the archive listed: no new listing, the tree on its folder.
+    // The other match of the archive listed: no new listing (the sort stays), the tree on
+    // its folder.
+    form.SortByColumn(1);
     find.OpenResult(2);
+    EXPECT_EQ(form.SortColumn(), 1);
     EXPECT_EQ(form.Folders().Nodes()[form.ChosenFolder()].name, "aero");
     ASSERT_EQ(SelectedRows().size(), 1u);
     EXPECT_EQ(CellText(SelectedRows()[0], 0), L"aero/c.p");
