@@ -37,6 +37,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},  {IDM_ABOUT, &FrmMain::ShowAboutBox},
         {IDM_SELECT_ALL, &FrmMain::SelectAllRows},   {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
         {IDM_VERIFY, &FrmMain::VerifyCommand},       {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
+        {IDM_TREE, &FrmMain::ToggleFolderTree},      {IDM_FIND, &FrmMain::FindInArchivesCommand},
         {IDM_COMPARE, &FrmMain::CompareCommand},     {IDM_END_COMPARE, &FrmMain::EndComparison},
         {IDM_CHANGES_ONLY, &FrmMain::ToggleChangesOnly},
         {IDM_EXPORT_CHANGES, &FrmMain::ExportChangesCommand},

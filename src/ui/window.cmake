@@ -20,6 +20,7 @@ set(tesserine_window_sources
     frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
+    frmMainFind.cpp
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
@@ -29,8 +30,10 @@ set(tesserine_window_sources
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
+    frmMainTree.cpp
     frmMainVerify.cpp
     frmMainView.cpp
+    frmFind.cpp
     frmVerify.cpp
     ComparisonPreview.cpp
     ComparisonView.cpp
@@ -38,6 +41,7 @@ set(tesserine_window_sources
     EntryDataObject.cpp
     EntryIStream.cpp
     FilterBar.cpp
+    FolderPane.cpp
     PreviewContent.cpp
     PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
