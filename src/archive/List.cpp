@@ -47,9 +47,15 @@ struct Table {
 };
 
 // Lengths are read in the order of their offsets, several fields to a read where they lie
-// close together, as they do when blocks follow one another.
+// close together, as they do when blocks follow one another. Under Windows a read costs a
+// round trip to Wine's server, far more than copying the bytes between the fields.
+#ifdef _WIN32
+constexpr std::int64_t kWindow = 1024 * 1024;
+constexpr std::int64_t kGap = 256 * 1024;
+#else
 constexpr std::int64_t kWindow = 64 * 1024;
 constexpr std::int64_t kGap = 4 * 1024;
+#endif
 
 struct Field {
     std::int64_t at;

@@ -31,7 +31,7 @@ public:
     static constexpr std::size_t kSize = 1024 * 1024;
     static constexpr std::size_t kSpan = 64 * 1024;
 #ifdef _WIN32
-    static constexpr std::int64_t kGap = 128 * 1024;
+    static constexpr std::int64_t kGap = 256 * 1024;
 #else
     static constexpr std::int64_t kGap = 8 * 1024;
 #endif
