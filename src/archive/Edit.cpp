@@ -535,8 +535,7 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
     if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
         return Failure(EditStatus::WriteFailed, out.ErrorText());
     }
-    const ReadOnlyFile writing = ReadOnlyFile::Open(out.TemporaryPath());
-    WriteBehind behind(writing, archive);
+    WriteBehind behind(out.TemporaryPath(), archive);
     Copier copier(archive, out, behind);
     std::array<char, layout::kBlockHeaderSize> blockHeader;
     auto copyFailed = [&] {

@@ -14,24 +14,30 @@ namespace {
 // Pieces small enough that the disk is busy soon, large enough to cost few calls.
 constexpr std::int64_t kPiece = 4 << 20;
 
-bool Worthwhile([[maybe_unused]] const ReadOnlyFile& file) {
 #ifdef __linux__
+bool Worthwhile(const ReadOnlyFile& file) {
     struct statfs fs {};
     return file.IsOpen() && ::fstatfs(file.NativeHandle(), &fs) == 0 &&
            static_cast<unsigned long>(fs.f_type) != TMPFS_MAGIC &&
            static_cast<unsigned long>(fs.f_type) != RAMFS_MAGIC;
-#else
-    return false;
-#endif
 }
+#endif
 
 } // namespace
 
-WriteBehind::WriteBehind(const ReadOnlyFile& written, const ReadOnlyFile& replaced)
-    : written_(written), replaced_(replaced) {
-    if (Worthwhile(written) && replaced.IsOpen()) {
-        worker_ = std::thread([this] { Run(); });
+WriteBehind::WriteBehind([[maybe_unused]] const std::filesystem::path& written,
+                         const ReadOnlyFile& replaced)
+    : replaced_(replaced) {
+#ifdef __linux__
+    if (!written.empty() && replaced.IsOpen()) {
+        written_ = ReadOnlyFile::Open(written);
     }
+    if (Worthwhile(written_)) {
+        worker_ = std::thread([this] { Run(); });
+    } else {
+        written_.Close();
+    }
+#endif
 }
 
 void WriteBehind::Written(std::int64_t end) {
@@ -69,6 +75,7 @@ void WriteBehind::Finish() {
     }
     wake_.notify_one();
     worker_.join();
+    written_.Close();
 }
 
 void WriteBehind::Run() {

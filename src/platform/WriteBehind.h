@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -20,9 +21,9 @@ namespace tesserine {
 
 class WriteBehind {
 public:
-    // `written`: the file being written, opened for reading; `replaced`: the file it takes
-    // the place of. Both must stay open until Finish().
-    WriteBehind(const ReadOnlyFile& written, const ReadOnlyFile& replaced);
+    // `written`: where the file being written can be opened (OutputFile::TemporaryPath);
+    // `replaced`: the file it takes the place of, which must stay open until Finish().
+    WriteBehind(const std::filesystem::path& written, const ReadOnlyFile& replaced);
     ~WriteBehind() { Finish(); }
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
@@ -37,7 +38,7 @@ public:
 private:
     void Run();
 
-    const ReadOnlyFile& written_;
+    ReadOnlyFile written_; // opened only where the worker runs
     const ReadOnlyFile& replaced_;
     std::mutex lock_;
     std::condition_variable wake_;
