@@ -25,16 +25,16 @@ struct Item {
 class Window {
 public:
     // Block headers close together are read in runs of up to kSize bytes; kGap is how far
-    // apart two may lie in one run. A read costs far more under Windows (a round trip to
-    // the server under Wine) than copying the data between the headers; elsewhere a
-    // smaller run stays in the processor's cache.
+    // apart two may lie in one run, beyond which a read of its own costs less than copying
+    // the data between them. A read costs far more under Windows (a round trip to the
+    // server under Wine); elsewhere a smaller run stays in the processor's cache.
     static constexpr std::size_t kSpan = 64 * 1024;
 #ifdef _WIN32
     static constexpr std::size_t kSize = 1024 * 1024;
     static constexpr std::int64_t kGap = 256 * 1024;
 #else
     static constexpr std::size_t kSize = 64 * 1024;
-    static constexpr std::int64_t kGap = std::int64_t(kSize);
+    static constexpr std::int64_t kGap = 8 * 1024;
 #endif
     explicit Window(const ArchiveReader& archive) : archive_(archive), buffer_(kSize) {}
     // `size` bytes at `offset`, or null when the archive does not hold them all. A refill
