@@ -110,20 +110,22 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
 }
 
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
+// `output` is a buffer kept from row to row.
 Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
-                detail::PngQueue& pngs, OutputFolder& folder, std::string& reason,
-                std::int64_t& written) {
+                detail::PngQueue& pngs, OutputFolder& folder, std::string& output,
+                std::string& reason, std::int64_t& written) {
     const LGPEntry& row = plan.rows[j];
+    plan.outputs.Get(j, output);
     if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
-        if (plan.outputs[j].empty()) {
+        if (output.empty()) {
             const Status status = detail::CheckEntry(archive.Length(), row);
             return status != Status::Ok ? status : Status::UnsafeName;
         }
-        return detail::WritePngRow(pngs.Take(j), folder, plan.outputs[j], reason, written,
+        return detail::WritePngRow(pngs.Take(j), folder, output, reason, written,
                                    plan.keepExisting);
     }
     written = row.Size;
-    return ExtractRow(archive, row, folder, plan.outputs[j], reason, plan.keepExisting);
+    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting);
 }
 
 } // namespace
@@ -206,6 +208,8 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             return finish(Status::OpenFailed, 0);
         }
         detail::PngQueue pngs(archive, plan);
+        // Kept from entry to entry: no allocation of its own per entry.
+        std::string statusText, output, reason;
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {
             current = j;
             if (callbacks.cancelled && callbacks.cancelled()) {
@@ -213,11 +217,18 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             }
             const LGPEntry& row = plan.rows[j];
             if (callbacks.beforeEntry) {
-                callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+                statusText.assign("Extracting ");
+                if (!row.Folder.empty()) {
+                    statusText += row.Folder;
+                    statusText += '/';
+                }
+                statusText += row.Name;
+                statusText += "..";
+                callbacks.beforeEntry(j, statusText);
             }
-            std::string reason;
+            reason.clear();
             std::int64_t written = 0;
-            Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
+            Status status = WriteRow(archive, plan, j, pngs, folder, output, reason, written);
             if (status == Status::Exists) {
                 ++result.existing;
                 continue;
@@ -231,7 +242,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
                 continue;
             }
             if (status != Status::Ok) {
-                result.failedReason = std::move(reason);
+                result.failedReason = reason;
                 return finish(status, j);
             }
             ++result.written;
