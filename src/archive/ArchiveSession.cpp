@@ -68,7 +68,7 @@ ExtractPlan ArchiveSession::Plan(std::vector<std::size_t> selected,
             }
         }
     }
-    selected = {};
+    selected = std::vector<std::size_t>(); // its memory too
     return PlanSharedRows(PlanRows(rows_, std::move(picked)), UsesWindowsRules(folder));
 }
 

@@ -48,8 +48,8 @@ struct Table {
             names += Name(k);
             nameEnd[k] = static_cast<std::uint32_t>(names.size());
         }
-        bytes = {};
-        group = {};
+        bytes = std::vector<unsigned char>();
+        group = std::vector<std::uint16_t>();
     }
     std::string_view Folder(std::size_t k) const {
         return folderOf.empty() || folderOf[k] == kNoRecord
