@@ -94,9 +94,7 @@ public:
              std::shared_ptr<const std::vector<std::uint32_t>> picked);
     std::size_t size() const { return picked_ ? picked_->size() : all_ ? all_->size() : 0; }
     bool empty() const { return size() == 0; }
-    const LGPEntry& operator[](std::size_t j) const {
-        return (*all_)[picked_ ? (*picked_)[j] : j];
-    }
+    const LGPEntry& operator[](std::size_t j) const { return (*all_)[picked_ ? (*picked_)[j] : j]; }
 
 private:
     std::shared_ptr<const std::vector<LGPEntry>> all_;

@@ -25,7 +25,9 @@ public:
     // The flags of `key`, 0 when it is not in the table.
     std::uint8_t Flags(std::string_view key) const;
     std::uint8_t FlagsOf(Name name) const { return static_cast<std::uint8_t>(bytes_[name]); }
-    void Mark(Name name, std::uint8_t flags) { bytes_[name] = static_cast<char>(bytes_[name] | flags); }
+    void Mark(Name name, std::uint8_t flags) {
+        bytes_[name] = static_cast<char>(bytes_[name] | flags);
+    }
     // The next number to try for a twin of the name; 0 before the first twin.
     std::uint32_t Next(Name name) const;
     void SetNext(Name name, std::uint32_t next) { next_[name] = next; }

@@ -151,9 +151,9 @@ void PlanOutputs::Get(std::size_t j, std::string& out) const {
     if (kind_[j] == kShown) {
         AppendShown(out, rows_[j]);
     } else if (kind_[j] == kStored) {
-        const auto found = std::lower_bound(
-            stored_.begin(), stored_.end(), j,
-            [](const Stored& s, std::size_t row) { return s.row < row; });
+        const auto found =
+            std::lower_bound(stored_.begin(), stored_.end(), j,
+                             [](const Stored& s, std::size_t row) { return s.row < row; });
         out.assign(bytes_, found->start, found->length);
     }
 }
