@@ -88,7 +88,7 @@ struct OutputForm {
 class PlanRows {
 public:
     PlanRows() = default;
-    PlanRows(std::vector<LGPEntry> rows); // NOLINT: rows of its own
+    PlanRows(std::vector<LGPEntry> rows); // rows of its own, taken over
     // The rows of `all` at `picked`, in that order; every row in order when `picked` is null.
     PlanRows(std::shared_ptr<const std::vector<LGPEntry>> all,
              std::shared_ptr<const std::vector<std::uint32_t>> picked);
