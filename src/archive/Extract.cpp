@@ -3,7 +3,9 @@
 #include "archive/EntryData.h"
 #include "archive/Layout.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <limits>
 
 namespace tesserine::archive {
@@ -50,16 +52,57 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     return Status::Ok;
 }
 
+// The data of small entries that follow one another in the archive, as the game's and
+// packers' archives lay them out, read many to a read.
+class AheadReader {
+public:
+    static constexpr std::size_t kSmall = 32 * 1024;
+
+    // The `size` bytes at `offset` (at most kSmall), or nullptr when they are not all there.
+    const char* Get(const ArchiveReader& archive, std::int64_t offset, std::size_t size) {
+        const std::int64_t end = from_ + static_cast<std::int64_t>(got_);
+        if (offset >= from_ && offset + static_cast<std::int64_t>(size) <= end) {
+            return buffer_.data() + (offset - from_);
+        }
+        // Ahead only when the entries go forward through the archive; elsewhere a window
+        // would read bytes no entry wants.
+        const bool forward = got_ == 0 || (offset >= end && offset - end <= kGap);
+        const std::size_t want = forward ? kWindow : size;
+        buffer_.resize(kWindow);
+        from_ = offset;
+        got_ = archive.ReadAt(offset, buffer_.data(), std::max(want, size));
+        return got_ >= size ? buffer_.data() : nullptr;
+    }
+
+private:
+    static constexpr std::size_t kWindow = 256 * 1024;
+    static constexpr std::int64_t kGap = 64 * 1024;
+    std::vector<char> buffer_;
+    std::int64_t from_ = 0;
+    std::size_t got_ = 0;
+};
+
 // The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
 // leaves the system's reason in `reason`.
 Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
-                 std::string& reason) {
+                 std::string& reason, AheadReader* ahead = nullptr) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
     }
-    switch (
-        file.CopyFrom(archive.File(), std::int64_t(D) + layout::kBlockHeaderSize, std::size_t(L))) {
+    const std::int64_t at = std::int64_t(D) + layout::kBlockHeaderSize;
+    const char* data = ahead != nullptr && std::size_t(L) <= AheadReader::kSmall
+                           ? ahead->Get(archive, at, std::size_t(L))
+                           : nullptr;
+    if (data != nullptr) {
+        if (!file.Write(data, std::size_t(L)) || !file.Commit()) {
+            reason = file.ErrorText();
+            return Status::WriteFailed;
+        }
+        return Status::Ok;
+    }
+    // Not read ahead: the copy tells a short read from a failed write.
+    switch (file.CopyFrom(archive.File(), at, std::size_t(L))) {
     case OutputFile::CopyResult::Ok:
         break;
     case OutputFile::CopyResult::ReadShort:
@@ -92,7 +135,8 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
 }
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason, bool keepExisting = false) {
+                  const std::string& output, std::string& reason, bool keepExisting = false,
+                  AheadReader* ahead = nullptr) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -106,14 +150,14 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
         return status;
     }
     return CopyBlock(archive, row.Size, row.StartPosition,
-                     folder.Create(PathFromCp1252(output), keepExisting), reason);
+                     folder.Create(PathFromCp1252(output), keepExisting), reason, ahead);
 }
 
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
 // `output` is a buffer kept from row to row.
 Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
-                detail::PngQueue& pngs, OutputFolder& folder, std::string& output,
-                std::string& reason, std::int64_t& written) {
+                detail::PngQueue& pngs, AheadReader& ahead, OutputFolder& folder,
+                std::string& output, std::string& reason, std::int64_t& written) {
     const LGPEntry& row = plan.rows[j];
     plan.outputs.Get(j, output);
     if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
@@ -125,7 +169,7 @@ Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size
                                    plan.keepExisting);
     }
     written = row.Size;
-    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting);
+    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead);
 }
 
 } // namespace
@@ -208,6 +252,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             return finish(Status::OpenFailed, 0);
         }
         detail::PngQueue pngs(archive, plan);
+        AheadReader ahead;
         // Kept from entry to entry: no allocation of its own per entry.
         std::string statusText, output, reason;
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {
@@ -228,7 +273,8 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             }
             reason.clear();
             std::int64_t written = 0;
-            Status status = WriteRow(archive, plan, j, pngs, folder, output, reason, written);
+            Status status =
+                WriteRow(archive, plan, j, pngs, ahead, folder, output, reason, written);
             if (status == Status::Exists) {
                 ++result.existing;
                 continue;
