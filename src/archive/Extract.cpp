@@ -52,31 +52,55 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     return Status::Ok;
 }
 
-// The data of small entries that follow one another in the archive, as the game's and
-// packers' archives lay them out, read many to a read.
+// The data of small entries that follow one another both in the run and in the archive,
+// as the game's and packers' archives lay them out, read many to a read.
 class AheadReader {
 public:
-    static constexpr std::size_t kSmall = 32 * 1024;
+    static constexpr std::size_t kSmall = 4 * 1024;
+    explicit AheadReader(const PlanRows& rows) : rows_(rows) {}
 
-    // The `size` bytes at `offset` (at most kSmall), or nullptr when they are not all there.
-    const char* Get(const ArchiveReader& archive, std::int64_t offset, std::size_t size) {
-        const std::int64_t end = from_ + static_cast<std::int64_t>(got_);
-        if (offset >= from_ && offset + static_cast<std::int64_t>(size) <= end) {
+    // The data of row j (at most kSmall bytes, its block checked), or nullptr when it is
+    // not all there.
+    const char* Get(const ArchiveReader& archive, std::size_t j) {
+        const std::int64_t offset = DataOf(rows_[j]);
+        const auto size = static_cast<std::size_t>(rows_[j].Size);
+        if (offset >= from_ && offset + std::int64_t(size) <= from_ + std::int64_t(got_)) {
             return buffer_.data() + (offset - from_);
         }
-        // Ahead only when the entries go forward through the archive; elsewhere a window
-        // would read bytes no entry wants.
-        const bool forward = got_ == 0 || (offset >= end && offset - end <= kGap);
-        const std::size_t want = forward ? kWindow : size;
-        buffer_.resize(kWindow);
-        from_ = offset;
-        got_ = archive.ReadAt(offset, buffer_.data(), std::max(want, size));
-        return got_ >= size ? buffer_.data() : nullptr;
+        // This row and the next ones of the run whose data lie close around it, in any
+        // order: a read holds little that no row of them wants.
+        std::int64_t low = offset, high = offset + std::int64_t(size), wanted = high - low;
+        for (std::size_t k = j + 1; k < rows_.size(); ++k) {
+            const LGPEntry& next = rows_[k];
+            const std::int64_t at = DataOf(next);
+            if (!next.LengthKnown || next.Size < 0 || std::size_t(next.Size) > kSmall || at < 0) {
+                break;
+            }
+            const std::int64_t from = std::min(low, at), to = std::max(high, at + next.Size);
+            if (to - from > kWindow || to - from > 2 * (wanted + next.Size) + kSlack) {
+                break;
+            }
+            low = from;
+            high = to;
+            wanted += next.Size;
+        }
+        const auto span = static_cast<std::size_t>(high - low);
+        buffer_.resize(std::max(buffer_.size(), span));
+        from_ = low;
+        got_ = archive.ReadAt(low, buffer_.data(), span);
+        if (offset + std::int64_t(size) > from_ + std::int64_t(got_)) {
+            return nullptr;
+        }
+        return buffer_.data() + (offset - from_);
     }
 
 private:
-    static constexpr std::size_t kWindow = 256 * 1024;
-    static constexpr std::int64_t kGap = 64 * 1024;
+    static constexpr std::int64_t kWindow = 256 * 1024;
+    static constexpr std::int64_t kSlack = 8 * 1024;
+    static std::int64_t DataOf(const LGPEntry& row) {
+        return std::int64_t(row.StartPosition) + layout::kBlockHeaderSize;
+    }
+    const PlanRows& rows_;
     std::vector<char> buffer_;
     std::int64_t from_ = 0;
     std::size_t got_ = 0;
@@ -85,14 +109,14 @@ private:
 // The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
 // leaves the system's reason in `reason`.
 Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
-                 std::string& reason, AheadReader* ahead = nullptr) {
+                 std::string& reason, AheadReader* ahead = nullptr, std::size_t j = 0) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
     }
     const std::int64_t at = std::int64_t(D) + layout::kBlockHeaderSize;
     const char* data = ahead != nullptr && std::size_t(L) <= AheadReader::kSmall
-                           ? ahead->Get(archive, at, std::size_t(L))
+                           ? ahead->Get(archive, j)
                            : nullptr;
     if (data != nullptr) {
         if (!file.Write(data, std::size_t(L)) || !file.Commit()) {
@@ -136,7 +160,7 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
                   const std::string& output, std::string& reason, bool keepExisting = false,
-                  AheadReader* ahead = nullptr) {
+                  AheadReader* ahead = nullptr, std::size_t j = 0) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -150,7 +174,7 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
         return status;
     }
     return CopyBlock(archive, row.Size, row.StartPosition,
-                     folder.Create(PathFromCp1252(output), keepExisting), reason, ahead);
+                     folder.Create(PathFromCp1252(output), keepExisting), reason, ahead, j);
 }
 
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
@@ -169,7 +193,7 @@ Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size
                                    plan.keepExisting);
     }
     written = row.Size;
-    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead);
+    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead, j);
 }
 
 } // namespace
@@ -252,7 +276,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             return finish(Status::OpenFailed, 0);
         }
         detail::PngQueue pngs(archive, plan);
-        AheadReader ahead;
+        AheadReader ahead(plan.rows);
         // Kept from entry to entry: no allocation of its own per entry.
         std::string statusText, output, reason;
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {

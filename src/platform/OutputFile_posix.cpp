@@ -48,7 +48,7 @@ void RemoveTemporary(const Temporary& temporary) {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-constexpr std::size_t kSmallCopy = 32 * 1024;
+constexpr std::size_t kSmallCopy = 4 * 1024;
 
 // Creating a lower-case name and finding it under its upper-case form answers for any
 // file system, the mounted ones of other systems included.
