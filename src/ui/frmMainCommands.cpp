@@ -36,7 +36,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_PREVIEW, &FrmMain::TogglePreview},      {IDM_REFRESH, &FrmMain::RefreshList},
         {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},  {IDM_ABOUT, &FrmMain::ShowAboutBox},
         {IDM_SELECT_ALL, &FrmMain::SelectAllRows},   {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
-        {IDM_VERIFY, &FrmMain::VerifyCommand},
+        {IDM_VERIFY, &FrmMain::VerifyCommand},       {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
     };
     if (!CommandState(id).allowed) {
         return;

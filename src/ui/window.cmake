@@ -16,6 +16,7 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
 set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
+    frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
     frmMainLayout.cpp
@@ -23,12 +24,16 @@ set(tesserine_window_sources
     frmMainList.cpp
     frmMainPreview.cpp
     frmMainMenus.cpp
+    frmMainPack.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
     frmMainVerify.cpp
     frmMainView.cpp
     frmVerify.cpp
+    DragOut.cpp
+    EntryDataObject.cpp
+    EntryIStream.cpp
     FilterBar.cpp
     PreviewContent.cpp
     PreviewPane.cpp)
