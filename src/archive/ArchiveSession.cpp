@@ -73,7 +73,7 @@ ExtractPlan ArchiveSession::Plan(std::vector<std::size_t> selected,
 }
 
 ExtractPlan ArchiveSession::PlanForShell(const std::vector<std::size_t>& selected) const {
-    return PlanExtraction(Selected(rows_, selected), true);
+    return PlanExtraction(Selected(*rows_, selected), true);
 }
 
 std::function<EntryStream(const LGPEntry&)> ArchiveSession::Streams() const {
