@@ -37,6 +37,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},  {IDM_ABOUT, &FrmMain::ShowAboutBox},
         {IDM_SELECT_ALL, &FrmMain::SelectAllRows},   {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
         {IDM_VERIFY, &FrmMain::VerifyCommand},       {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
+        {IDM_TREE, &FrmMain::ToggleFolderTree},      {IDM_FIND, &FrmMain::FindInArchivesCommand},
     };
     if (!CommandState(id).allowed) {
         return;

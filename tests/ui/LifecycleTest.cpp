@@ -86,9 +86,10 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
     const std::vector<std::vector<std::wstring>> entries = {
         {L"&Open\tCtrl+O", L"&New Archive from Folder...", L"", L"&Extract\tCtrl+E", L"&View", L"",
          L"E&xit"},
-        {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"", L"Lar&ge Icons",
-         L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
-        {L"&Associate LGP files with Tesserine", L"&Verify Archive"},
+        {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"&Folder Tree", L"",
+         L"Lar&ge Icons", L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
+        {L"&Associate LGP files with Tesserine", L"&Verify Archive",
+         L"&Find in Archives...\tCtrl+Shift+F"},
         {L"&Help Topics", L"", L"&About Tesserine..."},
     };
     for (int m = 0; m < 4; ++m) {
