@@ -370,6 +370,7 @@ private:
     std::unique_ptr<PreviewPane> preview_;
     std::unique_ptr<FolderPane> tree_; // frmMainTree.cpp
     bool treeWanted_ = true;
+    bool treeKeepsPlace_ = false; // while a listing clears the rows (frmMainList.cpp)
     FrmFind* find_ = nullptr; // the results window, its own owner; null while closed
     UniqueImageList imlToolbar_;
     UniqueImageList imlToolbarHot_;
