@@ -311,7 +311,13 @@ void ArchiveEdit::Rename(std::string_view name, std::string_view newName) {
                Utf8FromCp1252(name));
         return;
     }
-    const std::size_t i = found[0];
+    RenameAt(found[0], newName);
+}
+
+void ArchiveEdit::RenameAt(std::size_t i, std::string_view newName) {
+    if (i >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
     std::string folder, base;
     SplitName(newName, folder, base);
     if (auto s = CheckName(folder, base); s != PackStatus::Ok) {
@@ -323,6 +329,22 @@ void ArchiveEdit::Rename(std::string_view name, std::string_view newName) {
         return;
     }
     renamed_[i] = {true, base, folder};
+}
+
+void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
+    if (i >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
+    std::int64_t size = 0;
+    if (!TakeFile(file, size)) {
+        return;
+    }
+    if (Changed(i)) {
+        Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[i])));
+        return;
+    }
+    replaced_[i].file = file;
+    replaced_[i].size = size;
 }
 
 // The new table before it is ordered: the entries kept, in their order, then those added.
@@ -586,6 +608,15 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
                        out.ErrorText());
     }
     return {};
+}
+
+EditResult ArchiveEdit::Check(const EditOptions& options) const {
+    if (failed_.status != EditStatus::Ok) {
+        return failed_;
+    }
+    std::vector<Row> rows;
+    EditResult result = Rows(rows);
+    return result.status == EditStatus::Ok ? CheckNames(rows, options) : result;
 }
 
 EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& callbacks) {

@@ -96,6 +96,16 @@ public:
     // Gives the one entry `name` stands for the Name `newName` ("folder/name", or a Name
     // without a folder).
     void Rename(std::string_view name, std::string_view newName);
+    // By position in Entries(), for a front end that holds the rows: `file`
+    // replaces entry `index`'s data, the picture `png` replaces texture entry `index` in its
+    // own format, entry `index` takes the Name `newName` ("folder/name").
+    void ReplaceAt(std::size_t index, const std::filesystem::path& file);
+    void ReplaceWithPictureAt(std::size_t index, const std::filesystem::path& png);
+    void RenameAt(std::size_t index, std::string_view newName);
+
+    // What Apply would refuse before it writes anything: the first refusal, or the new
+    // table's Names.
+    EditResult Check(const EditOptions& options = {}) const;
 
     // Writes the edited archive and puts it in the original's place.
     EditResult Apply(const EditOptions& options = {}, const EditCallbacks& callbacks = {});

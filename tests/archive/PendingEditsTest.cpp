@@ -1,0 +1,115 @@
+#include "archive/PendingEdits.h"
+
+#include "archive/Pack.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace tesserine::archive;
+using tesserine::testkit::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& file, const std::string& data) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << data;
+}
+
+// a.txt, b.txt and sub/c.txt packed (c.txt without its folder, as pack keeps a folder only for
+// a Name held twice); the table index of each Name.
+class PendingEditsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Write(tree_ / "a.txt", "aaaa");
+        Write(tree_ / "b.txt", "bb");
+        Write(tree_ / "sub" / "c.txt", "c");
+        ASSERT_EQ(PackArchive(tree_.Path(), archive_).status, PackStatus::Ok);
+        ArchiveEdit edit(archive_);
+        for (std::size_t i = 0; i < edit.Entries().size(); ++i) {
+            index_[ShownName(edit.Entries()[i])] = static_cast<std::uint32_t>(i);
+        }
+        pending_.Reset(archive_, edit.Entries().size());
+    }
+    std::uint32_t At(const std::string& name) { return index_.at(name); }
+
+    TempFolder tree_, files_, out_;
+    fs::path archive_ = out_ / "x.lgp";
+    std::map<std::string, std::uint32_t> index_;
+    PendingEdits pending_;
+};
+
+TEST_F(PendingEditsTest, RowsTellTheirChangeAndSaveWritesThem) {
+    Write(files_ / "new.txt", "new data");
+    Write(files_ / "a.txt", "replaced");
+    EXPECT_TRUE(pending_.Empty());
+    ASSERT_EQ(pending_.AddFiles({files_ / "new.txt", files_ / "a.txt"}).status, EditStatus::Ok);
+    ASSERT_EQ(pending_.Rename(At("c.txt"), "sub/d.txt").status, EditStatus::Ok);
+    ASSERT_EQ(pending_.Delete({At("b.txt")}).status, EditStatus::Ok);
+
+    using Kind = PendingEdits::Kind;
+    EXPECT_EQ(pending_.Row(At("a.txt")).kind, Kind::Replaced);
+    EXPECT_EQ(pending_.Row(At("a.txt")).file, files_ / "a.txt");
+    EXPECT_EQ(pending_.Row(At("b.txt")).kind, Kind::Deleted);
+    EXPECT_EQ(pending_.Row(At("c.txt")).kind, Kind::Renamed);
+    EXPECT_EQ(pending_.Row(At("c.txt")).name, "d.txt");
+    const auto added = pending_.AddedRows();
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].Name, "new.txt");
+    EXPECT_EQ(added[0].Size, 8);
+    EXPECT_EQ(added[0].TableIndex, 3u);
+    EXPECT_EQ(pending_.Row(3).kind, Kind::Added);
+
+    const EditResult saved = pending_.Edit().Apply();
+    ASSERT_EQ(saved.status, EditStatus::Ok);
+    EXPECT_EQ(saved.added + saved.replaced + saved.deleted + saved.renamed, 4u);
+    ArchiveEdit after(archive_);
+    std::map<std::string, std::string> contents;
+    for (std::size_t i = 0; i < after.Entries().size(); ++i) {
+        std::vector<std::uint8_t> data;
+        ASSERT_TRUE(after.ReadEntry(i, data));
+        contents[ShownName(after.Entries()[i])] = std::string(data.begin(), data.end());
+    }
+    const std::map<std::string, std::string> wanted = {
+        {"a.txt", "replaced"}, {"new.txt", "new data"}, {"sub/d.txt", "c"}};
+    EXPECT_EQ(contents, wanted);
+}
+
+TEST_F(PendingEditsTest, RefusalsRecordNothing) {
+    Write(files_ / "new.txt", "n");
+    ASSERT_EQ(pending_.AddFiles({files_ / "new.txt"}).status, EditStatus::Ok);
+    struct Case {
+        const char* what;
+        EditResult result;
+        EditStatus wanted;
+    };
+    const Case cases[] = {
+        {"taken name", pending_.Rename(At("a.txt"), "b.txt"), EditStatus::NameTaken},
+        {"added name", pending_.Rename(At("a.txt"), "new.txt"), EditStatus::NamedTwice},
+        {"bad name", pending_.Rename(At("a.txt"), "a?.txt"), EditStatus::NameRule},
+        {"added twice", pending_.AddFiles({files_ / "new.txt"}), EditStatus::NamedTwice},
+        {"missing file", pending_.AddFiles({files_ / "none.txt"}), EditStatus::SourceUnreadable},
+        {"folder", pending_.Replace(At("a.txt"), files_.Path()), EditStatus::IsAFolder},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.status, c.wanted) << c.what;
+    }
+    EXPECT_EQ(pending_.Row(At("a.txt")).kind, PendingEdits::Kind::None);
+    EXPECT_EQ(pending_.AddedRows().size(), 1u);
+
+    // A renamed entry is not also replaced; deleting it drops the rename.
+    ASSERT_EQ(pending_.Rename(At("a.txt"), "z.txt").status, EditStatus::Ok);
+    EXPECT_EQ(pending_.Replace(At("a.txt"), files_ / "new.txt").status, EditStatus::ChangedTwice);
+    ASSERT_EQ(pending_.Delete({At("a.txt"), 3}).status, EditStatus::Ok);
+    EXPECT_EQ(pending_.Row(At("a.txt")).kind, PendingEdits::Kind::Deleted);
+    EXPECT_TRUE(pending_.AddedRows().empty());
+    // Renamed back to its own Name, a row has no change left.
+    ASSERT_EQ(pending_.Rename(At("b.txt"), "q.txt").status, EditStatus::Ok);
+    ASSERT_EQ(pending_.Rename(At("b.txt"), "b.txt").status, EditStatus::Ok);
+    EXPECT_EQ(pending_.Row(At("b.txt")).kind, PendingEdits::Kind::None);
+}
+
+} // namespace
