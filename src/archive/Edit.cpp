@@ -31,7 +31,7 @@ struct StatusEntry {
     const char* text;
 };
 
-constexpr std::array<StatusEntry, 18> kStatusTexts = {{
+constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {EditStatus::Ok, "edited"},
     {EditStatus::ArchiveUnreadable, "the archive cannot be read whole"},
     {EditStatus::NoSuchEntry, "no such entry"},
@@ -51,6 +51,7 @@ constexpr std::array<StatusEntry, 18> kStatusTexts = {{
     {EditStatus::ReadFailed, "changed or could not be read while the archive was written"},
     {EditStatus::WriteFailed, "the archive cannot be written"},
     {EditStatus::CheckFailed, "the written archive does not pass the archive check"},
+    {EditStatus::Cancelled, "cancelled; the archive was not changed"},
 }};
 
 std::string Shown(std::string_view folder, std::string_view name) {
@@ -535,6 +536,9 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Row& row = unordered[order[k]];
         const Item& item = plan.items[k];
+        if (callbacks.cancelled && callbacks.cancelled()) {
+            return Failure(EditStatus::Cancelled);
+        }
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(k, order.size(), item.relative);
         }
@@ -601,6 +605,9 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         }
     }
 #endif
+    if (callbacks.cancelled && callbacks.cancelled()) {
+        return Failure(EditStatus::Cancelled);
+    }
     // Windows replaces no file that is open, the edit's own reading of it included.
     archive.Close();
     if (!out.Commit()) {

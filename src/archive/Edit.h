@@ -34,6 +34,7 @@ enum class EditStatus {
     ReadFailed,        // the archive or a file changed or failed while the edit read it
     WriteFailed,       // the new archive cannot be written
     CheckFailed,       // the written archive does not pass the archive check
+    Cancelled,         // the front end asked the edit to stop before it was done
 };
 
 struct EditResult {
@@ -59,6 +60,9 @@ struct EditOptions {
 struct EditCallbacks {
     // Before entry `index` of `count` of the new table is written; `name` its Name (UTF-8).
     std::function<void(std::size_t index, std::size_t count, const std::string& name)> beforeEntry;
+    // Asked before each entry and before the new archive takes the original's place: true
+    // stops the edit, the original as it was.
+    std::function<bool()> cancelled;
 };
 
 class ArchiveEdit {

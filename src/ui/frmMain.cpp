@@ -97,6 +97,9 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
 }
 
 void FrmMain::ExitProgram() {
+    if (!ResolvePendingChanges([this] { ExitProgram(); })) {
+        return;
+    }
     StopExtractionAndWait();
     if (exitHook_) {
         exitHook_();
@@ -273,7 +276,7 @@ void FrmMain::CreateRecentBox() {
 void FrmMain::CreateFileList() {
     lstFiles_ = CreateChild(Handle(), WC_LISTVIEWW, nullptr,
                             WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | LVS_EDITLABELS,
                             DesignPlace(L"lstFiles"), IDC_LSTFILES, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     static_assert(std::size(kColumns) == archive::kColumnHeaders.size());
@@ -433,6 +436,10 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             result = 0;
             return true;
         }
+        if (!ResolvePendingChanges([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); })) {
+            result = 0;
+            return true;
+        }
         Unload();
         DestroyWindow(Handle());
         result = 0;
@@ -447,6 +454,9 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
     case kFocusListMessage:
         FocusFileList();
         result = 0;
+        return true;
+    case WM_QUERYENDSESSION:
+        result = QueryEndSession();
         return true;
     case WM_ENDSESSION:
         if (wParam) {

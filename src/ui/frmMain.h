@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "archive/Edit.h"
 #include "ui/FilterBar.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
@@ -62,6 +63,7 @@ struct FrmMainOptions {
 };
 
 struct ExtractionRun;
+struct EditState;
 class PreviewPane;
 
 // What one command shows and does at this moment; every surface asks this one answer.
@@ -91,7 +93,8 @@ public:
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    bool ExtractRunning() const { return run_ != nullptr; }
+    // A run holds the rows: an extraction, or a save (frmMainSave.cpp).
+    bool ExtractRunning() const { return run_ != nullptr || SaveRunning(); }
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
@@ -159,8 +162,32 @@ public:
     // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
     // "&Customize..." for as long as it is open (frmMainMenus.cpp).
     void ShowToolbarsPopup(POINT screen, bool reduced);
-    // Lists the first file of a drop on the file list (frmMainMenus.cpp).
+    // Lists the first file of a drop on the file list, or adds the files as pending
+    // changes when none is an archive (frmMainMenus.cpp).
     void OpenDroppedFiles(HDROP drop);
+
+    // Editing (frmMainEdit.cpp): the Edit menu, pending changes, what a row is now.
+    void AddFilesCommand();
+    void ReplaceCommand();
+    void ReplacePictureCommand();
+    void DeleteCommand();
+    void RenameCommand();
+    // Files added as pending changes, after one question when some replace entries.
+    void AddFiles(const std::vector<std::wstring>& files);
+    // The files of a drop added, when none is an .lgp; false leaves the drop to the listing.
+    bool AddDroppedFiles(HDROP drop);
+    bool ChangesPending() const;
+    bool CanEdit() const;
+    // The pending change of the row behind a list item, for the marks and the commands.
+    bool ShownRowPending(std::size_t item, bool* deleted = nullptr) const;
+    // File > Save and the question before the changes would be lost (frmMainSave.cpp).
+    void SaveCommand();
+    bool SaveRunning() const;
+    // True when the caller may go on: nothing pending, or the user dropped the changes.
+    // "Yes" starts the save, and `next` runs once it has succeeded; Cancel keeps all.
+    bool ResolvePendingChanges(const std::function<void()>& next);
+    // The end of the Windows session: asked as a close is, a "Yes" saved before it answers.
+    BOOL QueryEndSession();
     // Address bar (frmMainRecent.cpp): the selected entry, or the typed text on Enter.
     void OpenSelectedRecent();
     void OpenTypedPath();
@@ -276,6 +303,18 @@ private:
     // (frmMainSort.cpp).
     void ChangeShownRows(const std::function<void()>& change, bool keepAll);
 
+    // Pending changes (frmMainEdit.cpp): the list's marks, keys and in-place rename, the
+    // rows brought in line with the changes, a refusal shown with its reason.
+    bool OnEditNotify(NMHDR* header, LRESULT& result);
+    EditState& Edits();
+    void ResetPendingEdits(bool listed);
+    void ShowPendingRows();
+    void ShowEditRefusal(const archive::EditResult& result);
+    std::wstring PendingCellText(const archive::LGPEntry& row, int column) const;
+    // The save's progress and end (frmMainSave.cpp).
+    void ShowSaveProgress();
+    void FinishSave();
+
     // Extraction's progress and end, and the message boxes of the archive commands
     // (frmMainExtract.cpp).
     void ShowRunProgress();
@@ -347,6 +386,7 @@ private:
     std::shared_ptr<ExtractionRun> run_; // from the plan until the run's end is shown
     std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
+    std::shared_ptr<EditState> edits_; // frmMainEdit.cpp
 };
 
 } // namespace tesserine::ui

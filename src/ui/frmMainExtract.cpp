@@ -162,13 +162,13 @@ void FrmMain::ExtractCommand() {
 }
 
 void FrmMain::StopExtraction() {
-    if (run_) {
+    if (ExtractRunning()) {
         Background().Stop();
     }
 }
 
 void FrmMain::StopExtractionAndWait() {
-    if (run_) {
+    if (ExtractRunning()) {
         Background().Stop();
         Background().Wait();
     }
