@@ -311,6 +311,12 @@ private:
     void ShowPendingRows();
     void ShowEditRefusal(const archive::EditResult& result);
     std::wstring PendingCellText(const archive::LGPEntry& row, int column) const;
+    // The extraction plan of the rows at `chosen` as they are now: a deleted row left out,
+    // an added or replaced one from its file; `note` tells what was left out.
+    archive::ExtractPlan PlanRows(const std::vector<std::size_t>& chosen,
+                                  const OutputFolder& folder, std::wstring& note) const;
+    // The file a pending row's bytes come from; empty for the archive's own.
+    std::filesystem::path PendingSource(const archive::LGPEntry& row) const;
     // The save's progress and end (frmMainSave.cpp).
     void ShowSaveProgress();
     void FinishSave();

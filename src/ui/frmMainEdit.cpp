@@ -86,6 +86,58 @@ std::wstring FrmMain::PendingCellText(const archive::LGPEntry& row, int column) 
     return {};
 }
 
+std::filesystem::path FrmMain::PendingSource(const archive::LGPEntry& row) const {
+    if (!ChangesPending()) {
+        return {};
+    }
+    const auto state = edits_->pending.Row(row.TableIndex);
+    const bool fromFile =
+        state.kind == Kind::Added || (state.kind == Kind::Replaced && !state.picture);
+    return fromFile ? state.file : fs::path();
+}
+
+archive::ExtractPlan FrmMain::PlanRows(const std::vector<std::size_t>& chosen,
+                                       const OutputFolder& folder, std::wstring& note) const {
+    if (!ChangesPending()) {
+        return session_.Plan(chosen, folder);
+    }
+    std::vector<archive::LGPEntry> rows;
+    std::vector<fs::path> sources;
+    std::size_t deleted = 0, pictures = 0;
+    for (std::size_t position : chosen) {
+        if (position >= Rows().size()) {
+            continue;
+        }
+        archive::LGPEntry row = Rows()[position];
+        const auto state = edits_->pending.Row(row.TableIndex);
+        if (state.kind == Kind::Deleted || (state.kind == Kind::Replaced && state.picture)) {
+            // A picture becomes its texture only when it is saved.
+            ++(state.kind == Kind::Deleted ? deleted : pictures);
+            continue;
+        }
+        fs::path source = PendingSource(row);
+        if (!source.empty()) {
+            row.Size =
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(state.size, 0, INT32_MAX));
+            row.StartPosition = 0;
+            row.EndPosition = row.Size;
+            row.LengthKnown = true;
+        }
+        rows.push_back(std::move(row));
+        sources.push_back(std::move(source));
+    }
+    if (deleted) {
+        note += L"; " + std::to_wstring(deleted) + L" deleted skipped";
+    }
+    if (pictures) {
+        note += L"; " + std::to_wstring(pictures) + L" replaced by a picture skipped until saved";
+    }
+    archive::ExtractPlan plan =
+        archive::PlanExtraction(std::move(rows), archive::UsesWindowsRules(folder));
+    plan.sources = std::move(sources);
+    return plan;
+}
+
 void FrmMain::ShowEditRefusal(const archive::EditResult& r) {
     std::wstring text = r.file.empty() ? archive::GrabFilename(CurrentLGP()) : WideFromUtf8(r.file);
     text += L": ";

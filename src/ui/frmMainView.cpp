@@ -106,9 +106,12 @@ void FrmMain::ViewCommand() {
         }
     }
     std::wstring written;
+    const auto launch = [&written](const std::filesystem::path& path) { written = path.wstring(); };
+    const std::filesystem::path source = PendingSource(row);
     archive::Status status =
-        session_.View(position, std::filesystem::path(ViewFolder()),
-                      [&written](const std::filesystem::path& path) { written = path.wstring(); });
+        source.empty() ? session_.View(position, std::filesystem::path(ViewFolder()), launch)
+                       : archive::ViewEntry(session_.ArchivePath(), row,
+                                            std::filesystem::path(ViewFolder()), launch, source);
     if (status != archive::Status::Ok) {
         ShowFailure(status);
         return;

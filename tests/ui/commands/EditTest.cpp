@@ -9,6 +9,7 @@
 #include <map>
 
 #include "CommandsFixture.h"
+#include "TempFolder.h"
 #include "archive/Edit.h"
 #include "archive/Names.h"
 #include "ui/CommandIds.h"
@@ -210,6 +211,31 @@ TEST_F(EditTest, RefusalsAreShownWithTheirReasonAndChangeNothing) {
     begin.hdr.hwndFrom = form_->FileList();
     begin.hdr.code = LVN_BEGINLABELEDITW;
     EXPECT_EQ(SendMessageW(form_->Handle(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&begin)), TRUE);
+}
+
+TEST_F(EditTest, ExtractAndViewTakeTheRowsAsTheyAreNow) {
+    Launch(archive_.wstring());
+    edits_.answer = IDYES;
+    Drop({(files_ / "new.txt").wstring(), (files_ / "B.TEX").wstring()});
+    Pick(L"C.TEX");
+    Key(VK_DELETE);
+    Rename(L"A.TEX", L"Z.TEX");
+    SelectRows({0, 1, 2, 3});
+    const fs::path out = Folder(L"out");
+    edits_.browseAnswer = out.wstring();
+    Extract(*form_);
+    EXPECT_EQ(testkit::FilesIn(out), (std::set<std::string>{"B.TEX", "Z.TEX", "new.txt"}));
+    EXPECT_EQ(Bytes(out / "B.TEX"), "bbbb");
+    EXPECT_EQ(Bytes(out / "new.txt"), "new data");
+    EXPECT_TRUE(Bytes(out / "Z.TEX") == std::string(5000, 'a'));
+    EXPECT_NE(form_->StatusText().find(L"3 files"), std::wstring::npos) << form_->StatusText();
+    EXPECT_NE(form_->StatusText().find(L"1 deleted skipped"), std::wstring::npos);
+
+    Pick(L"new.txt");
+    Menu(IDM_VIEW);
+    ASSERT_EQ(edits_.shellOpens.size(), 1u);
+    EXPECT_EQ(Bytes(edits_.shellOpens[0]), "new data");
+    EXPECT_TRUE(Bytes(archive_) == original_);
 }
 
 TEST_F(EditTest, CancelledSaveLeavesTheArchiveAndTheChanges) {
