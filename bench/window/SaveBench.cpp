@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
             dropped.push_back(file.wstring());
         }
 
-        std::vector<double> window, line, ratios;
+        std::vector<double> window, line, ratios, edit, listing;
         for (int run = 0; run < runs; ++run) {
             CopyFileW(pristine.c_str(), edited.c_str(), FALSE);
             form->ListLGP(edited.wstring());
@@ -178,6 +178,14 @@ int main(int argc, char** argv) {
                 }
             });
             ok = ok && !form->ChangesPending();
+            // The closing line ends "in Ts": the edit's own time, without the listing after it.
+            const std::wstring closing = form->StatusText();
+            const auto in = closing.rfind(L" in ");
+            edit.push_back(in == std::wstring::npos
+                               ? 0
+                               : 1000 * std::wcstod(closing.c_str() + in + 4, nullptr));
+            const double relist = Milliseconds([&] { form->ListLGP(edited.wstring()); });
+            listing.push_back(relist);
             CopyFileW(pristine.c_str(), edited.c_str(), FALSE);
             const double c = Milliseconds([&] { ok = RunCli(cli, edited, files) && ok; });
             window.push_back(w);
@@ -185,8 +193,10 @@ int main(int argc, char** argv) {
             ratios.push_back(w / c);
         }
         std::printf("%s:\n  window Save %.1f ms, tesserine-cli.exe add %.1f ms (medians of %d), "
-                    "window/cli median of the rounds %.2f (goal at most 1.2)\n",
-                    shape.name, Median(window), Median(line), runs, Median(ratios));
+                    "window/cli median of the rounds %.2f (goal at most 1.2)\n"
+                    "  of the window's: the edit %.1f ms; a listing of the result alone %.1f ms\n",
+                    shape.name, Median(window), Median(line), runs, Median(ratios), Median(edit),
+                    Median(listing));
         std::fflush(stdout);
     }
     form.reset();

@@ -114,6 +114,7 @@ protected:
         DeleteDC(dc);
         return drawn;
     }
+    bool ShownRowIsPlain(int row) { return !form_->ShownRowPending(static_cast<std::size_t>(row)); }
     void Rename(const std::wstring& from, const std::wstring& to) {
         Pick(from);
         Key(VK_F2);
@@ -238,6 +239,40 @@ TEST_F(EditTest, ExtractAndViewTakeTheRowsAsTheyAreNow) {
     EXPECT_TRUE(Bytes(archive_) == original_);
 }
 
+TEST_F(EditTest, MenuCommandsTakeTheirFilesFromTheOpenDialog) {
+    Launch(archive_.wstring());
+    auto choose = [&](std::vector<std::wstring> names) {
+        edits_.openAnswer.FileNames = std::move(names);
+        edits_.openAnswer.FolderPath = files_.wstring() + L"\\";
+        edits_.openAnswer.Cancelled = false;
+    };
+    Pick(L"A.TEX");
+    choose({L"new.txt"});
+    Menu(IDM_REPLACE);
+    ASSERT_FALSE(edits_.openRequests.empty());
+    EXPECT_FALSE(edits_.openRequests.back().MultiSelect);
+    EXPECT_EQ(NameColumn().front(), L"A.TEX");
+    EXPECT_EQ(CellText(0, 1), L"8");
+
+    Write(files_ / "one.txt", "1");
+    Write(files_ / "two.txt", "22");
+    choose({L"one.txt", L"two.txt"});
+    Menu(IDM_ADD_FILES);
+    EXPECT_TRUE(edits_.openRequests.back().MultiSelect);
+    EXPECT_EQ(NameColumn(),
+              (std::vector<std::wstring>{L"A.TEX", L"B.TEX", L"C.TEX", L"one.txt", L"two.txt"}));
+
+    // C.TEX holds no texture: the picture is refused with the edit's reason.
+    Pick(L"C.TEX");
+    choose({L"one.txt"});
+    Menu(IDM_REPLACE_PNG);
+    ASSERT_EQ(edits_.messages.size(), 1u);
+    EXPECT_NE(edits_.messages[0].text.find(L"the picture cannot become the texture"),
+              std::wstring::npos)
+        << edits_.messages[0].text;
+    EXPECT_TRUE(ShownRowIsPlain(2));
+}
+
 TEST_F(EditTest, CancelledSaveLeavesTheArchiveAndTheChanges) {
     Launch(archive_.wstring());
     Pick(L"B.TEX");
@@ -265,23 +300,33 @@ TEST_F(EditTest, PendingChangesAreAskedForBeforeTheyWouldBeLost) {
         bool saved;
     };
     const Case cases[] = {
-        {"close", IDCANCEL, false, false}, {"close", IDNO, true, false},
-        {"close", IDYES, true, true},      {"exit", IDCANCEL, false, false},
-        {"exit", IDYES, true, true},       {"open", IDCANCEL, false, false},
-        {"open", IDNO, true, false},       {"open", IDYES, true, true},
+        {"close", IDCANCEL, false, false},   {"close", IDNO, true, false},
+        {"close", IDYES, true, true},        {"exit", IDCANCEL, false, false},
+        {"exit", IDYES, true, true},         {"open", IDCANCEL, false, false},
+        {"open", IDNO, true, false},         {"open", IDYES, true, true},
+        {"address", IDCANCEL, false, false}, {"address", IDYES, true, true},
+        {"session", IDCANCEL, false, false}, {"session", IDNO, true, false},
+        {"session", IDYES, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.answer));
         WriteExampleArchive(archive_);
         exits_ = 0;
-        Launch(archive_.wstring());
+        Launch(other.wstring());
+        form_->ListLGP(archive_.wstring()); // the address bar holds both
         Pick(L"C.TEX");
         Key(VK_DELETE);
         edits_.messages.clear();
         edits_.answer = c.answer;
         const std::string how = c.how;
+        LRESULT answered = 0;
         if (how == "close") {
             SendMessageW(form_->Handle(), WM_CLOSE, 0, 0);
+        } else if (how == "session") {
+            answered = SendMessageW(form_->Handle(), WM_QUERYENDSESSION, 0, 0);
+        } else if (how == "address") {
+            ASSERT_EQ(Recent().at(1), other.wstring());
+            ChooseRecent(1);
         } else if (how == "exit") {
             Menu(IDM_EXIT);
         } else {
@@ -300,6 +345,8 @@ TEST_F(EditTest, PendingChangesAreAskedForBeforeTheyWouldBeLost) {
             EXPECT_EQ(form_->Handle() == nullptr, c.goesOn);
         } else if (how == "exit") {
             EXPECT_EQ(exits_, c.goesOn ? 1 : 0);
+        } else if (how == "session") {
+            EXPECT_EQ(answered, c.goesOn ? TRUE : FALSE);
         } else {
             EXPECT_EQ(form_->CurrentLGP() == other.wstring(), c.goesOn);
         }
