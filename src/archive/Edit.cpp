@@ -614,7 +614,21 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         return Failure(out.TargetInUse() ? EditStatus::InUse : EditStatus::WriteFailed,
                        out.ErrorText());
     }
-    return {};
+    EditResult done;
+    done.table.reserve(plan.items.size());
+    for (std::size_t k = 0; k < plan.items.size(); ++k) {
+        const Item& item = plan.items[k];
+        LGPEntry row;
+        row.Name = item.name;
+        row.Folder = item.folder;
+        row.Size = static_cast<std::int32_t>(item.size);
+        row.StartPosition = static_cast<std::int32_t>(item.offset);
+        row.EndPosition = item.offset + item.size;
+        row.TableIndex = static_cast<std::uint32_t>(k);
+        row.LengthKnown = true;
+        done.table.push_back(std::move(row));
+    }
+    return done;
 }
 
 EditResult ArchiveEdit::Check(const EditOptions& options) const {
@@ -640,9 +654,11 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
         }
     }
     if (result.status == EditStatus::Ok) {
-        const EditResult written = Write(rows, callbacks);
+        EditResult written = Write(rows, callbacks);
         if (written.status != EditStatus::Ok) {
-            result = written;
+            result = std::move(written);
+        } else {
+            result.table = std::move(written.table);
         }
     }
     if (result.status != EditStatus::Ok) {

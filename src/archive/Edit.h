@@ -46,6 +46,9 @@ struct EditResult {
     std::string detail;               // the system's reason of a failed write
     std::size_t added = 0, replaced = 0, deleted = 0, renamed = 0;
     double seconds = 0;
+    // Ok: the new table as written and read back by the check, in table order, so that a
+    // front end can show the archive without listing it again.
+    std::vector<LGPEntry> table;
 };
 
 // The reason of a result, without its subject: "no such entry".

@@ -276,6 +276,8 @@ private:
     // The file list (frmMainList.cpp).
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
+    // The first row selected, the summary and the caption of a listing that succeeded.
+    void ShowListed(const std::wstring& path);
     void SelectOnlyRow(int index);
     // False, after telling the user and listing the archive again, when its file is no
     // longer the one listed.

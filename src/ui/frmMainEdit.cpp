@@ -226,9 +226,13 @@ void FrmMain::AddFiles(const std::vector<std::wstring>& files) {
     std::vector<fs::path> paths(files.begin(), files.end());
     const std::vector<fs::path> existing = e.pending.Existing(paths);
     if (!existing.empty()) {
+        constexpr std::size_t kShown = 10;
         std::wstring names;
-        for (const fs::path& file : existing) {
-            names += file.filename().wstring() + L"\n";
+        for (std::size_t i = 0; i < existing.size() && i < kShown; ++i) {
+            names += existing[i].filename().wstring() + L"\n";
+        }
+        if (existing.size() > kShown) {
+            names += L"and " + std::to_wstring(existing.size() - kShown) + L" more\n";
         }
         const int answer = CurrentPrompts().ShowMessage(
             Handle(),

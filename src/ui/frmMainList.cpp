@@ -68,20 +68,23 @@ void FrmMain::ListLGP(const std::wstring& path) {
             ShowFailure(status);
             return;
         }
-        if (!Rows().empty()) {
-            SelectOnlyRow(0);
-        }
-        summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
-                   archive::GrabFilename(path);
-        SetPanelText(statusBar_, 0,
-                     filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size())
-                                      : summary_);
-        ShowArchiveCaption();
+        ShowListed(path);
         AddRecentArchive();
     } catch (const std::exception&) {
         ShowRows();
         ShowGenericError();
     }
+}
+
+void FrmMain::ShowListed(const std::wstring& path) {
+    if (!Rows().empty()) {
+        SelectOnlyRow(0);
+    }
+    summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
+               archive::GrabFilename(path);
+    SetPanelText(statusBar_, 0,
+                 filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size()) : summary_);
+    ShowArchiveCaption();
 }
 
 bool FrmMain::ListingIsCurrent() {

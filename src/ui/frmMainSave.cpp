@@ -20,6 +20,10 @@ bool FrmMain::ResolvePendingChanges(const std::function<void()>& next) {
         return true;
     }
     if (SaveRunning()) {
+        // What was asked for waits for the save under way, as it would after "Yes".
+        if (!Edits().afterSave) {
+            Edits().afterSave = next;
+        }
         return false;
     }
     const std::wstring question =
@@ -147,12 +151,15 @@ void FrmMain::FinishSave() {
     std::function<void()> next = std::move(e.afterSave);
     e.afterSave = nullptr;
 
-    const archive::EditResult& result = run->result;
+    archive::EditResult& result = run->result;
     if (result.status == archive::EditStatus::Ok) {
-        // The archive is listed again as it now is; its changes are its entries.
+        // The archive as it now is: the table the edit wrote and read back in its check,
+        // without reading every entry again.
         const std::wstring path = CurrentLGP();
-        ResetPendingEdits(false);
-        ListLGP(path);
+        session_.Adopt(std::filesystem::path(path), std::move(result.table));
+        ResetPendingEdits(true);
+        ShowRows();
+        ShowListed(path);
         SetPanelText(statusBar_, 0, WideFromUtf8(archive::EditClosingText(result)));
     } else if (result.status == archive::EditStatus::Cancelled) {
         next = nullptr;

@@ -76,6 +76,17 @@ TEST_F(PendingEditsTest, RowsTellTheirChangeAndSaveWritesThem) {
     const std::map<std::string, std::string> wanted = {
         {"a.txt", "replaced"}, {"new.txt", "new data"}, {"sub/d.txt", "c"}};
     EXPECT_EQ(contents, wanted);
+    // The table the edit reports is the one a listing reads back.
+    const ListResult listed = ListArchive(archive_);
+    ASSERT_EQ(saved.table.size(), listed.entries.size());
+    for (std::size_t k = 0; k < saved.table.size(); ++k) {
+        const LGPEntry &a = saved.table[k], &b = listed.entries[k];
+        EXPECT_EQ(std::tie(a.Name, a.Folder, a.Size, a.StartPosition, a.EndPosition, a.TableIndex,
+                           a.LengthKnown),
+                  std::tie(b.Name, b.Folder, b.Size, b.StartPosition, b.EndPosition, b.TableIndex,
+                           b.LengthKnown))
+            << k;
+    }
 }
 
 TEST_F(PendingEditsTest, RefusalsRecordNothing) {
