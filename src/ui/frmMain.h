@@ -178,7 +178,8 @@ public:
     bool AddDroppedFiles(HDROP drop);
     bool ChangesPending() const;
     bool CanEdit() const;
-    // The pending change of the row behind a list item, for the marks and the commands.
+    // Whether the row behind a list item is marked: added or replaced (bold), or deleted
+    // (`deleted` set: struck out); a rename shows in the name alone.
     bool ShownRowPending(std::size_t item, bool* deleted = nullptr) const;
     // File > Save and the question before the changes would be lost (frmMainSave.cpp).
     void SaveCommand();
