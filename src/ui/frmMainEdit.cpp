@@ -279,6 +279,12 @@ bool FrmMain::AddDroppedFiles(HDROP drop) {
 
 namespace {
 
+void SetLabelsEditable(HWND list, bool editable) {
+    const LONG_PTR style = GetWindowLongPtrW(list, GWL_STYLE);
+    SetWindowLongPtrW(list, GWL_STYLE,
+                      editable ? style | LVS_EDITLABELS : style & ~LONG_PTR(LVS_EDITLABELS));
+}
+
 // The one row Replace acts on: the focused one when selected, or the only one selected.
 int ReplaceTarget(HWND list) {
     const int focus = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
@@ -364,9 +370,12 @@ void FrmMain::RenameCommand() {
         return;
     }
     SetFocus(lstFiles_);
+    // Labels are editable only while Rename edits one: a slow click edits nothing.
+    SetLabelsEditable(lstFiles_, true);
     Edits().renaming = true;
     if (!ListView_EditLabel(lstFiles_, item)) {
         Edits().renaming = false;
+        SetLabelsEditable(lstFiles_, false);
     }
 }
 
@@ -432,6 +441,7 @@ bool FrmMain::OnEditNotify(NMHDR* header, LRESULT& result) {
     case LVN_ENDLABELEDITW: {
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         result = FALSE; // the rows are the window's own: the list keeps no text
+        SetLabelsEditable(lstFiles_, false);
         const int item = info->item.iItem;
         if (!info->item.pszText || item < 0 || static_cast<std::size_t>(item) >= ShownRowCount() ||
             !CanEdit()) {

@@ -306,7 +306,8 @@ TEST_F(EditTest, PendingChangesAreAskedForBeforeTheyWouldBeLost) {
         {"open", IDNO, true, false},         {"open", IDYES, true, true},
         {"address", IDCANCEL, false, false}, {"address", IDYES, true, true},
         {"session", IDCANCEL, false, false}, {"session", IDNO, true, false},
-        {"session", IDYES, true, true},
+        {"session", IDYES, true, true},      {"drop", IDCANCEL, false, false},
+        {"drop", IDNO, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.answer));
@@ -327,6 +328,8 @@ TEST_F(EditTest, PendingChangesAreAskedForBeforeTheyWouldBeLost) {
         } else if (how == "address") {
             ASSERT_EQ(Recent().at(1), other.wstring());
             ChooseRecent(1);
+        } else if (how == "drop") {
+            Drop({other.wstring()});
         } else if (how == "exit") {
             Menu(IDM_EXIT);
         } else {
