@@ -94,6 +94,12 @@ public:
     void AddPicture(const std::filesystem::path& png, std::string_view folder);
     // Entry `index` of Entries() takes `data` as its data.
     void ReplaceWith(std::size_t index, std::vector<std::uint8_t> data);
+    // The bytes entry `index` takes from memory (a picture made into its texture); null when
+    // it takes none.
+    const std::vector<std::uint8_t>* ReplacementData(std::size_t index) const {
+        return index < replaced_.size() && replaced_[index].inMemory ? &replaced_[index].data
+                                                                     : nullptr;
+    }
     // The data of entry `index`, read from the archive; false when it cannot be read whole.
     bool ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const;
     // Deletes every entry `name` stands for.

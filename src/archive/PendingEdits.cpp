@@ -109,6 +109,20 @@ EditResult PendingEdits::Keep(std::map<std::uint32_t, RowState> changed, std::ve
     return r;
 }
 
+bool PendingEdits::PictureTexture(std::uint32_t table, std::vector<std::uint8_t>& texture) const {
+    const auto found = changed_.find(table);
+    if (found == changed_.end() || !found->second.picture) {
+        return false;
+    }
+    const ArchiveEdit edit = Build({*found}, {});
+    const auto* data = edit.ReplacementData(table);
+    if (edit.Status().status != EditStatus::Ok || data == nullptr) {
+        return false;
+    }
+    texture = *data;
+    return true;
+}
+
 ArchiveEdit PendingEdits::Edit() const {
     return Build(changed_, added_);
 }

@@ -52,6 +52,10 @@ public:
     // `newName` is "folder/name" or a Name without a folder (1252).
     EditResult Rename(std::uint32_t table, std::string_view newName);
 
+    // The texture a picture replacing listed entry `table` becomes, as Save will write it;
+    // false when the row takes no picture or it no longer converts.
+    bool PictureTexture(std::uint32_t table, std::vector<std::uint8_t>& texture) const;
+
     // The edit of every change, ready to Apply (reads the archive's table and the pictures).
     ArchiveEdit Edit() const;
 

@@ -318,8 +318,11 @@ private:
     // an added or replaced one from its file; `note` tells what was left out.
     archive::ExtractPlan PlanRows(const std::vector<std::size_t>& chosen,
                                   const OutputFolder& folder, std::wstring& note) const;
-    // The file a pending row's bytes come from; empty for the archive's own.
-    std::filesystem::path PendingSource(const archive::LGPEntry& row) const;
+    // Whether a row's bytes wait outside the archive (added, replaced).
+    bool PendingBytes(const archive::LGPEntry& row) const;
+    // The file those bytes are in (a picture's texture written out first), with `row`'s size
+    // and positions made that file's; empty for the archive's own.
+    std::filesystem::path PendingSource(archive::LGPEntry& row) const;
     // The save's progress and end (frmMainSave.cpp).
     void ShowSaveProgress();
     void FinishSave();

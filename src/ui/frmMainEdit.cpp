@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 #include "archive/Names.h"
@@ -63,6 +64,7 @@ void FrmMain::ResetPendingEdits(bool listed) {
     e.pending.Reset(session_.ArchivePath(), listed ? Rows().size() : 0);
     e.editable = listed;
     e.listedNames.clear();
+    e.DropTextures();
     UpdateCommandStates();
 }
 
@@ -86,14 +88,44 @@ std::wstring FrmMain::PendingCellText(const archive::LGPEntry& row, int column) 
     return {};
 }
 
-std::filesystem::path FrmMain::PendingSource(const archive::LGPEntry& row) const {
+bool FrmMain::PendingBytes(const archive::LGPEntry& row) const {
     if (!ChangesPending()) {
+        return false;
+    }
+    const Kind kind = edits_->pending.Row(row.TableIndex).kind;
+    return kind == Kind::Added || kind == Kind::Replaced;
+}
+
+std::filesystem::path FrmMain::PendingSource(archive::LGPEntry& row) const {
+    if (!PendingBytes(row)) {
         return {};
     }
     const auto state = edits_->pending.Row(row.TableIndex);
-    const bool fromFile =
-        state.kind == Kind::Added || (state.kind == Kind::Replaced && !state.picture);
-    return fromFile ? state.file : fs::path();
+    fs::path source = state.file;
+    std::int64_t size = state.size;
+    if (state.picture) {
+        // The texture the picture becomes, as Save will write it, in a file of the window's.
+        std::vector<std::uint8_t> texture;
+        if (!edits_->pending.PictureTexture(row.TableIndex, texture)) {
+            return {};
+        }
+        source =
+            fs::temp_directory_path() / (L"tesserine-" + std::to_wstring(GetCurrentProcessId()) +
+                                         L"-" + std::to_wstring(row.TableIndex) + L".tex");
+        std::ofstream out(source, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(texture.data()),
+                  static_cast<std::streamsize>(texture.size()));
+        if (!out.flush()) {
+            return {};
+        }
+        edits_->textures.insert(source);
+        size = static_cast<std::int64_t>(texture.size());
+    }
+    row.Size = static_cast<std::int32_t>(std::clamp<std::int64_t>(size, 0, INT32_MAX));
+    row.StartPosition = 0;
+    row.EndPosition = row.Size;
+    row.LengthKnown = true;
+    return source;
 }
 
 archive::ExtractPlan FrmMain::PlanRows(const std::vector<std::size_t>& chosen,
@@ -103,25 +135,20 @@ archive::ExtractPlan FrmMain::PlanRows(const std::vector<std::size_t>& chosen,
     }
     std::vector<archive::LGPEntry> rows;
     std::vector<fs::path> sources;
-    std::size_t deleted = 0, pictures = 0;
+    std::size_t deleted = 0, unread = 0;
     for (std::size_t position : chosen) {
         if (position >= Rows().size()) {
             continue;
         }
         archive::LGPEntry row = Rows()[position];
-        const auto state = edits_->pending.Row(row.TableIndex);
-        if (state.kind == Kind::Deleted || (state.kind == Kind::Replaced && state.picture)) {
-            // A picture becomes its texture only when it is saved.
-            ++(state.kind == Kind::Deleted ? deleted : pictures);
+        if (edits_->pending.Row(row.TableIndex).kind == Kind::Deleted) {
+            ++deleted;
             continue;
         }
         fs::path source = PendingSource(row);
-        if (!source.empty()) {
-            row.Size =
-                static_cast<std::int32_t>(std::clamp<std::int64_t>(state.size, 0, INT32_MAX));
-            row.StartPosition = 0;
-            row.EndPosition = row.Size;
-            row.LengthKnown = true;
+        if (source.empty() && PendingBytes(row)) {
+            ++unread; // a picture that no longer converts: Save would refuse it as well
+            continue;
         }
         rows.push_back(std::move(row));
         sources.push_back(std::move(source));
@@ -129,8 +156,8 @@ archive::ExtractPlan FrmMain::PlanRows(const std::vector<std::size_t>& chosen,
     if (deleted) {
         note += L"; " + std::to_wstring(deleted) + L" deleted skipped";
     }
-    if (pictures) {
-        note += L"; " + std::to_wstring(pictures) + L" replaced by a picture skipped until saved";
+    if (unread) {
+        note += L"; " + std::to_wstring(unread) + L" whose picture no longer converts skipped";
     }
     archive::ExtractPlan plan =
         archive::PlanExtraction(std::move(rows), archive::UsesWindowsRules(folder));

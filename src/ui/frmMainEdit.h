@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -38,6 +39,16 @@ struct EditState {
     UniqueFont bold, struck;
     std::shared_ptr<SaveRun> save;
     std::function<void()> afterSave; // what waits for the save to succeed
+    // The textures of pending pictures written for Extract and View, removed with them.
+    std::set<std::filesystem::path> textures;
+    void DropTextures() {
+        std::error_code ignored;
+        for (const auto& file : textures) {
+            std::filesystem::remove(file, ignored);
+        }
+        textures.clear();
+    }
+    ~EditState() { DropTextures(); }
 };
 
 // UTF-8 (the core's messages) to the window's text.

@@ -68,7 +68,7 @@ void FrmMain::PreviewFocusedRow() {
     }
     const archive::LGPEntry& row = Rows()[RowAt(static_cast<std::size_t>(focus))];
     // A row whose bytes wait in a file of their own has none in the archive to show.
-    if (!PendingSource(row).empty()) {
+    if (PendingBytes(row)) {
         preview_->Clear();
         return;
     }

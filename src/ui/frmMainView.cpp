@@ -107,11 +107,13 @@ void FrmMain::ViewCommand() {
     }
     std::wstring written;
     const auto launch = [&written](const std::filesystem::path& path) { written = path.wstring(); };
-    const std::filesystem::path source = PendingSource(row);
+    archive::LGPEntry now = row;
+    const std::filesystem::path source = PendingSource(now);
     archive::Status status =
-        source.empty() ? session_.View(position, std::filesystem::path(ViewFolder()), launch)
-                       : archive::ViewEntry(session_.ArchivePath(), row,
-                                            std::filesystem::path(ViewFolder()), launch, source);
+        !PendingBytes(row) ? session_.View(position, std::filesystem::path(ViewFolder()), launch)
+        : source.empty()   ? archive::Status::ReadFailed
+                           : archive::ViewEntry(session_.ArchivePath(), now,
+                                                std::filesystem::path(ViewFolder()), launch, source);
     if (status != archive::Status::Ok) {
         ShowFailure(status);
         return;

@@ -2,7 +2,10 @@
 
 #include "archive/Pack.h"
 
+#include "formats/Png.h"
+
 #include "TempFolder.h"
+#include "TexWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +22,18 @@ void Write(const fs::path& file, const std::string& data) {
     std::ofstream(file, std::ios::binary) << data;
 }
 
-// a.txt, b.txt and sub/c.txt packed (c.txt without its folder, as pack keeps a folder only for
-// a Name held twice); the table index of each Name.
+// a.txt, b.txt, sub/c.txt and the texture t.tex packed (c.txt without its folder, as pack keeps a
+// folder only for a Name held twice); the table index of each Name.
 class PendingEditsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Write(tree_ / "a.txt", "aaaa");
         Write(tree_ / "b.txt", "bb");
         Write(tree_ / "sub" / "c.txt", "c");
+        tesserine::testkit::TexSpec tex;
+        tex.colours.assign(16, 0xFF000000);
+        tex.pixels.assign(4, '\0');
+        Write(tree_ / "t.tex", tesserine::testkit::BuildTex(tex));
         ASSERT_EQ(PackArchive(tree_.Path(), archive_).status, PackStatus::Ok);
         ArchiveEdit edit(archive_);
         for (std::size_t i = 0; i < edit.Entries().size(); ++i) {
@@ -60,8 +67,9 @@ TEST_F(PendingEditsTest, RowsTellTheirChangeAndSaveWritesThem) {
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].Name, "new.txt");
     EXPECT_EQ(added[0].Size, 8);
-    EXPECT_EQ(added[0].TableIndex, 3u);
-    EXPECT_EQ(pending_.Row(3).kind, Kind::Added);
+    const auto first = static_cast<std::uint32_t>(pending_.EntryCount());
+    EXPECT_EQ(added[0].TableIndex, first);
+    EXPECT_EQ(pending_.Row(first).kind, Kind::Added);
 
     const EditResult saved = pending_.Edit().Apply();
     ASSERT_EQ(saved.status, EditStatus::Ok);
@@ -73,6 +81,7 @@ TEST_F(PendingEditsTest, RowsTellTheirChangeAndSaveWritesThem) {
         ASSERT_TRUE(after.ReadEntry(i, data));
         contents[ShownName(after.Entries()[i])] = std::string(data.begin(), data.end());
     }
+    contents.erase("t.tex");
     const std::map<std::string, std::string> wanted = {
         {"a.txt", "replaced"}, {"new.txt", "new data"}, {"sub/d.txt", "c"}};
     EXPECT_EQ(contents, wanted);
@@ -114,13 +123,42 @@ TEST_F(PendingEditsTest, RefusalsRecordNothing) {
     // A renamed entry is not also replaced; deleting it drops the rename.
     ASSERT_EQ(pending_.Rename(At("a.txt"), "z.txt").status, EditStatus::Ok);
     EXPECT_EQ(pending_.Replace(At("a.txt"), files_ / "new.txt").status, EditStatus::ChangedTwice);
-    ASSERT_EQ(pending_.Delete({At("a.txt"), 3}).status, EditStatus::Ok);
+    ASSERT_EQ(
+        pending_.Delete({At("a.txt"), static_cast<std::uint32_t>(pending_.EntryCount())}).status,
+        EditStatus::Ok);
     EXPECT_EQ(pending_.Row(At("a.txt")).kind, PendingEdits::Kind::Deleted);
     EXPECT_TRUE(pending_.AddedRows().empty());
     // Renamed back to its own Name, a row has no change left.
     ASSERT_EQ(pending_.Rename(At("b.txt"), "q.txt").status, EditStatus::Ok);
     ASSERT_EQ(pending_.Rename(At("b.txt"), "b.txt").status, EditStatus::Ok);
     EXPECT_EQ(pending_.Row(At("b.txt")).kind, PendingEdits::Kind::None);
+}
+
+TEST_F(PendingEditsTest, APictureIsTheTextureSaveWrites) {
+    std::string png;
+    const tesserine::formats::Image picture{
+        2, 2, {1, 2, 3, 255, 9, 9, 9, 255, 1, 2, 3, 255, 0, 0, 0, 255}};
+    ASSERT_TRUE(tesserine::formats::WritePng(picture, [&](const void* data, std::size_t n) {
+        png.append(static_cast<const char*>(data), n);
+        return true;
+    }));
+    Write(files_ / "any name.png", png);
+    std::vector<std::uint8_t> texture;
+    EXPECT_FALSE(pending_.PictureTexture(At("t.tex"), texture));
+    EXPECT_EQ(pending_.ReplaceWithPicture(At("a.txt"), files_ / "any name.png").status,
+              EditStatus::PictureRefused);
+    ASSERT_EQ(pending_.ReplaceWithPicture(At("t.tex"), files_ / "any name.png").status,
+              EditStatus::Ok);
+    ASSERT_TRUE(pending_.PictureTexture(At("t.tex"), texture));
+    EXPECT_TRUE(pending_.Row(At("t.tex")).picture);
+
+    ASSERT_EQ(pending_.Edit().Apply().status, EditStatus::Ok);
+    ArchiveEdit after(archive_);
+    const auto found = after.Find("t.tex");
+    ASSERT_EQ(found.size(), 1u);
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE(after.ReadEntry(found[0], saved));
+    EXPECT_EQ(saved, texture);
 }
 
 } // namespace

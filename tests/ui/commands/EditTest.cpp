@@ -10,6 +10,8 @@
 
 #include "CommandsFixture.h"
 #include "TempFolder.h"
+#include "TexWriter.h"
+#include "formats/Png.h"
 #include "archive/Edit.h"
 #include "archive/Names.h"
 #include "ui/CommandIds.h"
@@ -271,6 +273,38 @@ TEST_F(EditTest, MenuCommandsTakeTheirFilesFromTheOpenDialog) {
               std::wstring::npos)
         << edits_.messages[0].text;
     EXPECT_TRUE(ShownRowIsPlain(2));
+}
+
+TEST_F(EditTest, APictureIsExtractedAsTheTextureSaveWrites) {
+    testkit::TexSpec tex;
+    tex.colours.assign(16, 0xFF000000);
+    tex.pixels.assign(4, '\0');
+    testkit::ExampleArchive(testkit::BuildTex(tex), std::string(5000, 'a')).Save(archive_);
+    std::string png;
+    ASSERT_TRUE(formats::WritePng({2, 2, {1, 2, 3, 255, 9, 9, 9, 255, 1, 2, 3, 255, 0, 0, 0, 255}},
+                                  [&](const void* data, std::size_t n) {
+                                      png.append(static_cast<const char*>(data), n);
+                                      return true;
+                                  }));
+    Write(files_ / "picture.png", png);
+    Launch(archive_.wstring());
+    Pick(L"B.TEX");
+    edits_.openAnswer.FileNames = {L"picture.png"};
+    edits_.openAnswer.FolderPath = files_.wstring() + L"\\";
+    edits_.openAnswer.Cancelled = false;
+    Menu(IDM_REPLACE_PNG);
+    ASSERT_TRUE(edits_.messages.empty()) << edits_.messages[0].text;
+    EXPECT_FALSE(ShownRowIsPlain(1));
+
+    const fs::path out = Folder(L"out");
+    edits_.browseAnswer = out.wstring();
+    Pick(L"B.TEX");
+    Extract(*form_);
+    const std::string extracted = Bytes(out / "B.TEX");
+    EXPECT_FALSE(extracted.empty());
+    EXPECT_NE(extracted, testkit::BuildTex(tex));
+    Save();
+    EXPECT_EQ(Contents(archive_).at("B.TEX"), extracted);
 }
 
 TEST_F(EditTest, CancelledSaveLeavesTheArchiveAndTheChanges) {
