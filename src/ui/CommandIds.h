@@ -27,6 +27,7 @@
 #define IDM_TOPICS 1301        // mnuTopics
 #define IDM_HELP_SEP1 1302     // mnuHelpSep1
 #define IDM_ABOUT 1303         // mnuAbout
+#define IDM_NEW_ARCHIVE 1550 // mnuNewArchiveCommand
 // The file list's context menu (its View and Extract are the File menu's).
 #define IDM_SELECT_ALL 1401 // Select All
 #define IDM_COPY_NAMES 1402 // Copy Names

@@ -64,6 +64,7 @@ struct FrmMainOptions {
 
 struct ExtractionRun;
 struct EditState;
+struct PackRun;
 class PreviewPane;
 
 // What one command shows and does at this moment; every surface asks this one answer.
@@ -93,8 +94,16 @@ public:
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    // A run holds the rows: an extraction, or a save (frmMainSave.cpp).
-    bool ExtractRunning() const { return run_ != nullptr || SaveRunning(); }
+    // A run of the window is going: an extraction, a pack (frmMainPack.cpp) or a save
+    // (frmMainSave.cpp).
+    bool ExtractRunning() const { return run_ != nullptr || pack_ != nullptr || SaveRunning(); }
+    // File > New Archive from Folder: a folder packed into a new archive, which is then
+    // listed (frmMainPack.cpp).
+    void NewArchiveCommand();
+    // Rows dragged out of the list become files where they are dropped (frmMainDrag.cpp);
+    // a test stands in for the system's drag loop and the drop target.
+    void DragSelectedRows();
+    void SetDragHook(std::function<DWORD(IDataObject*)> hook) { dragHook_ = std::move(hook); }
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
@@ -318,6 +327,11 @@ private:
     // an added or replaced one from its file; `note` tells what was left out.
     archive::ExtractPlan PlanRows(const std::vector<std::size_t>& chosen,
                                   const OutputFolder& folder, std::wstring& note) const;
+    // Drops from `chosen` (positions in Rows()) the rows that an unsaved change adds,
+    // replaces or deletes; their names, for the drag's report.
+    std::vector<std::string> LeaveOutPendingRows(std::vector<std::size_t>& chosen) const;
+    // Tells of them once `now` (the drag is over, or never began).
+    void ShowLeftOutUnsaved(const std::vector<std::string>& names, bool now);
     // Whether a row's bytes wait outside the archive (added, replaced).
     bool PendingBytes(const archive::LGPEntry& row) const;
     // The file those bytes are in (a picture's texture written out first), with `row`'s size
@@ -335,6 +349,9 @@ private:
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
     void ShowFailure(archive::Status status);
+    // A pack's progress and end (frmMainPack.cpp).
+    void ShowPackProgress();
+    void FinishPack();
 
     // A toolbar click, dispatched by the button's tip (frmMainCommands.cpp).
     bool DispatchToolbarButton(WORD id);
@@ -398,7 +415,9 @@ private:
     std::shared_ptr<ExtractionRun> run_; // from the plan until the run's end is shown
     std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
-    std::shared_ptr<EditState> edits_; // frmMainEdit.cpp
+    std::shared_ptr<PackRun> pack_;               // frmMainPack.cpp
+    std::function<DWORD(IDataObject*)> dragHook_; // frmMainDrag.cpp
+    std::shared_ptr<EditState> edits_;            // frmMainEdit.cpp
 };
 
 } // namespace tesserine::ui

@@ -43,6 +43,7 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_SELECT_ALL, &FrmMain::SelectAllRows},
         {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
         {IDM_VERIFY, &FrmMain::VerifyCommand},
+        {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
         {IDM_SAVE, &FrmMain::SaveCommand},
         {IDM_ADD_FILES, &FrmMain::AddFilesCommand},
         {IDM_REPLACE, &FrmMain::ReplaceCommand},

@@ -128,6 +128,40 @@ std::filesystem::path FrmMain::PendingSource(archive::LGPEntry& row) const {
     return source;
 }
 
+std::vector<std::string> FrmMain::LeaveOutPendingRows(std::vector<std::size_t>& chosen) const {
+    std::vector<std::string> names;
+    if (!ChangesPending()) {
+        return names;
+    }
+    std::erase_if(chosen, [&](std::size_t position) {
+        if (position >= Rows().size()) {
+            return false;
+        }
+        const archive::LGPEntry& row = Rows()[position];
+        const bool out =
+            PendingBytes(row) || edits_->pending.Row(row.TableIndex).kind == Kind::Deleted;
+        if (out) {
+            names.push_back(archive::ShownName(row));
+        }
+        return out;
+    });
+    return names;
+}
+
+void FrmMain::ShowLeftOutUnsaved(const std::vector<std::string>& names, bool now) {
+    if (!now) {
+        return;
+    }
+    std::wstring text = L"These entries have changes that are not saved yet and were left out:\n\n";
+    for (std::size_t i = 0; i < names.size() && i < 10; ++i) {
+        text += archive::WideFromCp1252(names[i]) + L"\n";
+    }
+    if (names.size() > 10) {
+        text += L"and " + std::to_wstring(names.size() - 10) + L" more\n";
+    }
+    CurrentPrompts().ShowMessage(Handle(), text, L"Tesserine", MB_OK | MB_ICONEXCLAMATION);
+}
+
 archive::ExtractPlan FrmMain::PlanRows(const std::vector<std::size_t>& chosen,
                                        const OutputFolder& folder, std::wstring& note) const {
     if (!ChangesPending()) {

@@ -176,7 +176,7 @@ void FrmMain::StopExtractionAndWait() {
 }
 
 bool FrmMain::ExtractStopRequested() const {
-    return run_ && Background().StopRequested();
+    return ExtractRunning() && Background().StopRequested();
 }
 
 std::size_t FrmMain::ExtractEntriesDone() const {

@@ -188,6 +188,9 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
         }
         return true;
     }
+    case LVN_BEGINDRAG:
+        DragSelectedRows();
+        return true;
     case LVN_COLUMNCLICK:
         SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
         result = 0;

@@ -61,6 +61,7 @@ struct MenuEntry {
 inline constexpr MenuEntry kMenuBar[] = {
     {0, L"mnuFile", 0, L"&File"},
     {1, L"mnuOpenCommand", IDM_OPEN, L"&Open", L"Ctrl+O", 'O', FCONTROL},
+    {1, L"mnuNewArchiveCommand", IDM_NEW_ARCHIVE, L"&New Archive from Folder..."},
     {1, L"mnuSave", IDM_SAVE, L"&Save", L"Ctrl+S", 'S', FCONTROL},
     {1, L"mnuFileSep1", IDM_FILE_SEP1, L"-"},
     {1, L"mnuExtractCommand", IDM_EXTRACT, L"&Extract", L"Ctrl+E", 'E', FCONTROL},

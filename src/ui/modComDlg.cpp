@@ -312,6 +312,37 @@ OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) {
     return SplitOpenAnswer(open.file, ofn.nFileOffset);
 }
 
+std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) {
+    std::wstring filter = request.Filter;
+    while (!filter.empty() && !filter.ends_with(std::wstring_view(L"\0\0", 2))) {
+        filter.push_back(L'\0');
+    }
+    std::wstring file = request.FileName;
+    file.resize(std::max<size_t>(file.size() + 1, kOpenBufferLength), L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = TextOrNull(filter);
+    ofn.lpstrTitle = TextOrNull(request.Title);
+    ofn.lpstrInitialDir = TextOrNull(request.InitialFolder);
+    ofn.lpstrDefExt = TextOrNull(request.DefaultExtension);
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_EXPLORER |
+                OFN_NODEREFERENCELINKS | OFN_LONGNAMES | OFN_NOCHANGEDIR;
+
+    RemoveDialogHook();
+    HINSTANCE instance =
+        owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : nullptr;
+    g_dialogHook = SetWindowsHookExW(WH_CBT, CenterOnScreenHook, instance, GetCurrentThreadId());
+    const BOOL chosen = GetSaveFileNameW(&ofn);
+    RemoveDialogHook();
+    if (!chosen) {
+        return {};
+    }
+    return std::wstring(file.c_str());
+}
+
 POINT CentredOrigin(int screenWidth, int screenHeight, int width, int height) {
     // lrint rounds halves to the even neighbour in the default rounding mode.
     return {static_cast<LONG>(std::lrint(screenWidth / 2.0 - width / 2.0)),

@@ -24,6 +24,10 @@ std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& ini
 // for the process, so the filter chosen last is preselected next time.
 OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request);
 
+// Shows the save dialog, centred on the primary screen like the open dialog; asks before a
+// file of the chosen name is replaced. The full path, or empty on cancel.
+std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request);
+
 // Splits the dialog's file buffer at the file name offset: folder with its backslash,
 // and the name up to the first NUL.
 OpenDialogResult SplitOpenAnswer(const std::wstring& buffer, size_t fileOffset);

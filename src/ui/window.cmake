@@ -18,6 +18,7 @@ set(tesserine_window_sources
     frmMainCommands.cpp
     frmMainEdit.cpp
     frmMainSave.cpp
+    frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
     frmMainLayout.cpp
@@ -25,12 +26,16 @@ set(tesserine_window_sources
     frmMainList.cpp
     frmMainPreview.cpp
     frmMainMenus.cpp
+    frmMainPack.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
     frmMainVerify.cpp
     frmMainView.cpp
     frmVerify.cpp
+    DragOut.cpp
+    EntryDataObject.cpp
+    EntryIStream.cpp
     FilterBar.cpp
     PreviewContent.cpp
     PreviewPane.cpp)

@@ -84,7 +84,8 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
     ASSERT_EQ(GetMenuItemCount(bar), 5);
     const wchar_t* menus[] = {L"&File", L"&Edit", L"&View", L"&Tools", L"&Help"};
     const std::vector<std::vector<std::wstring>> entries = {
-        {L"&Open\tCtrl+O", L"&Save\tCtrl+S", L"", L"&Extract\tCtrl+E", L"&View", L"", L"E&xit"},
+        {L"&Open\tCtrl+O", L"&New Archive from Folder...", L"&Save\tCtrl+S", L"",
+         L"&Extract\tCtrl+E", L"&View", L"", L"E&xit"},
         {L"&Add Files...\tIns", L"&Replace...", L"Replace with &PNG...", L"&Delete\tDel",
          L"Re&name\tF2", L"", L"Select &All\tCtrl+A"},
         {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"", L"Lar&ge Icons",

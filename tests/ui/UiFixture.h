@@ -20,14 +20,15 @@
 
 namespace tesserine::uitest {
 
-// Records message boxes, folder browsing, the shell's "open" and "Open with"; the open
-// dialog answers "cancelled".
+// Records message boxes, folder browsing, the save dialog, the shell's "open" and "Open
+// with"; the open dialog answers "cancelled".
 class FakePrompts : public testkit::RecordingPrompts {
 public:
     int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
                     UINT type) override;
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
+    std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) override;
     ShellResult ShellOpen(HWND owner, const std::wstring& target) override;
     bool OpenWith(HWND owner, const std::wstring& file) override;
 
@@ -43,6 +44,8 @@ public:
     std::vector<BrowseCall> browseCalls;
     std::wstring browseAnswer;      // what the folder browser returns
     std::function<void()> onBrowse; // runs while the browser is "open"
+    std::vector<SaveDialogRequest> saveCalls;
+    std::wstring saveAnswer; // what the save dialog returns
 };
 
 std::wstring GenericErrorText();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <fstream>
 #include <map>
@@ -305,6 +306,35 @@ TEST_F(EditTest, APictureIsExtractedAsTheTextureSaveWrites) {
     EXPECT_NE(extracted, testkit::BuildTex(tex));
     Save();
     EXPECT_EQ(Contents(archive_).at("B.TEX"), extracted);
+}
+
+TEST_F(EditTest, RowsDraggedOutLeaveUnsavedChangesOut) {
+    Launch(archive_.wstring());
+    Drop({(files_ / "new.txt").wstring()});
+    Pick(L"C.TEX");
+    Key(VK_DELETE);
+    SelectRows({0, 1, 2, 3}); // A.TEX, B.TEX, the deleted C.TEX, the added new.txt
+    std::vector<std::wstring> described;
+    form_->SetDragHook([&](IDataObject* data) {
+        FORMATETC format{static_cast<CLIPFORMAT>(RegisterClipboardFormatW(CFSTR_FILEDESCRIPTORW)),
+                         nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            const auto* group =
+                static_cast<const FILEGROUPDESCRIPTORW*>(GlobalLock(medium.hGlobal));
+            for (UINT k = 0; k < group->cItems; ++k) {
+                described.push_back(group->fgd[k].cFileName);
+            }
+            GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        return DWORD(DROPEFFECT_COPY);
+    });
+    form_->DragSelectedRows();
+    EXPECT_EQ(described, (std::vector<std::wstring>{L"A.TEX", L"B.TEX"}));
+    ASSERT_EQ(edits_.messages.size(), 1u);
+    EXPECT_NE(edits_.messages[0].text.find(L"not saved yet"), std::wstring::npos);
+    EXPECT_NE(edits_.messages[0].text.find(L"new.txt"), std::wstring::npos);
 }
 
 TEST_F(EditTest, CancelledSaveLeavesTheArchiveAndTheChanges) {
