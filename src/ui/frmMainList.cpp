@@ -55,6 +55,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
     UpdateCommandStates();
 
     session_.ClearRows();
+    ResetPendingEdits(false); // no changes to rows that are gone, whatever the listing gives
     ShowRows();
 
     try {
