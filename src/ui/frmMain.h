@@ -18,6 +18,7 @@
 
 #include "archive/ArchiveSession.h"
 #include "archive/Edit.h"
+#include "archive/FolderTree.h"
 #include "ui/FilterBar.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
@@ -66,6 +67,9 @@ struct ExtractionRun;
 struct EditState;
 struct PackRun;
 class PreviewPane;
+class FolderPane;
+class FrmFind;
+struct FoundEntry;
 
 // What one command shows and does at this moment; every surface asks this one answer.
 struct CommandFlags {
@@ -136,6 +140,23 @@ public:
     // The number of rows the list shows, and the listing's row behind a list item.
     std::size_t ShownRowCount() const { return filter_.ShownCount(Rows().size()); }
     std::size_t RowAt(std::size_t item) const { return filter_.RowAt(item); }
+    // The folder tree left of the list (frmMainTree.cpp): shown for an archive with
+    // folders while View > Folder Tree is checked ("Tree"). Choosing a folder shows its
+    // entries and those below it; the filter works inside the choice.
+    void ToggleFolderTree();
+    bool FolderTreeWanted() const { return treeWanted_; }
+    bool FolderTreeShown() const;
+    HWND FolderTreeWindow() const;
+    // A node of FolderTree(); the root shows every row.
+    void ChooseFolder(std::size_t node);
+    std::size_t ChosenFolder() const;
+    const archive::FolderTree& Folders() const;
+    // Tools > Find in Archives (frmMainFind.cpp): the results window, opened once.
+    void FindInArchivesCommand();
+    FrmFind* FindResults() const { return find_; }
+    // A match of the results window: its archive listed (unless it is the one listed),
+    // the filter cleared, the tree on its folder, the entry selected and shown.
+    void ShowFoundEntry(const FoundEntry& found);
     // The file list's context menu at a screen point (frmMainMenus.cpp).
     void ShowListMenu(POINT screen);
 
@@ -270,6 +291,19 @@ private:
     void CreateStatusBar();
     void CreateProgressBar();
     void CreatePreviewPane(); // frmMainPreview.cpp
+    void CreateFolderTree();  // frmMainTree.cpp
+    // The tree made anew from the rows, the root chosen (frmMainTree.cpp).
+    void FillFolderTree();
+    void UpdateFolderTreeShown();
+    // Its width in the layout pass, 0 hidden, and its place beside the list and the
+    // filter bar.
+    int FolderTreeWidth(int clientWidth) const;
+    void PlaceFolderTree(int left, int top, int width, int height);
+    bool OnTreeNotify(NMHDR* header, LRESULT& result);
+    // The results window's keys, while it has them (frmMainFind.cpp).
+    bool FindKeys(MSG& msg);
+    // The scope of the filter for a folder of the tree.
+    void ApplyFolderScope(std::size_t node);
     // The stored pane, and its width asked for in twips, 0 for none (frmMainPreview.cpp).
     void LoadPreview(bool shown, double widthTwips);
     double StoredPreviewWidth() const;
@@ -388,6 +422,9 @@ private:
     HWND prgExtract_ = nullptr;
     HWND cmdCancel_ = nullptr; // shown while an extraction runs
     std::unique_ptr<PreviewPane> preview_;
+    std::unique_ptr<FolderPane> tree_; // frmMainTree.cpp
+    bool treeWanted_ = true;
+    FrmFind* find_ = nullptr; // the results window, its own owner; null while closed
     UniqueImageList imlToolbar_;
     UniqueImageList imlToolbarHot_;
     UniqueImageList imlLarge_; // imllstFiles_32x32 at 96 dots per inch

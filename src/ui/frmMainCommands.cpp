@@ -44,6 +44,8 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
         {IDM_VERIFY, &FrmMain::VerifyCommand},
         {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
+        {IDM_TREE, &FrmMain::ToggleFolderTree},
+        {IDM_FIND, &FrmMain::FindInArchivesCommand},
         {IDM_SAVE, &FrmMain::SaveCommand},
         {IDM_ADD_FILES, &FrmMain::AddFilesCommand},
         {IDM_REPLACE, &FrmMain::ReplaceCommand},

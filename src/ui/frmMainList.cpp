@@ -84,7 +84,7 @@ void FrmMain::ShowListed(const std::wstring& path) {
     summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
                archive::GrabFilename(path);
     SetPanelText(statusBar_, 0,
-                 filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size()) : summary_);
+                 filter_.Narrowed() ? FilterStatusText(ShownRowCount(), Rows().size()) : summary_);
     ShowArchiveCaption();
 }
 
@@ -114,6 +114,7 @@ void FrmMain::ShowRows() {
     sortAscending_ = true;
     nameRanks_.clear();
     ShowSortArrow();
+    FillFolderTree();
     filter_.Apply(Rows());
     ListView_SetItemCountEx(lstFiles_, static_cast<int>(ShownRowCount()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);

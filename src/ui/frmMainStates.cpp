@@ -61,6 +61,8 @@ CommandFlags FrmMain::CommandState(UINT id) const {
         state.checked = StatusBarShown();
     } else if (id == IDM_PREVIEW) {
         state.checked = PreviewShown();
+    } else if (id == IDM_TREE) {
+        state.checked = FolderTreeWanted();
     } else if (id == IDM_ASSOCIATE) {
         state.checked = associateChecked_;
     }

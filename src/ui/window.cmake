@@ -21,6 +21,7 @@ set(tesserine_window_sources
     frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
+    frmMainFind.cpp
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
@@ -30,13 +31,16 @@ set(tesserine_window_sources
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
+    frmMainTree.cpp
     frmMainVerify.cpp
     frmMainView.cpp
+    frmFind.cpp
     frmVerify.cpp
     DragOut.cpp
     EntryDataObject.cpp
     EntryIStream.cpp
     FilterBar.cpp
+    FolderPane.cpp
     PreviewContent.cpp
     PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)

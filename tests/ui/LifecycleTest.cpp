@@ -88,9 +88,10 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
          L"&Extract\tCtrl+E", L"&View", L"", L"E&xit"},
         {L"&Add Files...\tIns", L"&Replace...", L"Replace with &PNG...", L"&Delete\tDel",
          L"Re&name\tF2", L"", L"Select &All\tCtrl+A"},
-        {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"", L"Lar&ge Icons",
-         L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
-        {L"&Associate LGP files with Tesserine", L"&Verify Archive"},
+        {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"&Folder Tree", L"",
+         L"Lar&ge Icons", L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
+        {L"&Associate LGP files with Tesserine", L"&Verify Archive",
+         L"&Find in Archives...\tCtrl+Shift+F"},
         {L"&Help Topics", L"", L"&About Tesserine..."},
     };
     for (int m = 0; m < 5; ++m) {
