@@ -30,6 +30,7 @@ void PendingEdits::Reset(const fs::path& archive, std::size_t entryCount) {
     entryCount_ = entryCount;
     changed_.clear();
     added_.clear();
+    base_.reset();
 }
 
 PendingEdits::RowState PendingEdits::Row(std::uint32_t table) const {
@@ -60,9 +61,16 @@ std::vector<LGPEntry> PendingEdits::AddedRows() const {
     return rows;
 }
 
+const ArchiveEdit& PendingEdits::Base() const {
+    if (!base_) {
+        base_ = std::make_shared<const ArchiveEdit>(path_);
+    }
+    return *base_;
+}
+
 ArchiveEdit PendingEdits::Build(const std::map<std::uint32_t, RowState>& changed,
-                                const std::vector<Added>& added) const {
-    ArchiveEdit edit(path_);
+                                const std::vector<Added>& added, bool fresh) const {
+    ArchiveEdit edit = fresh ? ArchiveEdit(path_) : Base();
     for (const auto& [table, row] : changed) {
         switch (row.kind) {
         case Kind::Deleted:
@@ -124,12 +132,12 @@ bool PendingEdits::PictureTexture(std::uint32_t table, std::vector<std::uint8_t>
 }
 
 ArchiveEdit PendingEdits::Edit() const {
-    return Build(changed_, added_);
+    return Build(changed_, added_, true);
 }
 
 std::vector<fs::path> PendingEdits::Existing(const std::vector<fs::path>& files) const {
     std::vector<fs::path> taken;
-    const ArchiveEdit edit(path_);
+    const ArchiveEdit& edit = Base();
     for (const fs::path& file : files) {
         std::string name;
         if (!packnames::Cp1252FromPathPart(file.filename(), name)) {
@@ -148,7 +156,7 @@ std::vector<fs::path> PendingEdits::Existing(const std::vector<fs::path>& files)
 EditResult PendingEdits::AddFiles(const std::vector<fs::path>& files) {
     auto changed = changed_;
     auto added = added_;
-    const ArchiveEdit base(path_);
+    const ArchiveEdit& base = Base();
     for (const fs::path& file : files) {
         std::string name;
         if (!packnames::Cp1252FromPathPart(file.filename(), name)) {
@@ -254,7 +262,7 @@ EditResult PendingEdits::Rename(std::uint32_t table, std::string_view newName) {
             edit.RenameAt(table, newName);
             return edit.Status();
         }
-        const ArchiveEdit base(path_);
+        const ArchiveEdit& base = Base();
         if (table < base.Entries().size() && base.Entries()[table].Name == name &&
             base.Entries()[table].Folder == folder) {
             changed.erase(table); // back to the Name it has in the archive

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,8 @@ public:
     // false when the row takes no picture or it no longer converts.
     bool PictureTexture(std::uint32_t table, std::vector<std::uint8_t>& texture) const;
 
-    // The edit of every change, ready to Apply (reads the archive's table and the pictures).
+    // The edit of every change, ready to Apply: the archive's table read anew, the pictures
+    // made into their textures.
     ArchiveEdit Edit() const;
 
 private:
@@ -69,13 +71,17 @@ private:
                    const std::vector<Added>& added) const;
     // The changes kept when they pass Try.
     EditResult Keep(std::map<std::uint32_t, RowState> changed, std::vector<Added> added);
+    // The changes replayed into the table read once (`fresh`: read again, for Save).
     ArchiveEdit Build(const std::map<std::uint32_t, RowState>& changed,
-                      const std::vector<Added>& added) const;
+                      const std::vector<Added>& added, bool fresh = false) const;
+    // The archive's table as first read, which each check starts from.
+    const ArchiveEdit& Base() const;
 
     std::filesystem::path path_;
     std::size_t entryCount_ = 0;
     std::map<std::uint32_t, RowState> changed_; // listed entries, by table index
     std::vector<Added> added_;
+    mutable std::shared_ptr<const ArchiveEdit> base_; // shared by copies, never changed
 };
 
 } // namespace tesserine::archive
