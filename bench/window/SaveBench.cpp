@@ -163,11 +163,11 @@ int main(int argc, char** argv) {
             dropped.push_back(file.wstring());
         }
 
-        std::vector<double> window, line, ratios, edit, listing;
+        std::vector<double> window, line, ratios, edit, listing, recording;
         for (int run = 0; run < runs; ++run) {
             CopyFileW(pristine.c_str(), edited.c_str(), FALSE);
             form->ListLGP(edited.wstring());
-            form->AddFiles(dropped);
+            recording.push_back(Milliseconds([&] { form->AddFiles(dropped); }));
             ok = ok && form->ChangesPending();
             const double w = Milliseconds([&] {
                 form->RunCommand(IDM_SAVE);
@@ -194,9 +194,15 @@ int main(int argc, char** argv) {
         }
         std::printf("%s:\n  window Save %.1f ms, tesserine-cli.exe add %.1f ms (medians of %d), "
                     "window/cli median of the rounds %.2f (goal at most 1.2)\n"
-                    "  of the window's: the edit %.1f ms; a listing of the result alone %.1f ms\n",
+                    "  of the window's: the edit %.1f ms; a listing of the result alone %.1f ms; "
+                    "the change made pending (before Save) %.1f ms\n",
                     shape.name, Median(window), Median(line), runs, Median(ratios), Median(edit),
-                    Median(listing));
+                    Median(listing), Median(recording));
+        std::printf("  rounds (window / cli, ms):");
+        for (std::size_t k = 0; k < window.size(); ++k) {
+            std::printf(" %.0f/%.0f", window[k], line[k]);
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     form.reset();

@@ -69,8 +69,8 @@ const ArchiveEdit& PendingEdits::Base() const {
 }
 
 ArchiveEdit PendingEdits::Build(const std::map<std::uint32_t, RowState>& changed,
-                                const std::vector<Added>& added, bool fresh) const {
-    ArchiveEdit edit = fresh ? ArchiveEdit(path_) : Base();
+                                const std::vector<Added>& added) const {
+    ArchiveEdit edit = Base();
     for (const auto& [table, row] : changed) {
         switch (row.kind) {
         case Kind::Deleted:
@@ -132,7 +132,7 @@ bool PendingEdits::PictureTexture(std::uint32_t table, std::vector<std::uint8_t>
 }
 
 ArchiveEdit PendingEdits::Edit() const {
-    return Build(changed_, added_, true);
+    return Build(changed_, added_);
 }
 
 std::vector<fs::path> PendingEdits::Existing(const std::vector<fs::path>& files) const {

@@ -57,8 +57,9 @@ public:
     // false when the row takes no picture or it no longer converts.
     bool PictureTexture(std::uint32_t table, std::vector<std::uint8_t>& texture) const;
 
-    // The edit of every change, ready to Apply: the archive's table read anew, the pictures
-    // made into their textures.
+    // The edit of every change, ready to Apply, the pictures made into their textures. It
+    // starts from the table as first read: the caller checks that the file is still the one
+    // listed (the edit itself refuses a file whose length changed).
     ArchiveEdit Edit() const;
 
 private:
@@ -71,9 +72,9 @@ private:
                    const std::vector<Added>& added) const;
     // The changes kept when they pass Try.
     EditResult Keep(std::map<std::uint32_t, RowState> changed, std::vector<Added> added);
-    // The changes replayed into the table read once (`fresh`: read again, for Save).
+    // The changes replayed into the table read once.
     ArchiveEdit Build(const std::map<std::uint32_t, RowState>& changed,
-                      const std::vector<Added>& added, bool fresh = false) const;
+                      const std::vector<Added>& added) const;
     // The archive's table as first read, which each check starts from.
     const ArchiveEdit& Base() const;
 
