@@ -345,9 +345,11 @@ private:
     bool FilterShortcut(const MSG& msg);
     void ApplyFilter();
     // The list's rows replaced by `change` (a sort, a new filter text), the selection and
-    // the focus carried over by table index; `keepAll` keeps a whole selection whole
+    // the focus carried over by table index; `keepAll` keeps a whole selection whole;
+    // `sameTexts` says each row shows as before, so rows in the same places need no repaint
     // (frmMainSort.cpp).
-    void ChangeShownRows(const std::function<void()>& change, bool keepAll);
+    void ChangeShownRows(const std::function<void()>& change, bool keepAll,
+                         bool sameTexts = false);
 
     // Pending changes (frmMainEdit.cpp): the list's marks, keys and in-place rename, the
     // rows brought in line with the changes, a refusal shown with its reason.
@@ -424,6 +426,7 @@ private:
     std::unique_ptr<PreviewPane> preview_;
     std::unique_ptr<FolderPane> tree_; // frmMainTree.cpp
     bool treeWanted_ = true;
+    bool treeKeepsPlace_ = false; // while a listing clears the rows (frmMainList.cpp)
     FrmFind* find_ = nullptr; // the results window, its own owner; null while closed
     UniqueImageList imlToolbar_;
     UniqueImageList imlToolbarHot_;
