@@ -411,8 +411,8 @@ EditResult ArchiveEdit::CheckNames(const std::vector<Row>& rows, const EditOptio
         result.rule = PackStatus::TooManyEntries;
         return result;
     }
-    // Only the new Names can clash: their keys are gathered first, then every row's key is
-    // looked up among them, in a buffer of its own instead of a table of every key.
+    // Only a new Name can clash: the keys of the new Names are gathered, then each row's key,
+    // built in one reused buffer, is looked up among them, rather than a table of every key.
     std::unordered_map<std::u32string, std::vector<std::size_t>> byKey;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].newName) {
