@@ -434,19 +434,33 @@ EditResult ArchiveEdit::CheckNames(const std::vector<Row>& rows, const EditOptio
         result.rule = PackStatus::TooManyEntries;
         return result;
     }
-    std::unordered_multimap<std::u32string, std::size_t> byKey;
+    // Only a new Name can clash: the keys of the new Names are gathered, then each row's key,
+    // built in one reused buffer, is looked up among them, rather than a table of every key.
+    std::unordered_map<std::u32string, std::vector<std::size_t>> byKey;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        byKey.emplace(WindowsNameKey(ShownName(rows[i].item.folder, rows[i].item.name)), i);
+        if (rows[i].newName) {
+            byKey.try_emplace(WindowsNameKey(ShownName(rows[i].item.folder, rows[i].item.name)));
+        }
+    }
+    if (byKey.empty()) {
+        return result;
+    }
+    std::u32string key;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        key.clear();
+        AppendWindowsNameKey(key, ShownName(rows[i].item.folder, rows[i].item.name));
+        if (const auto found = byKey.find(key); found != byKey.end()) {
+            found->second.push_back(i);
+        }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (!rows[i].newName) {
             continue;
         }
         const Item& item = rows[i].item;
-        auto [from, to] = byKey.equal_range(WindowsNameKey(ShownName(item.folder, item.name)));
-        for (auto at = from; at != to; ++at) {
-            const Row& other = rows[at->second];
-            if (at->second == i) {
+        for (std::size_t j : byKey.at(WindowsNameKey(ShownName(item.folder, item.name)))) {
+            const Row& other = rows[j];
+            if (j == i) {
                 continue;
             }
             const bool same = other.item.name == item.name && other.item.folder == item.folder;
@@ -521,13 +535,13 @@ private:
 
 } // namespace
 
-EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
-                              const EditCallbacks& callbacks) const {
+EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& callbacks) const {
+    // The rows' items move into the plan; the rows keep where each entry's data comes from.
     std::vector<Item> items;
     std::vector<std::uint8_t> moved;
     items.reserve(unordered.size());
-    for (const auto& row : unordered) {
-        items.push_back(row.item);
+    for (auto& row : unordered) {
+        items.push_back(std::move(row.item));
         moved.push_back(row.moved ? 1 : 0);
     }
     const std::vector<std::size_t> order = editorder::Arrange(items, moved);

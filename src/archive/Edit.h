@@ -147,7 +147,7 @@ private:
     bool TakeFile(const std::filesystem::path& file, std::int64_t& size);
     EditResult Rows(std::vector<Row>& rows) const;
     EditResult CheckNames(const std::vector<Row>& rows, const EditOptions& options) const;
-    EditResult Write(const std::vector<Row>& rows, const EditCallbacks& callbacks) const;
+    EditResult Write(std::vector<Row>& rows, const EditCallbacks& callbacks) const;
 
     std::filesystem::path path_;
     std::int64_t length_ = 0; // of the archive when its table was read
