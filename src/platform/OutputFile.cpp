@@ -129,9 +129,11 @@ OutputFile::CopyResult OutputFile::CopyThroughBuffer(const ReadOnlyFile& source,
         return CopyResult::Ok; // all of it copied in the kernel, or nothing to copy
     }
     // Large, for few reads and writes where each costs a call to the system (under Wine
-    // several); left uninitialised: every byte is read in before it is written out.
+    // several), yet held in the processor's cache between the read and the write: under
+    // Wine a 130 MiB copy in 4 MiB pieces measured a third slower than in 1 MiB ones. Left
+    // uninitialised: every byte is read in before it is written out.
     const std::size_t capacity =
-        std::max<std::size_t>(std::min<std::size_t>(size, std::size_t(4) << 20), 1);
+        std::max<std::size_t>(std::min<std::size_t>(size, std::size_t(1) << 20), 1);
     if (bufferSize_ < capacity) {
         buffer_.reset(new (std::nothrow) char[capacity]);
         bufferSize_ = buffer_ ? capacity : 0;

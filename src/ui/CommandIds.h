@@ -33,6 +33,14 @@
 // The file list's context menu (its View and Extract are the File menu's).
 #define IDM_SELECT_ALL 1401 // Select All
 #define IDM_COPY_NAMES 1402 // Copy Names
+// Editing: the Edit menu and File > Save.
+#define IDM_SAVE 1500        // mnuSave
+#define IDM_ADD_FILES 1501   // mnuAddFiles
+#define IDM_REPLACE 1502     // mnuReplace
+#define IDM_REPLACE_PNG 1503 // mnuReplacePng
+#define IDM_DELETE 1504      // mnuDelete
+#define IDM_RENAME 1505      // mnuRename
+#define IDM_EDIT_SEP1 1506   // mnuEditSep1
 // The comparison view.
 #define IDM_COMPARE 1701        // mnuCompareCommand
 #define IDM_END_COMPARE 1702    // mnuEndCompare

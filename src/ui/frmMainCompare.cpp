@@ -67,7 +67,7 @@ void FrmMain::CompareCommand() {
 }
 
 void FrmMain::CompareWith(const std::wstring& oldArchive) {
-    if (comparing_ || ExtractRunning() || CurrentLGP().empty() || !lstFiles_) {
+    if (comparing_ || ExtractRunning() || ChangesPending() || CurrentLGP().empty() || !lstFiles_) {
         return;
     }
     if (!ListingIsCurrent()) {
@@ -319,7 +319,8 @@ void FrmMain::ComparisonState(UINT id, CommandFlags& state) const {
     const bool running = ExtractRunning();
     switch (id) {
     case IDM_COMPARE:
-        state.enabled = archiveCommandsEnabled_ && !CurrentLGP().empty();
+        // What is compared is the file: changes not saved yet would be in neither view.
+        state.enabled = archiveCommandsEnabled_ && !CurrentLGP().empty() && !ChangesPending();
         state.allowed = !running && !comparing_;
         break;
     case IDM_END_COMPARE:
@@ -334,6 +335,13 @@ void FrmMain::ComparisonState(UINT id, CommandFlags& state) const {
     case IDM_EXPORT_CHANGES:
         state.enabled = comparison_ != nullptr;
         state.allowed = !running && !comparing_;
+        break;
+    case IDM_ADD_FILES:
+    case IDM_REPLACE:
+    case IDM_REPLACE_PNG:
+    case IDM_DELETE:
+    case IDM_RENAME:
+        state.enabled = state.enabled && !comparison_ && !comparing_;
         break;
     case IDM_EXTRACT:
     case IDM_NEW_ARCHIVE:

@@ -31,6 +31,11 @@ void FrmMain::DragSelectedRows() {
     if (std::size_t removed = 0; InComparison()) {
         chosen = ListingPositions(chosen, removed);
     }
+    // Changes not saved yet are not the archive's bytes to hand out (frmMainEdit.cpp).
+    const std::vector<std::string> unsaved = LeaveOutPendingRows(chosen);
+    if (!unsaved.empty()) {
+        ShowLeftOutUnsaved(unsaved, chosen.empty());
+    }
     if (chosen.empty() || !ListingIsCurrent()) {
         return;
     }
@@ -59,6 +64,9 @@ void FrmMain::DragSelectedRows() {
             L"These entries were left out, as their names or folders are not safe to write:\n\n" +
                 Lines(leftOut),
             L"Tesserine", MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (!unsaved.empty()) {
+        ShowLeftOutUnsaved(unsaved, !any || effect != DROPEFFECT_NONE);
     }
     if (!report->failed.empty()) {
         CurrentPrompts().ShowMessage(Handle(),

@@ -62,6 +62,7 @@ struct ExtractionRun {
     std::size_t removed = 0; // rows of a comparison that the new archive lacks, left out
     OutputFolder output;     // taken once: the plan's name rule and the run's writes
     archive::ExtractPlan plan;
+    std::wstring pendingNote; // the rows of pending changes left out
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> done{0};
     std::mutex lock; // guards statusText
@@ -129,7 +130,7 @@ void FrmMain::StartExtraction(const std::wstring& folder, const std::vector<std:
     run->archive = session_.ArchivePath();
     run->remembered = remembered;
     run->removed = removed;
-    run->plan = session_.Plan(rows, run->output);
+    run->plan = PlanRows(rows, run->output, run->pendingNote);
     run_ = run;
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
@@ -245,7 +246,7 @@ void FrmMain::FinishExtraction() {
         closing += L" - " + std::to_wstring(run->removed) +
                    (run->removed == 1 ? L" removed entry" : L" removed entries") + L" skipped";
     }
-    SetPanelText(statusBar_, 0, closing);
+    SetPanelText(statusBar_, 0, closing + run->pendingNote);
     const auto renamed = archive::RenamedLines(run->plan, result);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(

@@ -17,6 +17,8 @@ set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
     frmMainCompare.cpp
+    frmMainEdit.cpp
+    frmMainSave.cpp
     frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp

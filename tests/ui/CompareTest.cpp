@@ -150,6 +150,7 @@ TEST_F(Compare, ListsBothArchivesWithTheChangeColumnThenChangesOnlyAndTheFilter)
     EXPECT_FALSE(MenuEnabled(IDM_CHANGES_ONLY));
     EXPECT_FALSE(MenuEnabled(IDM_EXPORT_CHANGES));
     ASSERT_TRUE(MenuEnabled(IDM_COMPARE));
+    EXPECT_TRUE(MenuEnabled(IDM_DELETE));
 
     compare_.answer = oldPath_;
     form.RunCommand(IDM_COMPARE);
@@ -170,6 +171,8 @@ TEST_F(Compare, ListsBothArchivesWithTheChangeColumnThenChangesOnlyAndTheFilter)
     EXPECT_EQ(form.StatusText(), L"2 added, 2 removed, 3 changed, 1 same");
     EXPECT_TRUE(MenuEnabled(IDM_END_COMPARE));
     EXPECT_TRUE(MenuEnabled(IDM_EXPORT_CHANGES));
+    // Edits change the listing, which the comparison does not show.
+    EXPECT_FALSE(MenuEnabled(IDM_DELETE));
 
     const COLORREF grey = GetSysColor(COLOR_GRAYTEXT);
     EXPECT_EQ(DrawnColour(RowNamed(L"gone.p")), grey);
@@ -207,6 +210,7 @@ TEST_F(Compare, ListsBothArchivesWithTheChangeColumnThenChangesOnlyAndTheFilter)
                                                     L"same.p", L"size.p"}));
     EXPECT_EQ(form.StatusText(), listing);
     EXPECT_FALSE(MenuEnabled(IDM_END_COMPARE));
+    EXPECT_TRUE(MenuEnabled(IDM_DELETE));
 
     // The next comparison's dialog starts where the last one chose; End Comparison ends it.
     form.RunCommand(IDM_COMPARE);
