@@ -19,6 +19,10 @@ OpenDialogResult BasicPrompts::ShowOpenDialog(HWND, const OpenDialogRequest&) {
     return {};
 }
 
+std::wstring BasicPrompts::ShowSaveDialog(HWND, const SaveDialogRequest&) {
+    return {};
+}
+
 namespace {
 
 bool ShellExecuteVerb(HWND owner, const wchar_t* verb, const std::wstring& target, ULONG mask,

@@ -25,6 +25,15 @@ struct OpenDialogRequest {
     std::wstring InitialFolder;
 };
 
+// What the caller puts into the save dialog.
+struct SaveDialogRequest {
+    std::wstring Filter; // description\0pattern\0...\0\0
+    std::wstring Title;
+    std::wstring InitialFolder;
+    std::wstring FileName;         // proposed in the name box
+    std::wstring DefaultExtension; // added to a name typed without one ("png")
+};
+
 // What the shell made of an "open".
 struct ShellResult {
     enum class Outcome { Opened, NoAssociation, Failed };
@@ -42,6 +51,8 @@ public:
     virtual std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                          const std::wstring& initialFolder) = 0;
     virtual OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) = 0;
+    // The full path chosen in the save dialog, or empty when cancelled.
+    virtual std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) = 0;
     // ShellExecuteExW(owner, "open", target, no parameters, current folder, show).
     virtual ShellResult ShellOpen(HWND owner, const std::wstring& target) = 0;
     // The shell's "Open with" dialog for a file; false when it could not be shown.
@@ -57,6 +68,7 @@ public:
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
     OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) override;
+    std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) override;
     ShellResult ShellOpen(HWND owner, const std::wstring& target) override;
     bool OpenWith(HWND owner, const std::wstring& file) override;
 };

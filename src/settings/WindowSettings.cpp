@@ -96,4 +96,12 @@ void RememberExtractFolder(const std::wstring& folder) {
     WriteSetting(names::ExtractDir, folder);
 }
 
+std::wstring PngFolder() {
+    return ReadStoredSetting(names::PngDir).value_or(std::wstring());
+}
+
+void RememberPngFolder(const std::wstring& folder) {
+    WriteSetting(names::PngDir, folder);
+}
+
 } // namespace tesserine::settings

@@ -61,5 +61,8 @@ std::wstring OpenFolder();
 void RememberOpenFolder(const std::wstring& folder);
 std::wstring ExtractFolder();
 void RememberExtractFolder(const std::wstring& folder);
+// The folder the save dialog of Save as PNG starts in; empty when missing.
+std::wstring PngFolder();
+void RememberPngFolder(const std::wstring& folder);
 
 } // namespace tesserine::settings

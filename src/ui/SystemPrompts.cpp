@@ -13,4 +13,8 @@ OpenDialogResult SystemPrompts::ShowOpenDialog(HWND owner, const OpenDialogReque
     return modComDlg::ShowOpenDialog(owner, request);
 }
 
+std::wstring SystemPrompts::ShowSaveDialog(HWND owner, const SaveDialogRequest& request) {
+    return modComDlg::ShowSaveDialog(owner, request);
+}
+
 } // namespace tesserine::ui

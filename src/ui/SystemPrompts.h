@@ -1,5 +1,5 @@
 // The program's real Prompts: message boxes and the shell's open from BasicPrompts, the
-// folder browser and the open-file dialog from modComDlg.
+// folder browser, the open-file and the save dialogs from modComDlg.
 #pragma once
 
 #include "platform/Prompts.h"
@@ -11,6 +11,7 @@ public:
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
     OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) override;
+    std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) override;
 };
 
 } // namespace tesserine::ui

@@ -30,13 +30,21 @@ void FrmMain::RunCommand(WORD id) {
         void (FrmMain::*run)();
     };
     static const Command kCommands[] = {
-        {IDM_OPEN, &FrmMain::OpenCommand},           {IDM_EXTRACT, &FrmMain::ExtractCommand},
-        {IDM_VIEW, &FrmMain::ViewCommand},           {IDM_EXIT, &FrmMain::ExitProgram},
-        {IDM_CUSTOMIZE, &FrmMain::CustomizeToolbar}, {IDM_STATUSBAR, &FrmMain::ToggleStatusBar},
-        {IDM_PREVIEW, &FrmMain::TogglePreview},      {IDM_REFRESH, &FrmMain::RefreshList},
-        {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},  {IDM_ABOUT, &FrmMain::ShowAboutBox},
-        {IDM_SELECT_ALL, &FrmMain::SelectAllRows},   {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
+        {IDM_OPEN, &FrmMain::OpenCommand},
+        {IDM_EXTRACT, &FrmMain::ExtractCommand},
+        {IDM_VIEW, &FrmMain::ViewCommand},
+        {IDM_EXIT, &FrmMain::ExitProgram},
+        {IDM_CUSTOMIZE, &FrmMain::CustomizeToolbar},
+        {IDM_STATUSBAR, &FrmMain::ToggleStatusBar},
+        {IDM_PREVIEW, &FrmMain::TogglePreview},
+        {IDM_REFRESH, &FrmMain::RefreshList},
+        {IDM_ASSOCIATE, &FrmMain::ToggleAssociate},
+        {IDM_ABOUT, &FrmMain::ShowAboutBox},
+        {IDM_SELECT_ALL, &FrmMain::SelectAllRows},
+        {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
         {IDM_VERIFY, &FrmMain::VerifyCommand},
+        {IDM_SAVE_PNG, &FrmMain::SavePictureCommand},
+        {IDM_COPY_IMAGE, &FrmMain::CopyImageCommand},
     };
     if (!CommandState(id).allowed) {
         return;

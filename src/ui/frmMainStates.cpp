@@ -40,6 +40,10 @@ CommandFlags FrmMain::CommandState(UINT id) const {
         state.enabled = false;
     } else if (id == IDM_SELECT_ALL) {
         state.enabled = !Rows().empty();
+    } else if (id == IDM_SAVE_PNG || id == IDM_COPY_IMAGE) {
+        archive::LGPEntry row;
+        std::uint32_t palette = 0;
+        state.enabled = FocusedPicture(row, palette);
     }
     for (int mode = 0; mode < 4; ++mode) {
         if (kViewEntries[mode] == id) {

@@ -293,6 +293,31 @@ OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) {
     return SplitOpenAnswer(open.file, ofn.nFileOffset);
 }
 
+std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) {
+    std::wstring filter = request.Filter;
+    while (!filter.empty() && !filter.ends_with(std::wstring_view(L"\0\0", 2))) {
+        filter.push_back(L'\0');
+    }
+    std::wstring file = request.FileName;
+    file.resize(std::max<size_t>(kOpenBufferLength, file.size() + 1), L'\0');
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = TextOrNull(filter);
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = TextOrNull(request.InitialFolder);
+    ofn.lpstrTitle = TextOrNull(request.Title);
+    ofn.lpstrDefExt = TextOrNull(request.DefaultExtension);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_EXPLORER |
+                OFN_NOREADONLYRETURN | OFN_NOCHANGEDIR | OFN_LONGNAMES;
+    if (!GetSaveFileNameW(&ofn)) {
+        return {};
+    }
+    return std::wstring(file.c_str());
+}
+
 POINT CentredOrigin(int screenWidth, int screenHeight, int width, int height) {
     // lrint rounds halves to the even neighbour in the default rounding mode.
     return {static_cast<LONG>(std::lrint(screenWidth / 2.0 - width / 2.0)),

@@ -24,6 +24,10 @@ std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& ini
 // for the process, so the filter chosen last is preselected next time.
 OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request);
 
+// Shows the save dialog in `request.InitialFolder` with the proposed name; the chosen full
+// path, or empty on cancel. A file that exists is replaced only once the user agrees.
+std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request);
+
 // Splits the dialog's file buffer at the file name offset: folder with its backslash,
 // and the name up to the first NUL.
 OpenDialogResult SplitOpenAnswer(const std::wstring& buffer, size_t fileOffset);

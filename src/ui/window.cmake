@@ -30,7 +30,11 @@ set(tesserine_window_sources
     frmMainView.cpp
     frmVerify.cpp
     FilterBar.cpp
+    PreviewClipboard.cpp
     PreviewContent.cpp
+    PreviewInput.cpp
+    PreviewLines.cpp
+    PreviewPaint.cpp
     PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_library(tesserine_ui STATIC ${tesserine_window_sources})

@@ -35,6 +35,11 @@ bool FakePrompts::OpenWith(HWND, const std::wstring& file) {
     return openWithAnswer;
 }
 
+std::wstring FakePrompts::ShowSaveDialog(HWND, const SaveDialogRequest& request) {
+    saveCalls.push_back(request);
+    return saveAnswer;
+}
+
 std::wstring GenericErrorText() {
     return std::wstring(L"An error has occurred! Please send a mail to ") + kSupportMailAddress +
            L" with information on how to reproduce this error and I will look into it.";

@@ -30,6 +30,7 @@ public:
                                  const std::wstring& initialFolder) override;
     ShellResult ShellOpen(HWND owner, const std::wstring& target) override;
     bool OpenWith(HWND owner, const std::wstring& file) override;
+    std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) override;
 
     int questionAnswer = IDNO; // the answer to a Yes/No question
     std::vector<std::wstring> shellOpens;
@@ -43,6 +44,8 @@ public:
     std::vector<BrowseCall> browseCalls;
     std::wstring browseAnswer;      // what the folder browser returns
     std::function<void()> onBrowse; // runs while the browser is "open"
+    std::vector<SaveDialogRequest> saveCalls;
+    std::wstring saveAnswer; // the save dialog's chosen path; empty: cancelled
 };
 
 std::wstring GenericErrorText();
