@@ -87,6 +87,11 @@ void PreviewPane::OnScroll(int bar, int code) {
 
 bool PreviewPane::OnKey(WPARAM key) {
     const bool control = Down(VK_CONTROL);
+    // Back to the list, where the window's keys work.
+    if (key == VK_TAB || key == VK_ESCAPE) {
+        SetFocus(GetParent(Handle()));
+        return true;
+    }
     // Ctrl+Left and Ctrl+Right move the splitter; Ctrl+0 fits, Ctrl+plus and minus zoom.
     if (control && (key == VK_LEFT || key == VK_RIGHT)) {
         const int step = MulDiv(16, WindowDpi(Handle()), 96);

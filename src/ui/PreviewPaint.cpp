@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "ui/CommandIds.h"
 #include "ui/WindowHelpers.h"
@@ -83,6 +84,8 @@ void PreviewPane::UpdateFonts() {
     for (HWND box : {cmbZoom_, cmbPalette_}) {
         SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont_.get()), TRUE);
     }
+    guiHeight_ = TextHeight(Handle(), guiFont_.get());
+    lineHeight_ = TextHeight(Handle(), fixedFont_.get());
 }
 
 void PreviewPane::Arrange() {
@@ -93,16 +96,24 @@ void PreviewPane::Arrange() {
     const bool palettes = picture && content_.palettes > 1;
     int top = m;
     if (!content_.summary.empty()) {
-        top += TextHeight(Handle(), guiFont_.get()) + m;
+        top += guiHeight_ + m;
     }
     const int left = SplitterWidth(dpi) + m;
     const int drop = MulDiv(200, dpi, 96); // the height of the open list
-    SetWindowPos(cmbZoom_, nullptr, left, top, MulDiv(72, dpi, 96), drop,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(cmbPalette_, nullptr, left + MulDiv(72 + 6, dpi, 96), top, MulDiv(96, dpi, 96),
-                 drop, SWP_NOZORDER | SWP_NOACTIVATE);
-    ShowWindow(cmbZoom_, picture ? SW_SHOWNA : SW_HIDE);
-    ShowWindow(cmbPalette_, palettes ? SW_SHOWNA : SW_HIDE);
+    // Moved and shown only when that changes: the next row most often keeps them.
+    auto place = [&](HWND box, int x, int width, bool shown) {
+        RECT now{};
+        GetWindowRect(box, &now);
+        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&now), 2);
+        if (now.left != x || now.top != top || now.right - now.left != width) {
+            SetWindowPos(box, nullptr, x, top, width, drop, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if ((IsWindowVisible(box) != FALSE) != shown) {
+            ShowWindow(box, shown ? SW_SHOWNA : SW_HIDE);
+        }
+    };
+    place(cmbZoom_, left, MulDiv(72, dpi, 96), picture);
+    place(cmbPalette_, left + MulDiv(72 + 6, dpi, 96), MulDiv(96, dpi, 96), palettes);
 }
 
 void PreviewPane::SetZoomIndex(int index) {
@@ -134,7 +145,7 @@ RECT PreviewPane::ViewArea() const {
     area.left = SplitterWidth(dpi) + m;
     area.top = m;
     if (!content_.summary.empty()) {
-        area.top += TextHeight(Handle(), guiFont_.get()) + m;
+        area.top += guiHeight_ + m;
     }
     if (content_.kind == PreviewContent::Picture) {
         RECT box{};
@@ -147,7 +158,7 @@ RECT PreviewPane::ViewArea() const {
 }
 
 int PreviewPane::LineHeight() const {
-    return TextHeight(Handle(), fixedFont_.get());
+    return lineHeight_;
 }
 
 int PreviewPane::VisibleRows() const {
@@ -200,8 +211,14 @@ void PreviewPane::UpdateScrollBars() {
             v.nPage = static_cast<UINT>(std::max(1, Clamp(lines_.PageUnits(rows))));
             v.nPos = Clamp(lines_.Position());
         }
-        SetScrollInfo(Handle(), SB_HORZ, &h, TRUE);
-        SetScrollInfo(Handle(), SB_VERT, &v, TRUE);
+        // Set only when changed: each setting redraws the bar.
+        for (auto [bar, info] : {std::pair{SB_HORZ, &h}, std::pair{SB_VERT, &v}}) {
+            SCROLLINFO now{sizeof(now), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 0, 0, 0, 0};
+            if (!GetScrollInfo(Handle(), bar, &now) || now.nMax != info->nMax ||
+                now.nPage != info->nPage || now.nPos != info->nPos || now.nMin != info->nMin) {
+                SetScrollInfo(Handle(), bar, info, TRUE);
+            }
+        }
     }
     updating = false;
 }
@@ -238,6 +255,11 @@ void PreviewPane::Paint() {
         PaintPicture(dc, area);
     } else {
         PaintLines(dc, area);
+    }
+    if (GetFocus() == Handle()) {
+        RECT mark = client;
+        mark.left = strip.right;
+        DrawFocusRect(dc, &mark);
     }
     BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldBitmap);

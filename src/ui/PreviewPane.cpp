@@ -138,6 +138,10 @@ bool PreviewPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnWheel(wParam);
         result = 0;
         return true;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(Handle(), nullptr, FALSE); // the focus mark
+        return false;
     case WM_GETDLGCODE:
         result = DLGC_WANTARROWS;
         return true;
@@ -154,11 +158,21 @@ bool PreviewPane::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
             return true;
         }
         return false;
+    case WM_TIMER:
+        if (wParam != kSettleTimer) {
+            return false;
+        }
+        KillTimer(Handle(), kSettleTimer);
+        settling_ = false;
+        [[fallthrough]];
     case kStartPending:
-        if (pending_ && !Background().Running()) {
+        // While the selection settles, the timer starts what is pending.
+        if (pending_ && !settling_ && !Background().Running()) {
             Request next = std::move(*pending_);
             pending_.reset();
             Start(std::move(next));
+        } else if (!pending_ && !Background().Running()) {
+            loading_ = false; // cleared since the run asked for this
         }
         result = 0;
         return true;
@@ -186,6 +200,18 @@ bool PreviewPane::Shows(const archive::Path& archive, const archive::LGPEntry& r
 void PreviewPane::ShowEntry(const archive::Path& archive, const archive::LGPEntry& row,
                             std::uint32_t palette) {
     Request request{archive, row, palette, ++serial_};
+    const DWORD now = GetTickCount();
+    const bool quick = lastAsked_ != 0 && now - lastAsked_ < kQuick;
+    lastAsked_ = now;
+    if (quick || settling_) {
+        pending_ = std::move(request);
+        settling_ = true;
+        SetTimer(Handle(), kSettleTimer, kSettle, nullptr); // again from now
+        if (Background().Running()) {
+            Background().Stop();
+        }
+        return;
+    }
     if (Background().Running()) {
         pending_ = std::move(request);
         Background().Stop();
@@ -196,6 +222,11 @@ void PreviewPane::ShowEntry(const archive::Path& archive, const archive::LGPEntr
 
 void PreviewPane::Clear() {
     pending_.reset();
+    loading_ = Background().Running();
+    if (settling_) {
+        KillTimer(Handle(), kSettleTimer);
+        settling_ = false;
+    }
     ++serial_;
     Adopt(PreviewContent{}, Request{});
     shownRow_.reset();

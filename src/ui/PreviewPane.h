@@ -57,8 +57,8 @@ public:
     const PreviewContent& Content() const { return content_; }
     // True when the content shown is that of `row` of `archive`.
     bool Shows(const archive::Path& archive, const archive::LGPEntry& row) const;
-    // A row is being read and made.
-    bool Loading() const { return loading_; }
+    // A row is being read and made, or waits for the selection to settle.
+    bool Loading() const { return loading_ || settling_; }
 
     // The zoom, an index into kZooms; kept from one row to the next.
     int ZoomIndex() const { return zoom_; }
@@ -91,6 +91,11 @@ private:
         unsigned serial = 0;
     };
     static constexpr UINT kStartPending = WM_APP + 1;
+    // Rows asked for closer together than kQuick (a key held down) wait until none has come
+    // for kSettle: the list keeps moving and only the row it stops at is read.
+    static constexpr UINT_PTR kSettleTimer = 21;
+    static constexpr DWORD kQuick = 100;
+    static constexpr UINT kSettle = 50;
 
     // PreviewPane.cpp: the splitter, the requests and their content.
     bool OnSplitter(int x) const;
@@ -122,6 +127,8 @@ private:
     std::optional<Request> pending_;
     bool loading_ = false;
     unsigned serial_ = 0; // of the latest ShowEntry or Clear
+    DWORD lastAsked_ = 0; // the tick of the latest ShowEntry
+    bool settling_ = false;
     bool shown_ = false;
     int width_ = 0;
     bool dragging_ = false;
@@ -134,6 +141,8 @@ private:
     HWND cmbZoom_ = nullptr;
     HWND cmbPalette_ = nullptr;
     int fontDpi_ = 0;
+    int guiHeight_ = 16;  // of a line in guiFont_
+    int lineHeight_ = 16; // of a line in fixedFont_
     UniqueFont guiFont_;
     UniqueFont fixedFont_;
 };
