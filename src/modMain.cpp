@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <objbase.h>
+#include <ole2.h>
 
 #include "platform/Prompts.h"
 #include "settings/Settings.h"
@@ -19,8 +19,9 @@ int Main() {
     controls.dwICC = ICC_WIN95_CLASSES | ICC_COOL_CLASSES | ICC_USEREX_CLASSES | ICC_BAR_CLASSES |
                      ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES;
     InitCommonControlsEx(&controls);
-    // The folder browser needs an apartment on this thread.
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // OLE for dragging rows out to the shell; it gives the thread the apartment that the
+    // folder browser needs too.
+    HRESULT com = OleInitialize(nullptr);
 
     settings::PrepareSettings(ui::PrimaryScreenSize());
 
@@ -44,7 +45,7 @@ int Main() {
     }
     InstallPrompts(nullptr);
     if (SUCCEEDED(com)) {
-        CoUninitialize();
+        OleUninitialize();
     }
     return exitCode;
 }

@@ -1,7 +1,8 @@
 // The real main window under load, run by hand (under Wine: build/win/wine-exec):
 //   window_bench [ENTRIES [RUNS]]
 // lists a synthetic archive of ENTRIES (50,000) entries into the window, sorts it by each
-// column, times filter keystrokes, and extracts every row of a 3,000-entry archive through the
+// column, times filter keystrokes and folder choices in the folder tree (of a magic-like
+// archive of as many entries), and extracts every row of a 3,000-entry archive through the
 // window and through tesserine-cli.exe (found beside the build's src/cli) in the same run, on the
 // same files.
 #include <windows.h>
@@ -174,6 +175,30 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The folder tree: a magic-like archive of as many entries listed with its tree, then
+    // each folder chosen in turn (the root last), the list following each choice.
+    const fs::path magic = scratch / L"magic.lgp";
+    tesserine::testkit::WriteMagicLikeArchive(magic, count, count / 4, 5);
+    Times treeListing, choosing;
+    for (int run = 0; run < runs; ++run) {
+        treeListing.ms.push_back(Milliseconds([&] {
+            form->SetCurrentLGP(magic.wstring());
+            form->ListLGP(magic.wstring());
+            UpdateWindow(form->FileList());
+            Pump();
+        }));
+    }
+    const std::size_t folders = form->Folders().Nodes().size();
+    for (int run = 0; run < runs; ++run) {
+        for (std::size_t node = folders; node-- > 0;) {
+            choosing.ms.push_back(Milliseconds([&] {
+                form->ChooseFolder(node);
+                UpdateWindow(form->FileList());
+            }));
+        }
+    }
+    const double worstChoice = *std::max_element(choosing.ms.begin(), choosing.ms.end());
+
     // Extraction: the window and the CLI alternate on the same archive and folder.
     const fs::path small = scratch / L"three thousand.lgp";
     tesserine::testkit::WriteSyntheticArchive(small, 3000, 3000 * 8192, 11);
@@ -209,6 +234,9 @@ int main(int argc, char** argv) {
     std::printf("filter keystrokes on %d rows: median %.1f ms, slowest %.1f ms (*.tex shows "
                 "%zu)\n",
                 rows, filtering.Median(), worstFilter, shownAtTex);
+    std::printf("folder tree of %zu rows, %zu folders: listing %.1f ms, choosing a folder "
+                "median %.1f ms, slowest %.1f ms\n",
+                count, folders, treeListing.Median(), choosing.Median(), worstChoice);
     const double w = window.Median(), c = cli.Median();
     std::printf("extracted 3000 entries: window %.1f ms, tesserine-cli.exe %.1f ms (%s), "
                 "window/cli %.2f\n",

@@ -48,6 +48,16 @@ ExtractPlan ArchiveSession::Plan(const std::vector<std::size_t>& selected,
     return PlanExtraction(Selected(rows_, selected), UsesWindowsRules(folder));
 }
 
+ExtractPlan ArchiveSession::PlanForShell(const std::vector<std::size_t>& selected) const {
+    return PlanExtraction(Selected(rows_, selected), true);
+}
+
+std::function<EntryStream(const LGPEntry&)> ArchiveSession::Streams() const {
+    return [path = path_, identity = identity_](const LGPEntry& row) {
+        return EntryStream(path, row, identity);
+    };
+}
+
 ConversionPlan ArchiveSession::PlanPng(const std::vector<std::size_t>& selected,
                                        const OutputFolder& folder, bool allPalettes) const {
     return PlanPngExtraction(path_, Selected(rows_, selected), UsesWindowsRules(folder),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Archive.h"
+#include "archive/EntryStream.h"
 #include "platform/FileIdentity.h"
 
 #include <array>
@@ -49,6 +50,12 @@ public:
     // The same with textures written as PNG (PlanPngExtraction).
     ConversionPlan PlanPng(const std::vector<std::size_t>& selected, const OutputFolder& folder,
                            bool allPalettes) const;
+    // The plan of rows handed to the shell as files of their own (dragged out of the window):
+    // Windows' name rules, wherever the shell puts them.
+    ExtractPlan PlanForShell(const std::vector<std::size_t>& selected) const;
+    // Readers of rows of this listing, usable whatever the session does next: each refuses
+    // to read once the file is another one than was listed.
+    std::function<EntryStream(const LGPEntry&)> Streams() const;
     // Runs a plan of this archive. Safe to call on a worker thread while nothing changes
     // the session (a front end that may ask for another archive meanwhile runs the plan
     // with ExtractRun and the path of its own); the callbacks are called on that thread.

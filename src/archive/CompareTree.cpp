@@ -4,6 +4,7 @@
 #include "archive/Names.h"
 
 #include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace tesserine::archive {
@@ -96,6 +97,23 @@ bool DirectModeFolder(const Path& folder, const Path& archive, Path& out) {
     }
     out = folder / stem;
     return true;
+}
+
+std::optional<std::pair<Path, Path>> DirectModeClash(const TreePairing& pairing) {
+    std::map<Key, const Path*> seen;
+    for (const auto& pair : pairing.pairs) {
+        Path folder;
+        if (pair.newPath.empty() || !DirectModeFolder(Path(), pair.newPath, folder)) {
+            continue;
+        }
+        std::u8string name = folder.u8string();
+        name.erase(name.find_last_not_of(u8". ") + 1); // as Windows names the folder
+        const auto [it, added] = seen.emplace(KeyOf(Path(name)), &pair.relative);
+        if (!added) {
+            return std::pair(*it->second, pair.relative);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace tesserine::archive

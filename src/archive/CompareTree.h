@@ -4,7 +4,9 @@
 
 #include "archive/Archive.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tesserine::archive {
@@ -28,5 +30,10 @@ TreePairing PairArchiveTrees(const Path& oldFolder, const Path& newFolder);
 // without the extension>. False when that name, once Windows drops trailing dots and
 // spaces, is empty or "." or ".." (as of "...lgp"), which would name FOLDER or its parent.
 bool DirectModeFolder(const Path& folder, const Path& archive, Path& out);
+
+// Two archives of the new side whose direct-mode folders are one folder to Windows (the
+// loader reads <stem>/ whatever subfolder the archive sits in): exporting both would mix
+// their entries. Their relative paths, or nothing when every new archive has its own.
+std::optional<std::pair<Path, Path>> DirectModeClash(const TreePairing& pairing);
 
 } // namespace tesserine::archive

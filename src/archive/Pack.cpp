@@ -26,7 +26,7 @@ struct StatusEntry {
     const char* text;
 };
 
-constexpr std::array<StatusEntry, 19> kStatusTexts = {{
+constexpr std::array<StatusEntry, 20> kStatusTexts = {{
     {PackStatus::Ok, "packed"},
     {PackStatus::FolderMissing, "does not exist"},
     {PackStatus::FolderUnreadable, "the folder cannot be read"},
@@ -49,6 +49,7 @@ constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {PackStatus::ReadFailed, "cannot be read whole, or changed while packing"},
     {PackStatus::WriteFailed, "the archive cannot be written"},
     {PackStatus::CheckFailed, "the written archive does not pass the archive check"},
+    {PackStatus::Cancelled, "stopped"},
 }};
 
 // The target may not be any of the items, hard links included: its identity is taken
@@ -140,6 +141,9 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
     std::int64_t bytes = 0;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
         const Item& item = plan.items[i];
+        if (callbacks.cancelled && callbacks.cancelled()) {
+            return Failed(PackStatus::Cancelled, {});
+        }
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
         }

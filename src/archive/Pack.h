@@ -29,6 +29,7 @@ enum class PackStatus {
     ReadFailed,       // an input file cannot be read whole, or changed while packing
     WriteFailed,      // the archive cannot be written
     CheckFailed,      // the written archive does not pass the archive check
+    Cancelled,        // the caller asked the pack to stop
 };
 
 // The text of a status, without its subject: "name longer than 20 bytes".
@@ -47,6 +48,8 @@ struct PackCallbacks {
         beforeEntry;
     // After `done` files holding `bytes` bytes are in.
     std::function<void(std::size_t done, std::int64_t bytes)> afterEntry;
+    // Asked before each file; true ends the pack with Cancelled, leaving nothing behind.
+    std::function<bool()> cancelled;
 };
 
 struct PackResult {

@@ -115,6 +115,11 @@ int DiffTreeExtractCommand(const Argument& folder, const Argument& oldFolder,
     if (pairing.status != archive::Status::Ok) {
         return kExitUsage;
     }
+    if (const auto clash = archive::DirectModeClash(pairing)) {
+        Fail(Quoted(ShowPath(clash->first)) + " and " + Quoted(ShowPath(clash->second)) +
+             " would both be exported to the same folder; nothing was written");
+        return kExitUsage;
+    }
     int status = kExitOk;
     for (const auto& pair : pairing.pairs) {
         int one = kExitOk;

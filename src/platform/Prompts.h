@@ -1,6 +1,6 @@
 // The program's one door to modal questions and to the shell's "open": message boxes,
-// the folder browser, the open-file dialog, ShellExecuteEx and "Open with". Tests install their own
-// Prompts to see and answer what the program asks; the program installs SystemPrompts.
+// the folder browser, the open-file and save dialogs, ShellExecuteEx and "Open with". Tests install
+// their own Prompts to see and answer what the program asks; the program installs SystemPrompts.
 #pragma once
 #ifdef _WIN32
 
@@ -25,13 +25,13 @@ struct OpenDialogRequest {
     std::wstring InitialFolder;
 };
 
-// What the caller puts into the save dialog.
+// What the caller puts into the save dialog's record.
 struct SaveDialogRequest {
     std::wstring Filter; // description\0pattern\0...\0\0
     std::wstring Title;
     std::wstring InitialFolder;
     std::wstring FileName;         // proposed in the name box
-    std::wstring DefaultExtension; // added to a name typed without one ("png")
+    std::wstring DefaultExtension; // added to a name typed without one; no dot
 };
 
 // What the shell made of an "open".
@@ -51,7 +51,8 @@ public:
     virtual std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                          const std::wstring& initialFolder) = 0;
     virtual OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) = 0;
-    // The full path chosen in the save dialog, or empty when cancelled.
+    // The full path chosen in the save dialog (a file there already was confirmed), or
+    // empty when cancelled.
     virtual std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) = 0;
     // ShellExecuteExW(owner, "open", target, no parameters, current folder, show).
     virtual ShellResult ShellOpen(HWND owner, const std::wstring& target) = 0;

@@ -36,6 +36,9 @@ inline constexpr wchar_t Recent[] = L"Recent";
 // Written at the first unload, never at the first start.
 inline constexpr wchar_t Preview[] = L"Preview";
 inline constexpr wchar_t PreviewWidth[] = L"PreviewWidth";
+inline constexpr wchar_t Tree[] = L"Tree";
+// Written when a search across archives starts.
+inline constexpr wchar_t FindDir[] = L"FindDir";
 // The folder Save as PNG last wrote to; written by it alone.
 inline constexpr wchar_t PngDir[] = L"PngDir";
 } // namespace names

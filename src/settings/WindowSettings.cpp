@@ -56,6 +56,7 @@ WindowSettings ReadWindowSettings(ScreenSize screen, const std::function<bool(do
     const double width =
         LeadingNumber(ReadStoredSetting(names::PreviewWidth).value_or(std::wstring()));
     s.previewWidth = width >= 1 && (!fits || fits(width)) ? width : 0;
+    s.tree = Flag(names::Tree, true);
     return s;
 }
 
@@ -78,6 +79,7 @@ void WriteWindowSettings(const WindowSettings& s, WindowState state) {
     if (s.previewWidth >= 1) {
         WriteSetting(names::PreviewWidth, NumberText(s.previewWidth));
     }
+    WriteSetting(names::Tree, FlagText(s.tree));
 }
 
 std::wstring OpenFolder() {
@@ -94,6 +96,14 @@ std::wstring ExtractFolder() {
 
 void RememberExtractFolder(const std::wstring& folder) {
     WriteSetting(names::ExtractDir, folder);
+}
+
+std::wstring FindFolder() {
+    return ReadStoredSetting(names::FindDir).value_or(std::wstring());
+}
+
+void RememberFindFolder(const std::wstring& folder) {
+    WriteSetting(names::FindDir, folder);
 }
 
 std::wstring PngFolder() {

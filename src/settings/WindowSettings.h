@@ -25,6 +25,7 @@ struct WindowSettings {
     std::vector<std::wstring> recent;
     bool preview = false;
     double previewWidth = 0; // twips; 0 for a third of the window
+    bool tree = true;        // the folder tree, for an archive with folders
 };
 
 // Where the load takes a place or size the start-up could not repair: one row per value,
@@ -52,7 +53,7 @@ enum class WindowState { Normal, Maximized, Minimized };
 
 // What the unload stores. The place and size (and "Maximized" "0") only in the normal
 // state; "Maximized" "1" alone when maximized; none of the five when minimized. Then the
-// view, the bars, the first kMaxRecent recent archives and the preview pane.
+// view, the bars, the first kMaxRecent recent archives, the preview pane and the folder tree.
 void WriteWindowSettings(const WindowSettings& settings, WindowState state);
 
 // The folder the open dialog starts in, and the one the folder browser starts in for an
@@ -61,6 +62,9 @@ std::wstring OpenFolder();
 void RememberOpenFolder(const std::wstring& folder);
 std::wstring ExtractFolder();
 void RememberExtractFolder(const std::wstring& folder);
+// The folder a search across archives looks in last; empty when missing.
+std::wstring FindFolder();
+void RememberFindFolder(const std::wstring& folder);
 // The folder the save dialog of Save as PNG starts in; empty when missing.
 std::wstring PngFolder();
 void RememberPngFolder(const std::wstring& folder);

@@ -27,6 +27,9 @@
 #define IDM_TOPICS 1301        // mnuTopics
 #define IDM_HELP_SEP1 1302     // mnuHelpSep1
 #define IDM_ABOUT 1303         // mnuAbout
+#define IDM_NEW_ARCHIVE 1550   // mnuNewArchiveCommand
+#define IDM_TREE 1650          // mnuTree
+#define IDM_FIND 1651          // mnuFindCommand
 // The file list's context menu (its View and Extract are the File menu's).
 #define IDM_SELECT_ALL 1401 // Select All
 #define IDM_COPY_NAMES 1402 // Copy Names
@@ -57,3 +60,13 @@
 #define IDC_PREVIEW 3010
 #define IDC_PREVIEW_ZOOM 3030
 #define IDC_PREVIEW_PALETTE 3031
+#define IDC_FOLDERTREE 3040
+// The Find in Archives window's controls.
+#define IDC_FIND_FOLDER 3041
+#define IDC_FIND_BROWSE 3042
+#define IDC_FIND_PATTERN 3043
+#define IDC_FIND_START 3044
+#define IDC_FIND_RESULTS 3045
+#define IDC_FIND_PROGRESS 3046
+#define IDC_FIND_CANCEL 3047
+#define IDC_FIND_STATUS 3048

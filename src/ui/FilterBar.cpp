@@ -71,7 +71,16 @@ void FilterBar::Apply(const std::vector<archive::LGPEntry>& rows) {
     picked_.clear();
     const std::wstring text = Text();
     active_ = !text.empty();
+    narrowed_ = active_ || scope_;
+    if (!narrowed_) {
+        return;
+    }
     if (!active_) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (scope_(rows[i])) {
+                picked_.push_back(i);
+            }
+        }
         return;
     }
     // A character outside code page 1252 is in no name: nothing is shown.
@@ -81,7 +90,7 @@ void FilterBar::Apply(const std::vector<archive::LGPEntry>& rows) {
     }
     const archive::NamePattern pattern(narrow);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (pattern.Shows(rows[i])) {
+        if (pattern.Shows(rows[i]) && (!scope_ || scope_(rows[i]))) {
             picked_.push_back(i);
         }
     }

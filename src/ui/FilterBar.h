@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,20 +32,29 @@ public:
     std::wstring Text() const;
     void SetText(const std::wstring& text);
 
-    // Picks the rows of `rows` that the box's text shows.
+    // Rows outside the scope are never shown (the folder tree's choice); an empty scope
+    // holds every row. Apply follows.
+    using Scope = std::function<bool(const archive::LGPEntry&)>;
+    void SetScope(Scope scope) { scope_ = std::move(scope); }
+
+    // Picks the rows of `rows` that the box's text shows within the scope.
     void Apply(const std::vector<archive::LGPEntry>& rows);
-    // A text is set: the list shows only the rows picked.
+    // A text is set.
     bool Active() const { return active_; }
+    // A text or a scope is set: the list shows only the rows picked.
+    bool Narrowed() const { return narrowed_; }
     // The number of rows the list shows, of `total` listed.
-    std::size_t ShownCount(std::size_t total) const { return active_ ? picked_.size() : total; }
+    std::size_t ShownCount(std::size_t total) const { return narrowed_ ? picked_.size() : total; }
     // The listing's row behind a list item.
-    std::size_t RowAt(std::size_t item) const { return active_ ? picked_[item] : item; }
+    std::size_t RowAt(std::size_t item) const { return narrowed_ ? picked_[item] : item; }
 
 private:
     HWND box_ = nullptr;
     HWND close_ = nullptr;
     bool shown_ = false;
     bool active_ = false;
+    bool narrowed_ = false;
+    Scope scope_;
     std::vector<std::size_t> picked_;
 };
 

@@ -1,5 +1,5 @@
 // The program's real Prompts: message boxes and the shell's open from BasicPrompts, the
-// folder browser, the open-file and the save dialogs from modComDlg.
+// folder browser, the open-file and the save dialog from modComDlg.
 #pragma once
 
 #include "platform/Prompts.h"

@@ -1,6 +1,7 @@
 // The main window's controls, menus and toolbar, built from tables, and its messages.
 #include "ui/frmMain.h"
 
+#include "ui/FolderPane.h"
 #include "ui/PreviewPane.h"
 
 #include <commctrl.h>
@@ -57,7 +58,7 @@ bool FrmMain::TranslateAccelerators(MSG& msg) {
     if (!Handle()) {
         return false;
     }
-    if (MoveFocusOnTab(msg)) {
+    if (FindKeys(msg) || MoveFocusOnTab(msg)) {
         return true;
     }
     // Disabling the list for the run leaves no focus, and then Esc comes to the window as
@@ -81,12 +82,18 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
     }
     const bool inList = msg.hwnd == lstFiles_;
     const bool inBox = msg.hwnd == cmbRecent_ || IsChild(cmbRecent_, msg.hwnd);
-    if (!inList && !inBox) {
+    HWND tree = FolderTreeShown() ? FolderTreeWindow() : nullptr;
+    const bool inTree = tree && msg.hwnd == tree;
+    if (!inList && !inBox && !inTree) {
         return false;
     }
-    // Two stops only, so Tab and Shift+Tab both go to the other one.
+    // The address bar, the folder tree while shown, the list, round; Shift+Tab backwards.
     HWND edit = reinterpret_cast<HWND>(SendMessageW(cmbRecent_, CBEM_GETEDITCONTROL, 0, 0));
-    HWND target = inList ? (edit ? edit : cmbRecent_) : lstFiles_;
+    HWND box = edit ? edit : cmbRecent_;
+    const bool back = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    HWND target = inList  ? (back && tree ? tree : box)
+                  : inBox ? (!back && tree ? tree : lstFiles_)
+                          : (back ? box : lstFiles_);
     if (IsWindowVisible(target) && IsWindowEnabled(target)) {
         SetFocus(target);
         if (target == edit) {
@@ -115,6 +122,7 @@ bool FrmMain::OnCreate(LRESULT& result) {
     CreateStatusBar();
     CreateProgressBar();
     CreatePreviewPane();
+    CreateFolderTree();
     AttachImageLists();
     // Placed by the layout pass; shown only while a run works.
     cmdCancel_ =
@@ -393,6 +401,9 @@ bool FrmMain::OnCommand(WORD id, WORD code, HWND control) {
 
 bool FrmMain::OnNotify(NMHDR* header, LRESULT& result) {
     if (header->hwndFrom == lstFiles_ && OnListNotify(header, result)) {
+        return true;
+    }
+    if (OnTreeNotify(header, result)) {
         return true;
     }
     if (header->hwndFrom == coolBar_ && header->code == RBN_HEIGHTCHANGE) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "archive/FolderTree.h"
 #include "ui/FilterBar.h"
 #include "ui/Handles.h"
 #include "ui/Window.h"
@@ -62,7 +63,11 @@ struct FrmMainOptions {
 };
 
 struct ExtractionRun;
+struct PackRun;
 class PreviewPane;
+class FolderPane;
+class FrmFind;
+struct FoundEntry;
 
 // What one command shows and does at this moment; every surface asks this one answer.
 struct CommandFlags {
@@ -91,7 +96,15 @@ public:
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    bool ExtractRunning() const { return run_ != nullptr; }
+    // A run of the window is going: an extraction, or a pack (frmMainPack.cpp).
+    bool ExtractRunning() const { return run_ != nullptr || pack_ != nullptr; }
+    // File > New Archive from Folder: a folder packed into a new archive, which is then
+    // listed (frmMainPack.cpp).
+    void NewArchiveCommand();
+    // Rows dragged out of the list become files where they are dropped (frmMainDrag.cpp);
+    // a test stands in for the system's drag loop and the drop target.
+    void DragSelectedRows();
+    void SetDragHook(std::function<DWORD(IDataObject*)> hook) { dragHook_ = std::move(hook); }
     // Asks a running extraction to stop before its next entry (Esc, the Cancel button,
     // closing the window).
     void StopExtraction();
@@ -124,6 +137,23 @@ public:
     // The number of rows the list shows, and the listing's row behind a list item.
     std::size_t ShownRowCount() const { return filter_.ShownCount(Rows().size()); }
     std::size_t RowAt(std::size_t item) const { return filter_.RowAt(item); }
+    // The folder tree left of the list (frmMainTree.cpp): shown for an archive with
+    // folders while View > Folder Tree is checked ("Tree"). Choosing a folder shows its
+    // entries and those below it; the filter works inside the choice.
+    void ToggleFolderTree();
+    bool FolderTreeWanted() const { return treeWanted_; }
+    bool FolderTreeShown() const;
+    HWND FolderTreeWindow() const;
+    // A node of FolderTree(); the root shows every row.
+    void ChooseFolder(std::size_t node);
+    std::size_t ChosenFolder() const;
+    const archive::FolderTree& Folders() const;
+    // Tools > Find in Archives (frmMainFind.cpp): the results window, opened once.
+    void FindInArchivesCommand();
+    FrmFind* FindResults() const { return find_; }
+    // A match of the results window: its archive listed (unless it is the one listed),
+    // the filter cleared, the tree on its folder, the entry selected and shown.
+    void ShowFoundEntry(const FoundEntry& found);
     // The file list's context menu at a screen point (frmMainMenus.cpp).
     void ShowListMenu(POINT screen);
 
@@ -236,6 +266,19 @@ private:
     void CreateStatusBar();
     void CreateProgressBar();
     void CreatePreviewPane(); // frmMainPreview.cpp
+    void CreateFolderTree();  // frmMainTree.cpp
+    // The tree made anew from the rows, the root chosen (frmMainTree.cpp).
+    void FillFolderTree();
+    void UpdateFolderTreeShown();
+    // Its width in the layout pass, 0 hidden, and its place beside the list and the
+    // filter bar.
+    int FolderTreeWidth(int clientWidth) const;
+    void PlaceFolderTree(int left, int top, int width, int height);
+    bool OnTreeNotify(NMHDR* header, LRESULT& result);
+    // The results window's keys, while it has them (frmMainFind.cpp).
+    bool FindKeys(MSG& msg);
+    // The scope of the filter for a folder of the tree.
+    void ApplyFolderScope(std::size_t node);
     // The stored pane, and its width asked for in twips, 0 for none (frmMainPreview.cpp).
     void LoadPreview(bool shown, double widthTwips);
     double StoredPreviewWidth() const;
@@ -289,6 +332,9 @@ private:
     void ShowCorruptEntry();
     // The box of the status table for a failed command.
     void ShowFailure(archive::Status status);
+    // A pack's progress and end (frmMainPack.cpp).
+    void ShowPackProgress();
+    void FinishPack();
 
     // A toolbar click, dispatched by the button's tip (frmMainCommands.cpp).
     bool DispatchToolbarButton(WORD id);
@@ -325,6 +371,9 @@ private:
     HWND prgExtract_ = nullptr;
     HWND cmdCancel_ = nullptr; // shown while an extraction runs
     std::unique_ptr<PreviewPane> preview_;
+    std::unique_ptr<FolderPane> tree_; // frmMainTree.cpp
+    bool treeWanted_ = true;
+    FrmFind* find_ = nullptr; // the results window, its own owner; null while closed
     UniqueImageList imlToolbar_;
     UniqueImageList imlToolbarHot_;
     UniqueImageList imlLarge_; // imllstFiles_32x32 at 96 dots per inch
@@ -352,6 +401,8 @@ private:
     std::shared_ptr<ExtractionRun> run_; // from the plan until the run's end is shown
     std::function<void(std::size_t)> runObserver_;
     bool closePending_ = false;
+    std::shared_ptr<PackRun> pack_;               // frmMainPack.cpp
+    std::function<DWORD(IDataObject*)> dragHook_; // frmMainDrag.cpp
 };
 
 } // namespace tesserine::ui

@@ -43,6 +43,9 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_SELECT_ALL, &FrmMain::SelectAllRows},
         {IDM_COPY_NAMES, &FrmMain::CopySelectedNames},
         {IDM_VERIFY, &FrmMain::VerifyCommand},
+        {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
+        {IDM_TREE, &FrmMain::ToggleFolderTree},
+        {IDM_FIND, &FrmMain::FindInArchivesCommand},
         {IDM_SAVE_PNG, &FrmMain::SavePictureCommand},
         {IDM_COPY_IMAGE, &FrmMain::CopyImageCommand},
     };

@@ -162,20 +162,20 @@ void FrmMain::ExtractCommand() {
 }
 
 void FrmMain::StopExtraction() {
-    if (run_) {
+    if (ExtractRunning()) {
         Background().Stop();
     }
 }
 
 void FrmMain::StopExtractionAndWait() {
-    if (run_) {
+    if (ExtractRunning()) {
         Background().Stop();
         Background().Wait();
     }
 }
 
 bool FrmMain::ExtractStopRequested() const {
-    return run_ && Background().StopRequested();
+    return ExtractRunning() && Background().StopRequested();
 }
 
 std::size_t FrmMain::ExtractEntriesDone() const {

@@ -39,9 +39,9 @@ void FrmMain::ApplyFilter() {
     if (!lstFiles_) {
         return;
     }
-    const bool wasActive = filter_.Active();
+    const bool wasActive = filter_.Narrowed();
     ChangeShownRows([this] { filter_.Apply(Rows()); }, false);
-    if (filter_.Active()) {
+    if (filter_.Narrowed()) {
         SetPanelText(statusBar_, 0, FilterStatusText(ShownRowCount(), Rows().size()));
     } else if (wasActive) {
         SetPanelText(statusBar_, 0, summary_);

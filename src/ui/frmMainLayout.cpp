@@ -142,10 +142,12 @@ void FrmMain::ArrangeControls() {
     // The preview pane takes its width off the list's right edge; hidden, it takes none.
     const int pane =
         PreviewShown() ? preview_->WidthIn(clientWidth, TwipsToPixelsX(kLeastPreviewSide)) : 0;
+    // The folder tree takes its width off the list's left edge in the same way.
+    const int tree = FolderTreeWidth(clientWidth);
 
     // Column 1 takes every change of the width; the others keep theirs.
     if (auto m = margin(L"lstFiles.ColumnHeaders(1)", L"Width")) {
-        int width = clientWidth - pane - TwipsToPixelsX(*m);
+        int width = clientWidth - pane - tree - TwipsToPixelsX(*m);
         if (width >= 0) {
             LVCOLUMNW column{};
             column.mask = LVCF_WIDTH;
@@ -171,6 +173,11 @@ void FrmMain::ArrangeControls() {
         if (int width = clientWidth - TwipsToPixelsX(*m); width >= 0) {
             listWidth = width;
         }
+    }
+    if (tree > 0) {
+        PlaceFolderTree(listLeft, cb, tree, fb + listHeight);
+        listLeft += tree;
+        listWidth = std::max(0, listWidth - tree);
     }
     if (pane > 0) {
         listWidth = std::max(0, listWidth - pane);

@@ -104,6 +104,7 @@ void FrmMain::Load() {
     ShowStatusBar(stored.statusBar);
     associateChecked_ = stored.associate;
     LoadPreview(stored.preview, stored.previewWidth);
+    treeWanted_ = stored.tree;
 
     archiveCommandsEnabled_ = false;
     SendMessageW(prgExtract_, PBM_SETPOS, 100, 0);
@@ -158,6 +159,7 @@ void FrmMain::Unload() {
     state.recent = RecentTexts();
     state.preview = PreviewShown();
     state.previewWidth = StoredPreviewWidth();
+    state.tree = treeWanted_;
     settings::WriteWindowSettings(state, shown);
 }
 

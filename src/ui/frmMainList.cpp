@@ -70,8 +70,8 @@ void FrmMain::ListLGP(const std::wstring& path) {
         summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
                    archive::GrabFilename(path);
         SetPanelText(statusBar_, 0,
-                     filter_.Active() ? FilterStatusText(ShownRowCount(), Rows().size())
-                                      : summary_);
+                     filter_.Narrowed() ? FilterStatusText(ShownRowCount(), Rows().size())
+                                        : summary_);
         ShowArchiveCaption();
         AddRecentArchive();
     } catch (const std::exception&) {
@@ -103,6 +103,7 @@ void FrmMain::ShowRows() {
     sortAscending_ = true;
     nameRanks_.clear();
     ShowSortArrow();
+    FillFolderTree();
     filter_.Apply(Rows());
     ListView_SetItemCountEx(lstFiles_, static_cast<int>(ShownRowCount()), 0);
     InvalidateRect(lstFiles_, nullptr, TRUE);
@@ -170,6 +171,9 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
         }
         return true;
     }
+    case LVN_BEGINDRAG:
+        DragSelectedRows();
+        return true;
     case LVN_COLUMNCLICK:
         SortByColumn(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
         result = 0;

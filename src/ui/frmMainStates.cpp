@@ -18,8 +18,8 @@ bool OneOf(UINT id, std::initializer_list<UINT> ids) {
 }
 
 // Commands that read or replace the rows and the archive a run works from.
-constexpr std::initializer_list<UINT> kHeldByRun = {IDM_OPEN, IDM_EXTRACT, IDM_VIEW, IDM_SELECT_ALL,
-                                                    IDM_VERIFY};
+constexpr std::initializer_list<UINT> kHeldByRun = {IDM_OPEN,       IDM_EXTRACT, IDM_VIEW,
+                                                    IDM_SELECT_ALL, IDM_VERIFY,  IDM_NEW_ARCHIVE};
 // Commands that a listing attempt enables.
 constexpr std::initializer_list<UINT> kArchiveCommands = {IDM_EXTRACT, IDM_VIEW, IDM_VERIFY};
 // Commands that act on the selected rows.
@@ -56,6 +56,8 @@ CommandFlags FrmMain::CommandState(UINT id) const {
         state.checked = StatusBarShown();
     } else if (id == IDM_PREVIEW) {
         state.checked = PreviewShown();
+    } else if (id == IDM_TREE) {
+        state.checked = FolderTreeWanted();
     } else if (id == IDM_ASSOCIATE) {
         state.checked = associateChecked_;
     }

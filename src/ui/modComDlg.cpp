@@ -299,20 +299,26 @@ std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) {
         filter.push_back(L'\0');
     }
     std::wstring file = request.FileName;
-    file.resize(std::max<size_t>(kOpenBufferLength, file.size() + 1), L'\0');
+    file.resize(std::max<size_t>(file.size() + 1, kOpenBufferLength), L'\0');
     OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof(ofn);
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = TextOrNull(filter);
-    ofn.nFilterIndex = 1;
+    ofn.lpstrTitle = TextOrNull(request.Title);
+    ofn.lpstrInitialDir = TextOrNull(request.InitialFolder);
+    ofn.lpstrDefExt = TextOrNull(request.DefaultExtension);
     ofn.lpstrFile = file.data();
     ofn.nMaxFile = static_cast<DWORD>(file.size());
-    ofn.lpstrInitialDir = TextOrNull(request.InitialFolder);
-    ofn.lpstrTitle = TextOrNull(request.Title);
-    ofn.lpstrDefExt = TextOrNull(request.DefaultExtension);
     ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_EXPLORER |
-                OFN_NOREADONLYRETURN | OFN_NOCHANGEDIR | OFN_LONGNAMES;
-    if (!GetSaveFileNameW(&ofn)) {
+                OFN_NODEREFERENCELINKS | OFN_LONGNAMES | OFN_NOCHANGEDIR;
+
+    RemoveDialogHook();
+    HINSTANCE instance =
+        owner ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(owner, GWLP_HINSTANCE)) : nullptr;
+    g_dialogHook = SetWindowsHookExW(WH_CBT, CenterOnScreenHook, instance, GetCurrentThreadId());
+    const BOOL chosen = GetSaveFileNameW(&ofn);
+    RemoveDialogHook();
+    if (!chosen) {
         return {};
     }
     return std::wstring(file.c_str());

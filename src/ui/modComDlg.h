@@ -24,8 +24,8 @@ std::wstring BrowseForFolder(const std::wstring& prompt, const std::wstring& ini
 // for the process, so the filter chosen last is preselected next time.
 OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request);
 
-// Shows the save dialog in `request.InitialFolder` with the proposed name; the chosen full
-// path, or empty on cancel. A file that exists is replaced only once the user agrees.
+// Shows the save dialog, centred on the primary screen like the open dialog; asks before a
+// file of the chosen name is replaced. The full path, or empty on cancel.
 std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request);
 
 // Splits the dialog's file buffer at the file name offset: folder with its backslash,

@@ -16,21 +16,30 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
 set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
+    frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp
+    frmMainFind.cpp
     frmMainLayout.cpp
     frmMainLifecycle.cpp
     frmMainList.cpp
     frmMainPreview.cpp
     frmMainMenus.cpp
+    frmMainPack.cpp
     frmMainRecent.cpp
     frmMainSort.cpp
     frmMainStates.cpp
+    frmMainTree.cpp
     frmMainVerify.cpp
     frmMainView.cpp
+    frmFind.cpp
     frmVerify.cpp
+    DragOut.cpp
+    EntryDataObject.cpp
+    EntryIStream.cpp
     FilterBar.cpp
     PreviewClipboard.cpp
+    FolderPane.cpp
     PreviewContent.cpp
     PreviewInput.cpp
     PreviewLines.cpp

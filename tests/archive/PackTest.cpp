@@ -431,6 +431,21 @@ TEST(PackArchive, AFileThatChangesWhilePackingFailsTheRun) {
     EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
 }
 
+TEST(PackArchive, AStoppedPackLeavesTheTargetAsItWas) {
+    Work w;
+    Put(w.in, "a.p", "first");
+    Put(w.in, "b.p", "second");
+    WriteBytes(w.archive, "old archive");
+    std::size_t asked = 0;
+    PackCallbacks callbacks;
+    callbacks.cancelled = [&] { return ++asked == 2; }; // after the first file is in
+    const auto r = PackArchive(w.in, w.archive, {}, callbacks);
+    EXPECT_EQ(r.status, PackStatus::Cancelled);
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(ReadBytes(w.archive), "old archive");
+    EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+}
+
 TEST(PackArchive, RefusesATargetAmongItsInputsAndALinkToAFolder) {
     Work w;
     Put(w.in, "a.p", "input");

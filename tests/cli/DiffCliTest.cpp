@@ -182,6 +182,16 @@ TEST(CliDiffTrees, PairsArchivesByPathAndNamesThoseOnOneSide) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_THAT(r.err, testing::HasSubstr("char.lgp"));
     EXPECT_THAT(r.out, testing::HasSubstr("moviecam.lgp: only in NEW\n"));
+
+    // Two new archives that the loader reads from one folder are refused before any write.
+    fs::create_directories(after / "backup");
+    Sample().writer.Save(after / "char.lgp");
+    Sample().writer.Save(after / "backup" / "MovieCam..lgp");
+    const fs::path clashed = dir / "clashed";
+    r = RunCli({"diff", "--extract-changed", U8(clashed), U8(before), U8(after)});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, testing::HasSubstr("would both be exported to the same folder"));
+    EXPECT_FALSE(fs::exists(clashed));
 }
 
 } // namespace

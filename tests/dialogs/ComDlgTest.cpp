@@ -155,6 +155,33 @@ TEST_F(RealDialogs, OpenDialogChoosesAFileCentredOnTheScreen) {
     EXPECT_EQ(later.y, 9);
 }
 
+TEST_F(RealDialogs, SaveDialogProposesTheNameAndAddsTheExtension) {
+    SaveDialogRequest request{std::wstring(L"FF7 Data Files (*.lgp)\0*.lgp\0", 30), L"New Archive",
+                              Folder(), L"new.lgp", L"lgp"};
+    std::wstring caption, proposed;
+    DialogDriver accept([&](HWND dialog) {
+        caption = test::WindowText(dialog);
+        HWND box = GetDlgItem(dialog, cmb13);
+        proposed = test::WindowText(box ? box : GetDlgItem(dialog, edt1));
+        test::PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(modComDlg::ShowSaveDialog(owner_, request), Folder() + L"\\new.lgp");
+    ASSERT_TRUE(accept.Acted());
+    EXPECT_EQ(caption, L"New Archive");
+    EXPECT_EQ(proposed, L"new.lgp");
+
+    DialogDriver typed([&](HWND dialog) {
+        TypeFileName(dialog, Folder() + L"\\sub\\packed");
+        test::PressButton(dialog, IDOK);
+    });
+    EXPECT_EQ(modComDlg::ShowSaveDialog(owner_, request), Folder() + L"\\sub\\packed.lgp");
+    ASSERT_TRUE(typed.Acted());
+
+    DialogDriver cancel([](HWND dialog) { test::PressButton(dialog, IDCANCEL); });
+    EXPECT_EQ(modComDlg::ShowSaveDialog(owner_, request), L"");
+    ASSERT_TRUE(cancel.Acted());
+}
+
 TEST_F(RealDialogs, OpenDialogCancelGivesAnEmptyAnswer) {
     DialogDriver driver([](HWND dialog) { test::PressButton(dialog, IDCANCEL); });
     OpenDialogResult r = modComDlg::ShowOpenDialog(owner_, Request(Folder()));

@@ -84,10 +84,12 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
     ASSERT_EQ(GetMenuItemCount(bar), 4);
     const wchar_t* menus[] = {L"&File", L"&View", L"&Tools", L"&Help"};
     const std::vector<std::vector<std::wstring>> entries = {
-        {L"&Open\tCtrl+O", L"", L"&Extract\tCtrl+E", L"&View", L"", L"E&xit"},
-        {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"", L"Lar&ge Icons",
-         L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
-        {L"&Associate LGP files with Tesserine", L"&Verify Archive"},
+        {L"&Open\tCtrl+O", L"&New Archive from Folder...", L"", L"&Extract\tCtrl+E", L"&View", L"",
+         L"E&xit"},
+        {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"&Folder Tree", L"",
+         L"Lar&ge Icons", L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
+        {L"&Associate LGP files with Tesserine", L"&Verify Archive",
+         L"&Find in Archives...\tCtrl+Shift+F"},
         {L"&Help Topics", L"", L"&About Tesserine..."},
     };
     for (int m = 0; m < 4; ++m) {

@@ -25,6 +25,11 @@ int FakePrompts::ShowMessage(HWND owner, const std::wstring& text, const std::ws
     return (type & MB_TYPEMASK) == MB_YESNO ? questionAnswer : answer;
 }
 
+std::wstring FakePrompts::ShowSaveDialog(HWND, const SaveDialogRequest& request) {
+    saveCalls.push_back(request);
+    return saveAnswer;
+}
+
 ShellResult FakePrompts::ShellOpen(HWND, const std::wstring& target) {
     shellOpens.push_back(target);
     return shellAnswer;
@@ -33,11 +38,6 @@ ShellResult FakePrompts::ShellOpen(HWND, const std::wstring& target) {
 bool FakePrompts::OpenWith(HWND, const std::wstring& file) {
     openWiths.push_back(file);
     return openWithAnswer;
-}
-
-std::wstring FakePrompts::ShowSaveDialog(HWND, const SaveDialogRequest& request) {
-    saveCalls.push_back(request);
-    return saveAnswer;
 }
 
 std::wstring GenericErrorText() {

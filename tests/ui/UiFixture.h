@@ -20,17 +20,17 @@
 
 namespace tesserine::uitest {
 
-// Records message boxes, folder browsing, the shell's "open" and "Open with"; the open
-// dialog answers "cancelled".
+// Records message boxes, folder browsing, the save dialog, the shell's "open" and "Open
+// with"; the open dialog answers "cancelled".
 class FakePrompts : public testkit::RecordingPrompts {
 public:
     int ShowMessage(HWND owner, const std::wstring& text, const std::wstring& caption,
                     UINT type) override;
     std::wstring BrowseForFolder(HWND owner, const std::wstring& prompt,
                                  const std::wstring& initialFolder) override;
+    std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) override;
     ShellResult ShellOpen(HWND owner, const std::wstring& target) override;
     bool OpenWith(HWND owner, const std::wstring& file) override;
-    std::wstring ShowSaveDialog(HWND owner, const SaveDialogRequest& request) override;
 
     int questionAnswer = IDNO; // the answer to a Yes/No question
     std::vector<std::wstring> shellOpens;
@@ -45,7 +45,7 @@ public:
     std::wstring browseAnswer;      // what the folder browser returns
     std::function<void()> onBrowse; // runs while the browser is "open"
     std::vector<SaveDialogRequest> saveCalls;
-    std::wstring saveAnswer; // the save dialog's chosen path; empty: cancelled
+    std::wstring saveAnswer; // what the save dialog returns
 };
 
 std::wstring GenericErrorText();
