@@ -54,7 +54,11 @@ void PreviewPane::CreateControls() {
         SendMessageW(cmbZoom_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     SendMessageW(cmbZoom_, CB_SETCURSEL, static_cast<WPARAM>(zoom_), 0);
+    // The fonts may be made already, by a layout pass while the pane was being created.
     UpdateFonts();
+    for (HWND box : {cmbZoom_, cmbPalette_}) {
+        SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont_.get()), TRUE);
+    }
 }
 
 void PreviewPane::UpdateFonts() {
@@ -113,7 +117,13 @@ void PreviewPane::Arrange() {
         }
     };
     place(cmbZoom_, left, MulDiv(72, dpi, 96), picture);
-    place(cmbPalette_, left + MulDiv(72 + 6, dpi, 96), MulDiv(96, dpi, 96), palettes);
+    // The palette box gives up width to a narrow pane rather than run past its edge.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int paletteLeft = left + MulDiv(72 + 6, dpi, 96);
+    const int room = static_cast<int>(client.right) - m - paletteLeft;
+    place(cmbPalette_, paletteLeft, std::clamp(room, MulDiv(48, dpi, 96), MulDiv(96, dpi, 96)),
+          palettes);
 }
 
 void PreviewPane::SetZoomIndex(int index) {
