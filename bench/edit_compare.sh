@@ -28,15 +28,17 @@ compare() {
     : >"$work/t.edit"
     : >"$work/t.cp"
     : >"$work/t.over"
+    : >"$work/r.over"
     cp "$archive" "$work/copy.lgp"
     for _ in $(seq "$runs"); do
         cp "$archive" "$work/edited.lgp"
         sync
         t0=$(now); "$cli" "$@" >/dev/null; t1=$(now)
-        elapsed "$t0" "$t1" >>"$work/t.edit"
+        e=$(elapsed "$t0" "$t1"); echo "$e" >>"$work/t.edit"
         sync
         t0=$(now); cp "$archive" "$work/copy.lgp"; t1=$(now)
-        elapsed "$t0" "$t1" >>"$work/t.over"
+        o=$(elapsed "$t0" "$t1"); echo "$o" >>"$work/t.over"
+        ratio "$o" "$e" >>"$work/r.over"; echo >>"$work/r.over"
         rm -f "$work/new.lgp"
         sync
         t0=$(now); cp "$archive" "$work/new.lgp"; t1=$(now)
@@ -50,7 +52,7 @@ compare() {
     echo "$name:"
     echo "  tesserine-cli                $(stats <"$work/t.edit")"
     echo "  cp onto a new file           $(stats <"$work/t.cp")    edit : cp = $(ratio "$c" "$e")"
-    echo "  cp over an earlier copy      $(stats <"$work/t.over")    edit : cp = $(ratio "$o" "$e") (goal at most 1.3)"
+    echo "  cp over an earlier copy      $(stats <"$work/t.over")    edit : cp = $(ratio "$o" "$e"), median of the rounds' ratios $(median <"$work/r.over") (goal at most 1.3)"
     rm -f "$work/new.lgp"
 }
 

@@ -26,16 +26,19 @@ done
 echo "== tree comparison, $count archives, $(du -sb "$work/old" | cut -f1) + $(du -sb "$work/new" | cut -f1) bytes, $runs runs each, alternating"
 : >"$work/t.cli"
 : >"$work/t.cat"
+: >"$work/r.cat"
 for _ in $(seq "$runs"); do
     t0=$(now); "$cli" diff "$work/old" "$work/new" >/dev/null || [ $? = 1 ]; t1=$(now)
-    elapsed "$t0" "$t1" >>"$work/t.cli"
+    d=$(elapsed "$t0" "$t1"); echo "$d" >>"$work/t.cli"
     t0=$(now); find "$work/old" "$work/new" -type f -exec cat {} + >/dev/null; t1=$(now)
-    elapsed "$t0" "$t1" >>"$work/t.cat"
+    c=$(elapsed "$t0" "$t1"); echo "$c" >>"$work/t.cat"
+    awk -v a="$d" -v b="$c" 'BEGIN { printf "%.3f\n", a / b }' >>"$work/r.cat"
 done
 echo "tesserine-cli diff: $(stats <"$work/t.cli")"
 echo "cat of both trees:  $(stats <"$work/t.cat")"
 awk -v a="$(median <"$work/t.cli")" -v b="$(median <"$work/t.cat")" \
     'BEGIN { printf "median against cat: %.2fx (goal at most 1.5x)\n", a / b }'
+echo "median of the rounds' ratios: $(median <"$work/r.cat")x"
 rss40=$(/usr/bin/time -f %M "$cli" diff "$work/old" "$work/new" 2>&1 >/dev/null | tail -n 1 || true)
 rss10=$(/usr/bin/time -f %M "$cli" diff "$work/small/old" "$work/small/new" 2>&1 >/dev/null | tail -n 1 || true)
 echo "peak RSS: 10 archives ${rss10} KiB, 40 archives ${rss40} KiB (goal: flat)"

@@ -38,15 +38,16 @@ done
 compare() {
     local name=$1 archive=$2
     shift 2
-    : >"$work/t.edit"; : >"$work/t.new"; : >"$work/t.over"
+    : >"$work/t.edit"; : >"$work/t.new"; : >"$work/t.over"; : >"$work/r.over"
     run "$copy" "$dos\\$archive" "$dos\\copy.lgp"
     for _ in $(seq "$runs"); do
         cp "$work/$archive" "$work/edited.lgp"; sync
         t0=$(now); run "$cli" "$@" >/dev/null; t1=$(now)
-        elapsed "$t0" "$t1" >>"$work/t.edit"
+        e=$(elapsed "$t0" "$t1"); echo "$e" >>"$work/t.edit"
         sync
         t0=$(now); run "$copy" "$dos\\$archive" "$dos\\copy.lgp"; t1=$(now)
-        elapsed "$t0" "$t1" >>"$work/t.over"
+        o=$(elapsed "$t0" "$t1"); echo "$o" >>"$work/t.over"
+        ratio "$o" "$e" >>"$work/r.over"; echo >>"$work/r.over"
         rm -f "$work/new.lgp"; sync
         t0=$(now); run "$copy" "$dos\\$archive" "$dos\\new.lgp"; t1=$(now)
         elapsed "$t0" "$t1" >>"$work/t.new"
@@ -56,7 +57,7 @@ compare() {
     echo "$name:"
     echo "  tesserine-cli.exe            $(stats <"$work/t.edit")"
     echo "  CopyFileW onto a new file    $(stats <"$work/t.new")    edit : copy = $(ratio "$n" "$e")"
-    echo "  CopyFileW over an earlier    $(stats <"$work/t.over")    edit : copy = $(ratio "$o" "$e") (goal at most 1.3)"
+    echo "  CopyFileW over an earlier    $(stats <"$work/t.over")    edit : copy = $(ratio "$o" "$e"), median of the rounds' ratios $(median <"$work/r.over") (goal at most 1.3)"
 }
 
 entry=$("$native/src/cli/tesserine-cli" list --names "$work/a741.lgp" | awk '!/\// && !n++')

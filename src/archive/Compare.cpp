@@ -3,6 +3,7 @@
 #include "archive/Compare.h"
 
 #include "archive/Layout.h"
+#include "platform/ReadAhead.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,22 +61,59 @@ void Pair(Side& a, Side& b, KeyOf keyOf, std::vector<std::pair<std::size_t, std:
     }
 }
 
+// Reads of one archive through a buffer: a pass that goes forward takes many entries in one
+// read, where a read of its own for each would cost a call apiece; a jump reads only what is
+// asked.
+class Buffered {
+public:
+    static constexpr std::size_t kSize = 1 << 20;
+    explicit Buffered(const ArchiveReader& archive)
+        : archive_(archive), buffer_(new unsigned char[kSize]) {}
+    // `size` (at most kSize) bytes at `offset`, or null when the archive does not hold them.
+    const unsigned char* At(std::int64_t offset, std::size_t size) {
+        if (offset < start_ || offset + std::int64_t(size) > start_ + std::int64_t(got_)) {
+            const bool forward = offset >= start_ && offset <= start_ + std::int64_t(got_) + kNear;
+            start_ = offset;
+            got_ = archive_.ReadAt(offset, buffer_.get(), forward ? kSize : std::max(size, kJump));
+        }
+        return offset >= 0 && offset + std::int64_t(size) <= start_ + std::int64_t(got_)
+                   ? buffer_.get() + (offset - start_)
+                   : nullptr;
+    }
+
+private:
+    static constexpr std::int64_t kNear = 64 << 10;
+    static constexpr std::size_t kJump = 64 << 10;
+    const ArchiveReader& archive_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::int64_t start_ = 0;
+    std::size_t got_ = 0;
+};
+
 class DataCompare {
 public:
-    DataCompare(const Path& a, const Path& b) : a_(a), b_(b) {}
+    // Both archives are read ahead from the start, so that the listings' scattered reads and
+    // the pass's pieces find their data on its way, both files read at once.
+    DataCompare(const Path& a, const Path& b)
+        : a_(a), b_(b), aheadA_(a_.File(), std::min(a_.Length(), kAhead)),
+          aheadB_(b_.File(), std::min(b_.Length(), kAhead)), bufA_(a_), bufB_(b_) {}
     bool IsOpen() const { return a_.IsOpen() && b_.IsOpen(); }
     // Equal, Different, or Unreadable when a side comes up short.
     enum Result { Equal, Different, Unreadable };
     Result Same(const LGPEntry& x, const LGPEntry& y) {
+        if (x.StartPosition < 0 || y.StartPosition < 0) {
+            return Unreadable;
+        }
         std::int64_t at = std::int64_t(x.StartPosition) + layout::kBlockHeaderSize;
         std::int64_t bt = std::int64_t(y.StartPosition) + layout::kBlockHeaderSize;
         for (std::int64_t left = x.Size; left > 0;) {
             const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunk));
-            if (x.StartPosition < 0 || y.StartPosition < 0 || a_.ReadAt(at, bufA_.get(), n) != n ||
-                b_.ReadAt(bt, bufB_.get(), n) != n) {
+            const unsigned char* p = bufA_.At(at, n);
+            const unsigned char* q = p == nullptr ? nullptr : bufB_.At(bt, n);
+            if (q == nullptr) {
                 return Unreadable;
             }
-            if (std::memcmp(bufA_.get(), bufB_.get(), n) != 0) {
+            if (std::memcmp(p, q, n) != 0) {
                 return Different;
             }
             at += std::int64_t(n);
@@ -86,10 +124,11 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunk = 1 << 17;
+    static constexpr std::size_t kChunk = Buffered::kSize;
+    static constexpr std::int64_t kAhead = std::int64_t(256) << 20;
     ArchiveReader a_, b_;
-    std::unique_ptr<unsigned char[]> bufA_{new unsigned char[kChunk]};
-    std::unique_ptr<unsigned char[]> bufB_{new unsigned char[kChunk]};
+    ReadAhead aheadA_, aheadB_;
+    Buffered bufA_, bufB_;
 };
 
 } // namespace
@@ -97,6 +136,7 @@ private:
 CompareResult CompareArchives(const Path& oldArchive, const Path& newArchive) {
     CompareResult result;
     Side before, after;
+    DataCompare data(oldArchive, newArchive);
     if ((result.status = Load(oldArchive, before)) != Status::Ok) {
         return result;
     }
@@ -111,7 +151,6 @@ CompareResult CompareArchives(const Path& oldArchive, const Path& newArchive) {
     Pair(
         before, after, [](const std::string& s) { return WindowsUpperCase(s); }, pairs);
 
-    DataCompare data(oldArchive, newArchive);
     if (!data.IsOpen()) {
         result.status = Status::OpenFailed;
         return result;

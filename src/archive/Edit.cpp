@@ -3,6 +3,7 @@
 // copied from the original inside the kernel where the system can.
 #include "archive/Edit.h"
 
+#include "archive/EditCheck.h"
 #include "archive/EditOrder.h"
 #include "archive/Layout.h"
 #include "archive/Names.h"
@@ -10,11 +11,13 @@
 #include "archive/PackPlan.h"
 #include "platform/File.h"
 #include "platform/InputFolder.h"
+#include "platform/WriteBehind.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <system_error>
+#include <tuple>
 #include <unordered_map>
 
 namespace tesserine::archive {
@@ -200,17 +203,32 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
     if (!TakeFile(file, size)) {
         return;
     }
-    // An entry of exactly this Name and folder takes the file's data.
-    std::size_t match = entries_.size();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].Name == name && entries_[i].Folder == folder) {
-            if (match != entries_.size()) {
-                Refuse(EditStatus::Ambiguous, shown);
-                return;
-            }
-            match = i;
+    // An entry of exactly this Name and folder takes the file's data; the entries are looked
+    // up by Name and folder once sorted, as a folder of files may add many.
+    if (byName_.size() != entries_.size()) {
+        byName_.resize(entries_.size());
+        for (std::size_t i = 0; i < byName_.size(); ++i) {
+            byName_[i] = static_cast<std::uint32_t>(i);
         }
+        std::sort(byName_.begin(), byName_.end(), [this](std::uint32_t a, std::uint32_t b) {
+            return std::tie(entries_[a].Name, entries_[a].Folder, a) <
+                   std::tie(entries_[b].Name, entries_[b].Folder, b);
+        });
     }
+    using Key = std::pair<std::string_view, std::string_view>;
+    const Key wanted(name, folder);
+    const auto keyOf = [this](std::uint32_t i) {
+        return Key(entries_[i].Name, entries_[i].Folder);
+    };
+    const auto first = std::partition_point(byName_.begin(), byName_.end(),
+                                            [&](std::uint32_t i) { return keyOf(i) < wanted; });
+    const auto last = std::partition_point(first, byName_.end(),
+                                           [&](std::uint32_t i) { return !(wanted < keyOf(i)); });
+    if (last - first > 1) {
+        Refuse(EditStatus::Ambiguous, shown);
+        return;
+    }
+    const std::size_t match = first == last ? entries_.size() : *first;
     if (match < entries_.size()) {
         if (Changed(match)) {
             Refuse(EditStatus::ChangedTwice, shown);
@@ -433,11 +451,14 @@ EditResult Failure(EditStatus status, std::string detail = {}, std::string file 
     return r;
 }
 
-// Runs of kept blocks that lie one behind the other in the original go in one copy.
+// Runs of kept blocks that lie one behind the other in the original go in one copy, made in
+// pieces whose write-out starts behind them.
 class Copier {
 public:
-    Copier(const ReadOnlyFile& archive, OutputFile& out) : archive_(archive), out_(out) {}
-    void Keep(std::int64_t from, std::int64_t size) {
+    Copier(const ReadOnlyFile& archive, OutputFile& out, WriteBehind& behind)
+        : archive_(archive), out_(out), behind_(behind) {}
+    // `size` bytes at `from` of the archive go to `to` of the output.
+    void Keep(std::int64_t from, std::int64_t size, std::int64_t to) {
         if (size_ > 0 && from_ + size_ == from) {
             size_ += size;
             return;
@@ -445,13 +466,22 @@ public:
         flushed_ = flushed_ && Flush();
         from_ = from;
         size_ = size;
+        to_ = to;
     }
     // False when this or an earlier copy failed; ReadFailed() tells a failed read.
     bool Flush() {
         if (size_ == 0) {
             return flushed_;
         }
-        const auto copied = out_.CopyFrom(archive_, from_, static_cast<std::size_t>(size_));
+        constexpr std::int64_t kPiece = 8 << 20;
+        auto copied = OutputFile::CopyResult::Ok;
+        for (std::int64_t done = 0; done < size_ && copied == OutputFile::CopyResult::Ok;) {
+            const std::int64_t n = std::min(kPiece, size_ - done);
+            copied = out_.CopyFrom(archive_, from_ + done, static_cast<std::size_t>(n));
+            behind_.Copied(from_ + done, from_ + done + n);
+            done += n;
+            behind_.Written(to_ + done);
+        }
         size_ = 0;
         readFailed_ = copied == OutputFile::CopyResult::ReadShort;
         return flushed_ = flushed_ && copied == OutputFile::CopyResult::Ok;
@@ -461,7 +491,8 @@ public:
 private:
     const ReadOnlyFile& archive_;
     OutputFile& out_;
-    std::int64_t from_ = 0, size_ = 0;
+    WriteBehind& behind_;
+    std::int64_t from_ = 0, size_ = 0, to_ = 0;
     bool flushed_ = true, readFailed_ = false;
 };
 
@@ -504,7 +535,8 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
     if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
         return Failure(EditStatus::WriteFailed, out.ErrorText());
     }
-    Copier copier(archive, out);
+    WriteBehind behind(out.TemporaryPath(), archive);
+    Copier copier(archive, out, behind);
     std::array<char, layout::kBlockHeaderSize> blockHeader;
     auto copyFailed = [&] {
         return copier.ReadFailed() ? Failure(EditStatus::ReadFailed)
@@ -517,7 +549,7 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
             callbacks.beforeEntry(k, order.size(), item.relative);
         }
         if (row.withHeader) {
-            copier.Keep(row.from, layout::kBlockHeaderSize + item.size);
+            copier.Keep(row.from, layout::kBlockHeaderSize + item.size, item.offset);
             continue;
         }
         if (!copier.Flush()) {
@@ -539,7 +571,7 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
             continue;
         }
         if (row.file == nullptr) {
-            copier.Keep(row.from, item.size);
+            copier.Keep(row.from, item.size, item.offset + layout::kBlockHeaderSize);
             continue;
         }
         const ReadOnlyFile file = ReadOnlyFile::Open(*row.file);
@@ -563,7 +595,8 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         return Failure(EditStatus::ReadFailed);
     }
     const fs::path written = out.TemporaryPath();
-    if (!written.empty() && !packplan::CheckWritten(written, plan)) {
+    behind.Written(plan.archiveSize);
+    if (!written.empty() && !editcheck::Passes(written, plan)) {
         return Failure(EditStatus::CheckFailed);
     }
 #ifndef _WIN32
@@ -579,7 +612,9 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         }
     }
 #endif
-    // Windows replaces no file that is open, the edit's own reading of it included.
+    // Windows replaces no file that is open, the edit's own reading of it included; the
+    // worker behind the copy uses it until it stops.
+    behind.Finish();
     archive.Close();
     if (!out.Commit()) {
         return Failure(out.TargetInUse() ? EditStatus::InUse : EditStatus::WriteFailed,

@@ -135,6 +135,7 @@ private:
     std::vector<Renamed> renamed_;
     std::vector<Replacement> replaced_;
     std::vector<Added> added_;
+    std::vector<std::uint32_t> byName_; // entries_ by Name and folder, made at the first Add
 };
 
 } // namespace tesserine::archive

@@ -47,9 +47,15 @@ struct Table {
 };
 
 // Lengths are read in the order of their offsets, several fields to a read where they lie
-// close together, as they do when blocks follow one another.
+// close together, as they do when blocks follow one another. Under Windows a read costs a
+// round trip to Wine's server, far more than copying the bytes between the fields.
+#ifdef _WIN32
+constexpr std::int64_t kWindow = 1024 * 1024;
+constexpr std::int64_t kGap = 256 * 1024;
+#else
 constexpr std::int64_t kWindow = 64 * 1024;
 constexpr std::int64_t kGap = 4 * 1024;
+#endif
 
 struct Field {
     std::int64_t at;
@@ -143,8 +149,9 @@ bool ReadLengthsMapped(const ArchiveReader& archive, Table& t, std::size_t& firs
     return true;
 }
 
-// Fields further apart than a read's window cost a page fault each through the mapping,
-// far more than a positioned read; close together, the mapping spares the copies. On
+// Through the mapping, a fault maps the pages around it (64 KiB), at about ten times the
+// cost of a positioned read: fields more than a few KiB apart on average cost less read one
+// by one; close together, the mapping spares the copies. On
 // Windows the mapping's pages stay in the process (Wine drops none of them), so reads
 // there keep the memory of a listing small.
 bool LengthsSparse(const ArchiveReader& archive, const Table& t) {
@@ -153,7 +160,7 @@ bool LengthsSparse(const ArchiveReader& archive, const Table& t) {
     (void)t;
     return true;
 #else
-    return t.count > 0 && archive.Length() / std::int64_t(t.count) > kWindow;
+    return t.count > 0 && archive.Length() / std::int64_t(t.count) > 2 * kGap;
 #endif
 }
 

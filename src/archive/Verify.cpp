@@ -89,6 +89,16 @@ public:
         return result;
     }
 
+    // Each table entry's block length, -1 where its block header was not read.
+    void Lengths(std::vector<std::int64_t>& out) const {
+        out.assign(items_.size(), -1);
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].blockRead) {
+                out[i] = items_[i].L;
+            }
+        }
+    }
+
 private:
     // Header and table; false when there is nothing more to check.
     bool ReadTable() {
@@ -249,7 +259,9 @@ private:
             reach = std::max(reach, k);
             while (reach + 1 < order_.size() &&
                    std::int64_t(items_[order_[reach + 1]].D) + L::kBlockHeaderSize - item.D <=
-                       std::int64_t(Window::kSize)) {
+                       std::int64_t(Window::kSize) &&
+                   std::int64_t(items_[order_[reach + 1]].D) - items_[order_[reach]].D <=
+                       Window::kGap) {
                 ++reach;
             }
             const auto span = static_cast<std::size_t>(std::int64_t(items_[order_[reach]].D) +
@@ -450,6 +462,15 @@ VerifyResult VerifyArchive(const Path& path) {
         return result;
     }
     return Verifier(archive).Run();
+}
+
+VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths) {
+    Verifier verifier(archive);
+    VerifyResult result = verifier.Run();
+    if (lengths != nullptr) {
+        verifier.Lengths(*lengths);
+    }
+    return result;
 }
 
 std::string VerifyCountsText(const VerifyResult& result) {

@@ -39,6 +39,10 @@ struct VerifyResult {
 };
 
 VerifyResult VerifyArchive(const Path& archive);
+class ArchiveReader;
+// The same on an archive already open; `lengths`, when given, receives each table entry's
+// block length (-1 where its block header could not be read).
+VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths);
 
 // "N errors, N warnings, N notes" (singular for one).
 std::string VerifyCountsText(const VerifyResult& result);

@@ -24,15 +24,26 @@ struct Item {
 // section or the sorted block headers costs one read per window instead of one per field.
 class Window {
 public:
+    // Block headers close together are read in runs of up to kSize bytes; kGap is how far
+    // apart two may lie in one run, beyond which a read of its own costs less than copying
+    // the data between them. A read costs far more under Windows (a round trip to the
+    // server under Wine); elsewhere a smaller run stays in the processor's cache.
+    static constexpr std::size_t kSpan = 64 * 1024;
+#ifdef _WIN32
+    static constexpr std::size_t kSize = 1024 * 1024;
+    static constexpr std::int64_t kGap = 256 * 1024;
+#else
     static constexpr std::size_t kSize = 64 * 1024;
-    explicit Window(const ArchiveReader& archive) : archive_(archive) {}
+    static constexpr std::int64_t kGap = 8 * 1024;
+#endif
+    explicit Window(const ArchiveReader& archive) : archive_(archive), buffer_(kSize) {}
     // `size` bytes at `offset`, or null when the archive does not hold them all. A refill
     // reads `span` bytes (at least `size`, at most kSize) from `offset`.
-    const unsigned char* At(std::int64_t offset, std::size_t size, std::size_t span = kSize);
+    const unsigned char* At(std::int64_t offset, std::size_t size, std::size_t span = kSpan);
 
 private:
     const ArchiveReader& archive_;
-    std::array<unsigned char, kSize> buffer_{};
+    std::vector<unsigned char> buffer_;
     std::int64_t start_ = 0;
     std::size_t got_ = 0;
 };
