@@ -1,5 +1,5 @@
 // The preview pane under load, run by hand (under Wine: build/win/wine-exec):
-//   preview_bench [STEPS [RUNS [table]]]
+//   preview_bench [STEPS [RUNS [ROUNDS [table]]]]
 // times a selection change to the picture of a 512 x 512 8-bit texture on the screen, and
 // the Down arrow held through STEPS (1,000) 256 x 256 textures at the keyboard's repeat
 // rate: the window's thread's time for each message it handles meanwhile (the key, the
@@ -128,7 +128,8 @@ void Focus(HWND list, int item) {
 int main(int argc, char** argv) {
     const int steps = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
-    g_tabulate = argc > 3 && std::string(argv[3]) == "table";
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+    g_tabulate = argc > 4 && std::string(argv[4]) == "table";
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
                                                         ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     bool followed = true;
     std::vector<double> ratios;
     Times alone, withPane, messages;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         Times a, b;
         followed = hold(false, a, messages) && followed;
         followed = hold(true, b, messages) && followed;
@@ -239,13 +240,13 @@ int main(int argc, char** argv) {
         "selection change to a 512 x 512 8-bit picture shown: median %.1f ms, slowest %.1f ms "
         "(%d runs)\n",
         toPicture.At(0.5), toPicture.At(1.0), runs);
-    std::printf("Down arrow held through %d textures of 256 x 256, a key every 33 ms, 2 rounds "
+    std::printf("Down arrow held through %d textures of 256 x 256, a key every 33 ms, %d rounds "
                 "each: the window's thread per step, the list alone: median %.2f ms, 99th %.2f "
                 "ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with the pane: median %.2f "
                 "ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with/alone "
                 "medians, median of the rounds' ratios %.2f; the pane's own messages median %.2f "
                 "ms, slowest %.2f ms; the last row's picture %s\n",
-                steps, alone.At(0.5), alone.At(0.99), alone.At(1.0), over(alone.ms),
+                steps, rounds, alone.At(0.5), alone.At(0.99), alone.At(1.0), over(alone.ms),
                 alone.ms.size(), withPane.At(0.5), withPane.At(0.99), withPane.At(1.0),
                 over(withPane.ms), withPane.ms.size(), ratios[ratios.size() / 2],
                 g_paneMessages.At(0.5), g_paneMessages.At(1.0), followed ? "shown" : "NOT SHOWN");
