@@ -1,5 +1,5 @@
 // The real main window under load, run by hand (under Wine: build/win/wine-exec):
-//   window_bench [ENTRIES [RUNS]]
+//   window_bench [ENTRIES [RUNS [noextract]]]
 // lists a synthetic archive of ENTRIES (50,000) entries into the window, sorts it by each
 // column, times filter keystrokes and folder choices in the folder tree (of a magic-like
 // archive of as many entries), and extracts every row of a 3,000-entry archive through the
@@ -100,6 +100,8 @@ void EmptyFolder(const fs::path& folder) {
 int main(int argc, char** argv) {
     std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50000;
     int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    // Many quick rounds of the list alone, alternated with another build, leave it out.
+    const bool extract = !(argc > 3 && std::string(argv[3]) == "noextract");
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
                                                         ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
@@ -209,7 +211,7 @@ int main(int argc, char** argv) {
     Times window, cli;
     bool cliOk = true;
     const fs::path cliPath = CliPath();
-    for (int run = 0; run < std::max(runs, 3); ++run) {
+    for (int run = 0; extract && run < std::max(runs, 3); ++run) {
         EmptyFolder(out);
         form->SelectAllRows();
         window.ms.push_back(Milliseconds([&] {
@@ -238,9 +240,11 @@ int main(int argc, char** argv) {
                 "median %.1f ms, slowest %.1f ms\n",
                 count, folders, treeListing.Median(), choosing.Median(), worstChoice);
     const double w = window.Median(), c = cli.Median();
-    std::printf("extracted 3000 entries: window %.1f ms, tesserine-cli.exe %.1f ms (%s), "
-                "window/cli %.2f\n",
-                w, c, cliOk ? "ok" : "FAILED", c > 0 ? w / c : 0.0);
+    if (extract) {
+        std::printf("extracted 3000 entries: window %.1f ms, tesserine-cli.exe %.1f ms (%s), "
+                    "window/cli %.2f\n",
+                    w, c, cliOk ? "ok" : "FAILED", c > 0 ? w / c : 0.0);
+    }
     CoUninitialize();
     return rows == static_cast<int>(count) && prompts.messages == 0 && cliOk ? 0 : 1;
 }

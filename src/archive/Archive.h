@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,14 +83,80 @@ struct OutputForm {
     std::string suffix;
 };
 
+// The rows of a plan: a selection of rows shared with the listing that made them (a
+// session's rows are not copied), or rows of its own. Cheap to copy.
+class PlanRows {
+public:
+    PlanRows() = default;
+    PlanRows(std::vector<LGPEntry> rows); // rows of its own, taken over
+    // The rows of `all` at `picked`, in that order; every row in order when `picked` is null.
+    PlanRows(std::shared_ptr<const std::vector<LGPEntry>> all,
+             std::shared_ptr<const std::vector<std::uint32_t>> picked);
+    std::size_t size() const { return picked_ ? picked_->size() : all_ ? all_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const LGPEntry& operator[](std::size_t j) const { return (*all_)[picked_ ? (*picked_)[j] : j]; }
+
+private:
+    std::shared_ptr<const std::vector<LGPEntry>> all_;
+    std::shared_ptr<const std::vector<std::uint32_t>> picked_;
+};
+
+// The output path of each row of a plan (1252, "/" between parts; empty for a row that is
+// written nowhere). A row that takes its own shown name keeps a byte; only the others keep
+// their text.
+class PlanOutputs {
+public:
+    std::size_t size() const { return kind_.size(); }
+    bool empty() const { return kind_.empty(); }
+    std::string operator[](std::size_t j) const;
+    // Row j's path in `out`, which keeps its memory from row to row.
+    void Get(std::size_t j, std::string& out) const;
+    bool IsEmpty(std::size_t j) const { return kind_[j] == kNone; }
+
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string;
+        iterator(const PlanOutputs* outputs, std::size_t j) : outputs_(outputs), j_(j) {}
+        std::string operator*() const { return (*outputs_)[j_]; }
+        iterator& operator++() {
+            ++j_;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return j_ == other.j_; }
+
+    private:
+        const PlanOutputs* outputs_;
+        std::size_t j_;
+    };
+    using const_iterator = iterator;
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+    friend bool operator==(const PlanOutputs& a, const std::vector<std::string>& b);
+
+private:
+    friend class PlanBuilder;
+    enum Kind : std::uint8_t { kNone, kShown, kStored };
+    struct Stored {
+        std::uint32_t row, start, length;
+    };
+    PlanRows rows_;
+    std::vector<std::uint8_t> kind_;
+    std::vector<Stored> stored_; // sorted by row
+    std::string bytes_;
+};
+
 // What a run will write, made before anything is written: the rows in the order asked
 // for, and per row its output path inside the folder (1252, "/" between parts), renamed
 // as "name (2).ext" where an earlier row in table order takes the same file.
 struct ExtractPlan {
     Status status = Status::Ok;  // TotalTooLarge when the run must not start
     std::size_t failedIndex = 0; // the row at which the total overflowed
-    std::vector<LGPEntry> rows;
-    std::vector<std::string> outputs; // empty for a row whose name or folder is unsafe
+    PlanRows rows;
+    PlanOutputs outputs; // empty for a row whose name or folder is unsafe
     std::vector<bool> renamed;
     std::vector<bool> refused;     // an unsafe row whose name Windows refuses
     bool keepExisting = false;     // a file that exists stays as it is, and its row is passed by
@@ -102,6 +170,8 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules);
 // above 0) adds nothing to the total.
 ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
                            std::vector<OutputForm> forms);
+// The same of rows that stay where they are (a session's).
+ExtractPlan PlanSharedRows(PlanRows rows, bool windowsRules, std::vector<OutputForm> forms = {});
 
 // An entry that looked like a texture but does not decode: written as it is.
 struct ConversionNote {

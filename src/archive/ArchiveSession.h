@@ -7,6 +7,7 @@
 #include "platform/FileIdentity.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +41,14 @@ public:
     // rewritten): its rows would name bytes of another file. A file gone is not another
     // one; reading it fails on its own.
     bool ChangedSinceListed() const;
-    const std::vector<LGPEntry>& Rows() const { return rows_; }
+    const std::vector<LGPEntry>& Rows() const { return *rows_; }
     // Puts the rows in another order (the window sorts by a column); plans and views take
-    // positions in the order of the moment.
-    template <typename Order> void Reorder(Order&& order) { order(rows_); }
+    // positions in the order of the moment. A plan made before keeps the rows it had.
+    template <typename Order> void Reorder(Order&& order) { order(OwnRows()); }
 
-    // The plan for the rows at `selected` (positions in Rows(), in the order given).
-    ExtractPlan Plan(const std::vector<std::size_t>& selected, const OutputFolder& folder) const;
+    // The plan for the rows at `selected` (positions in Rows(), in the order given). The
+    // plan shares the rows instead of copying them.
+    ExtractPlan Plan(std::vector<std::size_t> selected, const OutputFolder& folder) const;
     // The same with textures written as PNG (PlanPngExtraction).
     ConversionPlan PlanPng(const std::vector<std::size_t>& selected, const OutputFolder& folder,
                            bool allPalettes) const;
@@ -68,7 +70,9 @@ public:
 private:
     Path path_;
     std::optional<FileIdentity> identity_; // taken before the listing read the file
-    std::vector<LGPEntry> rows_;
+    // Rows that no plan holds, copied first when a plan does.
+    std::vector<LGPEntry>& OwnRows();
+    std::shared_ptr<std::vector<LGPEntry>> rows_ = std::make_shared<std::vector<LGPEntry>>();
     std::size_t declared_ = 0;
 };
 

@@ -106,7 +106,7 @@ void PngQueue::Fill() {
     constexpr std::int64_t kBudget = std::int64_t(512) << 20;
     while (threads_ > 0 && next_ < plan_.rows.size() && jobs_.size() < 2 * threads_) {
         const std::size_t j = next_;
-        if (plan_.forms[j].palette < 0 || plan_.outputs[j].empty()) {
+        if (plan_.forms[j].palette < 0 || plan_.outputs.IsEmpty(j)) {
             ++next_;
             continue;
         }

@@ -3,7 +3,9 @@
 #include "archive/EntryData.h"
 #include "archive/Layout.h"
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 #include <limits>
 
 namespace tesserine::archive {
@@ -50,16 +52,81 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     return Status::Ok;
 }
 
+// The data of small entries that follow one another both in the run and in the archive,
+// as the game's and packers' archives lay them out, read many to a read.
+class AheadReader {
+public:
+    static constexpr std::size_t kSmall = 4 * 1024;
+    explicit AheadReader(const PlanRows& rows) : rows_(rows) {}
+
+    // The data of row j (at most kSmall bytes, its block checked), or nullptr when it is
+    // not all there.
+    const char* Get(const ArchiveReader& archive, std::size_t j) {
+        const std::int64_t offset = DataOf(rows_[j]);
+        const auto size = static_cast<std::size_t>(rows_[j].Size);
+        if (offset >= from_ && offset + std::int64_t(size) <= from_ + std::int64_t(got_)) {
+            return buffer_.data() + (offset - from_);
+        }
+        // This row and the next ones of the run whose data lie close around it, in any
+        // order: a read holds little that no row of them wants.
+        std::int64_t low = offset, high = offset + std::int64_t(size), wanted = high - low;
+        for (std::size_t k = j + 1; k < rows_.size(); ++k) {
+            const LGPEntry& next = rows_[k];
+            const std::int64_t at = DataOf(next);
+            if (!next.LengthKnown || next.Size < 0 || std::size_t(next.Size) > kSmall || at < 0) {
+                break;
+            }
+            const std::int64_t from = std::min(low, at), to = std::max(high, at + next.Size);
+            if (to - from > kWindow || to - from > 2 * (wanted + next.Size) + kSlack) {
+                break;
+            }
+            low = from;
+            high = to;
+            wanted += next.Size;
+        }
+        const auto span = static_cast<std::size_t>(high - low);
+        buffer_.resize(std::max(buffer_.size(), span));
+        from_ = low;
+        got_ = archive.ReadAt(low, buffer_.data(), span);
+        if (offset + std::int64_t(size) > from_ + std::int64_t(got_)) {
+            return nullptr;
+        }
+        return buffer_.data() + (offset - from_);
+    }
+
+private:
+    static constexpr std::int64_t kWindow = 256 * 1024;
+    static constexpr std::int64_t kSlack = 8 * 1024;
+    static std::int64_t DataOf(const LGPEntry& row) {
+        return std::int64_t(row.StartPosition) + layout::kBlockHeaderSize;
+    }
+    const PlanRows& rows_;
+    std::vector<char> buffer_;
+    std::int64_t from_ = 0;
+    std::size_t got_ = 0;
+};
+
 // The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
 // leaves the system's reason in `reason`.
 Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
-                 std::string& reason) {
+                 std::string& reason, AheadReader* ahead = nullptr, std::size_t j = 0) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
     }
-    switch (
-        file.CopyFrom(archive.File(), std::int64_t(D) + layout::kBlockHeaderSize, std::size_t(L))) {
+    const std::int64_t at = std::int64_t(D) + layout::kBlockHeaderSize;
+    const char* data = ahead != nullptr && std::size_t(L) <= AheadReader::kSmall
+                           ? ahead->Get(archive, j)
+                           : nullptr;
+    if (data != nullptr) {
+        if (!file.Write(data, std::size_t(L)) || !file.Commit()) {
+            reason = file.ErrorText();
+            return Status::WriteFailed;
+        }
+        return Status::Ok;
+    }
+    // Not read ahead: the copy tells a short read from a failed write.
+    switch (file.CopyFrom(archive.File(), at, std::size_t(L))) {
     case OutputFile::CopyResult::Ok:
         break;
     case OutputFile::CopyResult::ReadShort:
@@ -92,7 +159,8 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
 }
 
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason, bool keepExisting = false) {
+                  const std::string& output, std::string& reason, bool keepExisting = false,
+                  AheadReader* ahead = nullptr, std::size_t j = 0) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -106,24 +174,26 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
         return status;
     }
     return CopyBlock(archive, row.Size, row.StartPosition,
-                     folder.Create(PathFromCp1252(output), keepExisting), reason);
+                     folder.Create(PathFromCp1252(output), keepExisting), reason, ahead, j);
 }
 
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
+// `output` is a buffer kept from row to row.
 Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
-                detail::PngQueue& pngs, OutputFolder& folder, std::string& reason,
-                std::int64_t& written) {
+                detail::PngQueue& pngs, AheadReader& ahead, OutputFolder& folder,
+                std::string& output, std::string& reason, std::int64_t& written) {
     const LGPEntry& row = plan.rows[j];
+    plan.outputs.Get(j, output);
     if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
-        if (plan.outputs[j].empty()) {
+        if (output.empty()) {
             const Status status = detail::CheckEntry(archive.Length(), row);
             return status != Status::Ok ? status : Status::UnsafeName;
         }
-        return detail::WritePngRow(pngs.Take(j), folder, plan.outputs[j], reason, written,
+        return detail::WritePngRow(pngs.Take(j), folder, output, reason, written,
                                    plan.keepExisting);
     }
     written = row.Size;
-    return ExtractRow(archive, row, folder, plan.outputs[j], reason, plan.keepExisting);
+    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead, j);
 }
 
 } // namespace
@@ -206,6 +276,9 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             return finish(Status::OpenFailed, 0);
         }
         detail::PngQueue pngs(archive, plan);
+        AheadReader ahead(plan.rows);
+        // Kept from entry to entry: no allocation of its own per entry.
+        std::string statusText, output, reason;
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {
             current = j;
             if (callbacks.cancelled && callbacks.cancelled()) {
@@ -213,11 +286,19 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             }
             const LGPEntry& row = plan.rows[j];
             if (callbacks.beforeEntry) {
-                callbacks.beforeEntry(j, "Extracting " + ShownName(row) + "..");
+                statusText.assign("Extracting ");
+                if (!row.Folder.empty()) {
+                    statusText += row.Folder;
+                    statusText += '/';
+                }
+                statusText += row.Name;
+                statusText += "..";
+                callbacks.beforeEntry(j, statusText);
             }
-            std::string reason;
+            reason.clear();
             std::int64_t written = 0;
-            Status status = WriteRow(archive, plan, j, pngs, folder, reason, written);
+            Status status =
+                WriteRow(archive, plan, j, pngs, ahead, folder, output, reason, written);
             if (status == Status::Exists) {
                 ++result.existing;
                 continue;
@@ -231,7 +312,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
                 continue;
             }
             if (status != Status::Ok) {
-                result.failedReason = std::move(reason);
+                result.failedReason = reason;
                 return finish(status, j);
             }
             ++result.written;

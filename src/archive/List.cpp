@@ -25,8 +25,31 @@ struct Table {
     PathsSection paths;
     std::vector<std::uint32_t> folderOf; // FolderRecords of the paths section
 
+    // The names back to back once the table's bytes are let go (Compact).
+    std::string names;
+    std::vector<std::uint32_t> nameEnd;
+
     std::string_view Name(std::size_t k) const {
+        if (bytes.empty()) {
+            const std::uint32_t from = k == 0 ? 0 : nameEnd[k - 1];
+            return std::string_view(names).substr(from, nameEnd[k] - from);
+        }
         return EntryNameView(bytes.data() + kEntrySize * k);
+    }
+    // Keeps the names alone, so that the table's bytes are gone before the rows are made.
+    void Compact() {
+        std::size_t total = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            total += Name(k).size();
+        }
+        names.reserve(total);
+        nameEnd.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            names += Name(k);
+            nameEnd[k] = static_cast<std::uint32_t>(names.size());
+        }
+        bytes = std::vector<unsigned char>();
+        group = std::vector<std::uint16_t>();
     }
     std::string_view Folder(std::size_t k) const {
         return folderOf.empty() || folderOf[k] == kNoRecord
@@ -251,6 +274,7 @@ ListResult List(const Path& path, bool sorted, bool salvage = false) {
         order.resize(t.count);
         std::iota(order.begin(), order.end(), 0u);
     }
+    t.Compact();
     result.entries.resize(t.count);
     for (std::size_t i = 0; i < t.count; ++i) {
         t.Fill(order[i], result.entries[i]);

@@ -3,23 +3,65 @@
 
 #include "archive/Layout.h"
 
+#include <algorithm>
+
 namespace tesserine::archive {
 
 using namespace layout;
 
+namespace {
+
+// The section's bytes through one buffer: a group takes two reads, and thousands of
+// groups cost as many round trips to the system (to Wine's server under Wine) one by one.
+class SectionBytes {
+public:
+    SectionBytes(const ArchiveReader& archive, std::int64_t limit)
+        : archive_(archive), limit_(limit) {}
+
+    // The `size` bytes at `at` into `out`; false when the file ends before them.
+    bool Read(std::int64_t at, unsigned char* out, std::size_t size) {
+        if (size > kBuffer) {
+            return archive_.ReadAt(at, out, size) == size;
+        }
+        const std::int64_t end = at + static_cast<std::int64_t>(size);
+        if (at < from_ || end > from_ + got_) {
+            buffer_.resize(kBuffer);
+            from_ = at;
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(kBuffer), limit_ - at));
+            got_ = static_cast<std::int64_t>(archive_.ReadAt(at, buffer_.data(), want));
+            if (end > from_ + got_) {
+                return false;
+            }
+        }
+        std::copy_n(buffer_.data() + (at - from_), size, out);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBuffer = 256 * 1024;
+    const ArchiveReader& archive_;
+    std::int64_t limit_;
+    std::vector<unsigned char> buffer_;
+    std::int64_t from_ = 0, got_ = 0; // the buffer holds [from_, from_ + got_)
+};
+
+} // namespace
+
 PathsSection ReadPathsSection(const ArchiveReader& archive, std::int64_t start,
                               std::int64_t limit) {
     PathsSection section;
+    SectionBytes source(archive, limit);
     std::int64_t at = start;
     unsigned char count[2];
-    if (at + 2 > limit || archive.ReadAt(at, count, 2) != 2) {
+    if (at + 2 > limit || !source.Read(at, count, 2)) {
         return section;
     }
     at += 2;
     section.groups = UInt16At(count);
     std::vector<unsigned char> bytes;
     for (std::size_t g = 1; g <= section.groups; ++g) {
-        if (at + 2 > limit || archive.ReadAt(at, count, 2) != 2) {
+        if (at + 2 > limit || !source.Read(at, count, 2)) {
             return {};
         }
         at += 2;
@@ -28,7 +70,7 @@ PathsSection ReadPathsSection(const ArchiveReader& archive, std::int64_t start,
             return {};
         }
         bytes.resize(static_cast<std::size_t>(size));
-        if (archive.ReadAt(at, bytes.data(), bytes.size()) != bytes.size()) {
+        if (!source.Read(at, bytes.data(), bytes.size())) {
             return {};
         }
         at += size;

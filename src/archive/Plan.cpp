@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 
 namespace tesserine::archive {
 namespace {
@@ -46,18 +47,136 @@ private:
     std::string bytes_;
 };
 
-// "name (k).ext" of the file part of `output`; a leading dot starts no extension.
-std::string Renamed(const std::string& output, std::size_t k) {
+// "name (k).ext" of the file part of `output` into `out`; a leading dot starts no extension.
+void Renamed(std::string_view output, std::size_t k, std::string& out) {
     const std::size_t slash = output.rfind('/');
     const std::size_t start = slash == output.npos ? 0 : slash + 1;
     std::size_t dot = output.rfind('.');
     if (dot == output.npos || dot <= start) {
         dot = output.size();
     }
-    return output.substr(0, dot) + " (" + std::to_string(k) + ")" + output.substr(dot);
+    out.assign(output.substr(0, dot));
+    out += " (";
+    out += std::to_string(k);
+    out += ')';
+    out += output.substr(dot);
+}
+
+bool IsShown(const LGPEntry& row, std::string_view text) {
+    if (row.Folder.empty()) {
+        return text == row.Name;
+    }
+    return text.size() == row.Folder.size() + 1 + row.Name.size() &&
+           text.substr(0, row.Folder.size()) == row.Folder && text[row.Folder.size()] == '/' &&
+           text.substr(row.Folder.size() + 1) == row.Name;
+}
+
+void AppendShown(std::string& out, const LGPEntry& row) {
+    if (!row.Folder.empty()) {
+        out += row.Folder;
+        out += '/';
+    }
+    out += row.Name;
 }
 
 } // namespace
+
+// Fills a plan's outputs: in row order first, then the renames in any order.
+class PlanBuilder {
+public:
+    PlanBuilder(PlanOutputs& outputs, const PlanRows& rows) : out_(outputs) {
+        out_.rows_ = rows;
+        out_.kind_.assign(rows.size(), PlanOutputs::kNone);
+    }
+    void Set(std::size_t j, std::string_view output) {
+        if (IsShown(out_.rows_[j], output)) {
+            out_.kind_[j] = PlanOutputs::kShown;
+            return;
+        }
+        out_.kind_[j] = PlanOutputs::kStored;
+        out_.stored_.push_back(Keep(j, output));
+    }
+    void Rename(std::size_t j, std::string_view output) {
+        out_.kind_[j] = PlanOutputs::kStored;
+        renames_.push_back(Keep(j, output));
+    }
+    // The renames take the place of what their rows had.
+    void Finish() {
+        if (renames_.empty()) {
+            return;
+        }
+        auto byRow = [](const PlanOutputs::Stored& a, const PlanOutputs::Stored& b) {
+            return a.row < b.row;
+        };
+        std::sort(renames_.begin(), renames_.end(), byRow);
+        std::vector<PlanOutputs::Stored> merged;
+        merged.reserve(out_.stored_.size() + renames_.size());
+        auto r = renames_.begin();
+        for (const auto& s : out_.stored_) {
+            while (r != renames_.end() && r->row < s.row) {
+                merged.push_back(*r++);
+            }
+            if (r == renames_.end() || r->row != s.row) {
+                merged.push_back(s);
+            }
+        }
+        merged.insert(merged.end(), r, renames_.end());
+        out_.stored_ = std::move(merged);
+    }
+
+private:
+    PlanOutputs::Stored Keep(std::size_t j, std::string_view output) {
+        if (out_.bytes_.size() + output.size() > 0xFFFFFFFFu) {
+            throw std::length_error("names too long for the plan");
+        }
+        const PlanOutputs::Stored stored{static_cast<std::uint32_t>(j),
+                                         static_cast<std::uint32_t>(out_.bytes_.size()),
+                                         static_cast<std::uint32_t>(output.size())};
+        out_.bytes_ += output;
+        return stored;
+    }
+    PlanOutputs& out_;
+    std::vector<PlanOutputs::Stored> renames_;
+};
+
+PlanRows::PlanRows(std::vector<LGPEntry> rows)
+    : all_(std::make_shared<const std::vector<LGPEntry>>(std::move(rows))) {}
+
+PlanRows::PlanRows(std::shared_ptr<const std::vector<LGPEntry>> all,
+                   std::shared_ptr<const std::vector<std::uint32_t>> picked)
+    : all_(std::move(all)), picked_(std::move(picked)) {}
+
+void PlanOutputs::Get(std::size_t j, std::string& out) const {
+    out.clear();
+    if (kind_[j] == kShown) {
+        AppendShown(out, rows_[j]);
+    } else if (kind_[j] == kStored) {
+        const auto found =
+            std::lower_bound(stored_.begin(), stored_.end(), j,
+                             [](const Stored& s, std::size_t row) { return s.row < row; });
+        out.assign(bytes_, found->start, found->length);
+    }
+}
+
+std::string PlanOutputs::operator[](std::size_t j) const {
+    std::string out;
+    Get(j, out);
+    return out;
+}
+
+bool operator==(const PlanOutputs& a, const std::vector<std::string>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    std::string text;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+        a.Get(j, text);
+        if (text != b[j]) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool UsesWindowsRules(const OutputFolder& folder) {
 #ifdef _WIN32
@@ -69,11 +188,15 @@ bool UsesWindowsRules(const OutputFolder& folder) {
 }
 
 ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules) {
-    return PlanExtraction(std::move(rows), windowsRules, {});
+    return PlanSharedRows(PlanRows(std::move(rows)), windowsRules, {});
 }
 
 ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
                            std::vector<OutputForm> forms) {
+    return PlanSharedRows(PlanRows(std::move(rows)), windowsRules, std::move(forms));
+}
+
+ExtractPlan PlanSharedRows(PlanRows rows, bool windowsRules, std::vector<OutputForm> forms) {
     ExtractPlan plan;
     forms.resize(forms.empty() ? 0 : rows.size());
     for (std::size_t j = 0; j < rows.size(); ++j) {
@@ -89,19 +212,21 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
         }
         plan.total = sum;
     }
-    plan.outputs.resize(rows.size());
     plan.renamed.resize(rows.size());
     plan.refused.resize(rows.size());
+    PlanBuilder outputs(plan.outputs, rows);
 
     // Every wanted path, and every folder on the way, is taken before any rename.
     NameTable names(rows.size());
     Keys keys(windowsRules);
+    std::string output;
     for (std::size_t j = 0; j < rows.size(); ++j) {
         const LGPEntry& row = rows[j];
         if (!IsSafeEntryName(row.Name) || (!row.Folder.empty() && !IsSafeFolder(row.Folder))) {
             continue;
         }
-        std::string output = ShownName(row);
+        output.clear();
+        AppendShown(output, row);
         if (!forms.empty()) {
             output += forms[j].suffix;
         }
@@ -115,52 +240,51 @@ ExtractPlan PlanExtraction(std::vector<LGPEntry> rows, bool windowsRules,
         // Characters and device names that Windows refuses give no file of the name.
         if (windowsRules && !IsWindowsFileName(row.Name)) {
             plan.refused[j] = true;
-            output.clear();
             continue;
         }
         for (std::size_t slash = output.find('/'); slash != output.npos;
              slash = output.find('/', slash + 1)) {
-            names.Add(keys.Of(std::string_view(output).substr(0, slash))).flags |=
-                NameTable::kFolder;
+            names.Mark(names.Add(keys.Of(std::string_view(output).substr(0, slash))),
+                       NameTable::kFolder);
         }
-        names.Add(keys.Of(output)).flags |= NameTable::kTaken;
-        plan.outputs[j] = std::move(output);
+        names.Mark(names.Add(keys.Of(output)), NameTable::kTaken);
+        outputs.Set(j, output);
     }
 
     // The earliest row in table order keeps its name; the others take the first free
     // "name (k).ext". A file may not take the name of a folder of the run either.
-    std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&rows](std::size_t a, std::size_t b) {
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::uint32_t(0));
+    std::stable_sort(order.begin(), order.end(), [&rows](std::uint32_t a, std::uint32_t b) {
         return rows[a].TableIndex < rows[b].TableIndex;
     });
-    for (std::size_t j : order) {
-        std::string& output = plan.outputs[j];
-        if (output.empty()) {
+    std::string candidate;
+    for (std::uint32_t j : order) {
+        if (plan.outputs.IsEmpty(j)) {
             continue;
         }
-        NameTable::Slot& slot = names.Add(keys.Of(output));
-        if ((slot.flags & (NameTable::kAssigned | NameTable::kFolder)) == 0) {
-            slot.flags |= NameTable::kAssigned;
+        plan.outputs.Get(j, output);
+        const NameTable::Name wanted = names.Add(keys.Of(output));
+        if ((names.FlagsOf(wanted) & (NameTable::kAssigned | NameTable::kFolder)) == 0) {
+            names.Mark(wanted, NameTable::kAssigned);
             continue;
         }
         // Each name remembers the next number to try, so that many twins cost no more
         // than one search each.
-        std::size_t k = slot.next == 0 ? 2 : slot.next;
-        const std::string wanted = output;
+        std::uint32_t k = names.Next(wanted) == 0 ? 2 : names.Next(wanted);
         for (;; ++k) {
-            std::string candidate = Renamed(wanted, k);
+            Renamed(output, k, candidate);
             const std::string_view key = keys.Of(candidate);
             if ((names.Flags(key) & (NameTable::kTaken | NameTable::kFolder)) == 0) {
-                names.Add(key).flags |= NameTable::kTaken | NameTable::kAssigned;
-                output = std::move(candidate);
+                names.Mark(names.Add(key), NameTable::kTaken | NameTable::kAssigned);
+                outputs.Rename(j, candidate);
                 plan.renamed[j] = true;
                 break;
             }
         }
-        // Found again: adding the new name may have moved the table.
-        names.Add(keys.Of(wanted)).next = static_cast<std::uint32_t>(k + 1);
+        names.SetNext(wanted, k + 1);
     }
+    outputs.Finish();
     plan.rows = std::move(rows);
     plan.forms = std::move(forms);
     return plan;

@@ -46,7 +46,7 @@ std::string LostEntriesLine(std::size_t from, std::size_t declared, const archiv
 
 } // namespace
 
-int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>& selected,
+int ExtractRows(archive::ArchiveSession& session, std::vector<std::size_t> selected,
                 const Argument& folder, const ExtractRun& run, std::size_t lost) {
     const std::string shownArchive = ShowPath(session.ArchivePath());
     const bool keepGoing = run.keepGoing;
@@ -68,17 +68,17 @@ int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>
         }
     }
     archive::ExtractPlan plan =
-        form.png ? std::move(converted.plan) : session.Plan(selected, output);
+        form.png ? std::move(converted.plan) : session.Plan(std::move(selected), output);
     plan.keepExisting = skipExisting;
     const bool terminal = ErrorIsTerminal();
     ProgressLine progress(plan.rows.size(), terminal);
     std::int64_t bytesDone = 0;
     archive::ExtractCallbacks callbacks;
-    callbacks.beforeEntry = [&](std::size_t index, const std::string&) {
-        if (terminal) {
+    if (terminal) {
+        callbacks.beforeEntry = [&](std::size_t index, const std::string&) {
             progress.Show(index, bytesDone, ShowName(archive::ShownName(plan.rows[index])));
-        }
-    };
+        };
+    }
     // Read by an interrupt's thread.
     std::atomic<std::size_t> written{0};
     std::atomic<std::int64_t> writtenBytes{0};
@@ -203,7 +203,7 @@ int ExtractCommand(const Argument& archivePath, const Argument& folder,
         return kExitFailed;
     }
     const int status =
-        ExtractRows(session, selected, target, {keepGoing, form, skipExisting}, lost);
+        ExtractRows(session, std::move(selected), target, {keepGoing, form, skipExisting}, lost);
     return status == kExitOk && missing ? kExitFailed : status;
 }
 

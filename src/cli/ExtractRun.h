@@ -14,7 +14,7 @@ struct ExtractRun {
 
 // Writes rows `selected` (indices of session.Rows()) into `folder`, made when missing, with
 // the run's messages and closing line; `lost` entries of a cut table count as skipped.
-int ExtractRows(archive::ArchiveSession& session, const std::vector<std::size_t>& selected,
+int ExtractRows(archive::ArchiveSession& session, std::vector<std::size_t> selected,
                 const Argument& folder, const ExtractRun& run, std::size_t lost = 0);
 
 // FOLDER/<the archive's file name without its extension>: FFNx's direct-mode layout; false,

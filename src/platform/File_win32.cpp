@@ -1,12 +1,28 @@
 #include "platform/File.h"
+#include "platform/SystemFunction.h"
 
 #include <algorithm>
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <utility>
 
 namespace tesserine {
+namespace {
+
+// ReadFile with an offset hands Wine's server the read's completion, one more call to it
+// a read; the system's own read at an offset does not, and reads the same bytes.
+using PositionedRead = NTSTATUS(NTAPI*)(HANDLE file, HANDLE event, void* apc, void* context,
+                                        IO_STATUS_BLOCK* status, void* buffer, ULONG length,
+                                        LARGE_INTEGER* offset, ULONG* key);
+
+PositionedRead NativeRead() {
+    static const auto read = SystemFunction<PositionedRead>(L"ntdll.dll", "NtReadFile");
+    return read;
+}
+
+} // namespace
 
 ReadOnlyFile::~ReadOnlyFile() {
     Close();
@@ -63,7 +79,20 @@ std::size_t ReadOnlyFile::ReadAt(std::int64_t offset, void* buffer, std::size_t 
         std::size_t want = size - got;
         DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
         DWORD n = 0;
-        if (!::ReadFile(handle_, out + got, ask, &n, &where) || n == 0) {
+        if (const PositionedRead read = NativeRead()) {
+            IO_STATUS_BLOCK status{};
+            LARGE_INTEGER from;
+            from.QuadPart = static_cast<LONGLONG>(at);
+            // A handle opened for synchronous reads: the call returns once the bytes are in.
+            if (read(handle_, nullptr, nullptr, nullptr, &status, out + got, ask, &from, nullptr) <
+                0) {
+                break;
+            }
+            n = static_cast<DWORD>(status.Information);
+        } else if (!::ReadFile(handle_, out + got, ask, &n, &where)) {
+            break;
+        }
+        if (n == 0) {
             break;
         }
         got += n;

@@ -125,6 +125,9 @@ void OutputFile::Fail(std::string reason) {
 
 OutputFile::CopyResult OutputFile::CopyThroughBuffer(const ReadOnlyFile& source,
                                                      std::int64_t offset, std::size_t size) {
+    if (size == 0) {
+        return CopyResult::Ok; // all of it copied in the kernel, or nothing to copy
+    }
     // Large, for few reads and writes where each costs a call to the system (under Wine
     // several); left uninitialised: every byte is read in before it is written out.
     const std::size_t capacity =

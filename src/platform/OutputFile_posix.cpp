@@ -48,6 +48,7 @@ void RemoveTemporary(const Temporary& temporary) {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr std::size_t kSmallCopy = 4 * 1024;
 
 // Creating a lower-case name and finding it under its upper-case form answers for any
 // file system, the mounted ones of other systems included.
@@ -313,6 +314,16 @@ OutputFile::CopyResult OutputFile::CopyFrom(const ReadOnlyFile& source, std::int
     if (offset < 0 || !source.IsOpen()) {
         Fail("the source cannot be read");
         return CopyResult::ReadShort;
+    }
+    // A small file in one read and one write: the kernel's copy goes through a pipe of its
+    // own, which costs more than the copy itself.
+    if (size <= kSmallCopy) {
+        char buffer[kSmallCopy];
+        if (size > 0 && source.ReadAt(offset, buffer, size) != size) {
+            Fail("the source ended early or could not be read");
+            return CopyResult::ReadShort;
+        }
+        return Write(buffer, size) ? CopyResult::Ok : CopyResult::WriteFailed;
     }
 #ifdef __linux__
     // In the kernel first; any failure hands the rest to reads and writes, which then tell

@@ -280,8 +280,9 @@ void FrmMain::CreateRecentBox() {
 
 void FrmMain::CreateFileList() {
     lstFiles_ = CreateChild(Handle(), WC_LISTVIEWW, nullptr,
-                            WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
-                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+                            WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP |
+                                LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS |
+                                LVS_SHAREIMAGELISTS,
                             DesignPlace(L"lstFiles"), IDC_LSTFILES, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     static_assert(std::size(kColumns) == archive::kColumnHeaders.size());

@@ -320,9 +320,11 @@ private:
     bool FilterShortcut(const MSG& msg);
     void ApplyFilter();
     // The list's rows replaced by `change` (a sort, a new filter text), the selection and
-    // the focus carried over by table index; `keepAll` keeps a whole selection whole
+    // the focus carried over by table index; `keepAll` keeps a whole selection whole;
+    // `sameTexts` says each row shows as before, so rows in the same places need no repaint
     // (frmMainSort.cpp).
-    void ChangeShownRows(const std::function<void()>& change, bool keepAll);
+    void ChangeShownRows(const std::function<void()>& change, bool keepAll,
+                         bool sameTexts = false);
 
     // Extraction's progress and end, and the message boxes of the archive commands
     // (frmMainExtract.cpp).
@@ -373,6 +375,7 @@ private:
     std::unique_ptr<PreviewPane> preview_;
     std::unique_ptr<FolderPane> tree_; // frmMainTree.cpp
     bool treeWanted_ = true;
+    bool treeKeepsPlace_ = false; // while a listing clears the rows (frmMainList.cpp)
     FrmFind* find_ = nullptr; // the results window, its own owner; null while closed
     UniqueImageList imlToolbar_;
     UniqueImageList imlToolbarHot_;

@@ -40,13 +40,14 @@ void FrmMain::ApplyFilter() {
         return;
     }
     const bool wasActive = filter_.Narrowed();
-    ChangeShownRows([this] { filter_.Apply(Rows()); }, false);
+    // No command's state depends on the shown rows: a keystroke leaves menus and buttons
+    // alone.
+    ChangeShownRows([this] { filter_.Apply(Rows()); }, false, true);
     if (filter_.Narrowed()) {
         SetPanelText(statusBar_, 0, FilterStatusText(ShownRowCount(), Rows().size()));
     } else if (wasActive) {
         SetPanelText(statusBar_, 0, summary_);
     }
-    UpdateCommandStates();
 }
 
 bool FrmMain::FilterEscape(const MSG& msg) {

@@ -52,7 +52,11 @@ void FrmMain::ListLGP(const std::wstring& path) {
     UpdateCommandStates();
 
     session_.ClearRows();
+    // Nothing paints before the new rows are shown: hiding the tree for the empty rows and
+    // showing it again would lay the window out twice for nothing.
+    treeKeepsPlace_ = true;
     ShowRows();
+    treeKeepsPlace_ = false;
 
     try {
         const archive::Status status = session_.Open(std::filesystem::path(path));

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace tesserine::ui {
 
@@ -76,10 +77,35 @@ void FrmMain::SortByColumn(int column) {
     ShowSortArrow();
 }
 
-void FrmMain::ChangeShownRows(const std::function<void()>& change, bool keepAll) {
+namespace {
+
+// The table indices of the rows in the list's visible places, in report view; empty in the
+// other views, whose visible places are not one run of items.
+std::vector<std::uint32_t> VisibleRows(HWND list, std::size_t count,
+                                       const std::function<std::uint32_t(std::size_t)>& indexAt) {
+    std::vector<std::uint32_t> rows;
+    if ((GetWindowLongPtrW(list, GWL_STYLE) & LVS_TYPEMASK) != LVS_REPORT) {
+        return rows;
+    }
+    const auto top = static_cast<std::size_t>(std::max(0, ListView_GetTopIndex(list)));
+    const auto page = static_cast<std::size_t>(std::max(0, ListView_GetCountPerPage(list))) + 1;
+    for (std::size_t i = top; i < count && i < top + page; ++i) {
+        rows.push_back(indexAt(i));
+    }
+    return rows;
+}
+
+} // namespace
+
+void FrmMain::ChangeShownRows(const std::function<void()>& change, bool keepAll, bool sameTexts) {
     // The selection lives in the list by position: carry it over by table index. Only
     // the rows concerned are touched; clearing every row costs a walk over all of them.
     const std::size_t before = ShownRowCount();
+    const auto indexAt = [this](std::size_t i) { return Rows()[RowAt(i)].TableIndex; };
+    std::vector<std::uint32_t> visible;
+    if (sameTexts) {
+        visible = VisibleRows(lstFiles_, before, indexAt);
+    }
     std::vector<int> positions;
     std::vector<char> selected;
     for (std::size_t i : SelectedRows(lstFiles_)) {
@@ -108,8 +134,13 @@ void FrmMain::ChangeShownRows(const std::function<void()>& change, bool keepAll)
     change();
 
     const std::size_t after = ShownRowCount();
+    // Each repaint of the whole list costs milliseconds under Wine: when the visible places
+    // show the same rows, the control repaints only the rows that came or went past them.
+    const bool samePlaces =
+        sameTexts && !visible.empty() && VisibleRows(lstFiles_, after, indexAt) == visible;
     if (after != before) {
-        ListView_SetItemCountEx(lstFiles_, static_cast<int>(after), LVSICF_NOSCROLL);
+        ListView_SetItemCountEx(lstFiles_, static_cast<int>(after),
+                                LVSICF_NOSCROLL | (samePlaces ? LVSICF_NOINVALIDATEALL : 0));
     }
     for (std::size_t i = 0; i < after; ++i) {
         const std::uint32_t index = Rows()[RowAt(i)].TableIndex;
@@ -123,7 +154,9 @@ void FrmMain::ChangeShownRows(const std::function<void()>& change, bool keepAll)
             }
         }
     }
-    InvalidateRect(lstFiles_, nullptr, FALSE);
+    if (!samePlaces) {
+        InvalidateRect(lstFiles_, nullptr, FALSE);
+    }
     // The focus may now stand on another row at the same place.
     PreviewFocusedRow();
 }

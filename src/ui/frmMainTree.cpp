@@ -40,7 +40,9 @@ void FrmMain::FillFolderTree() {
     filter_.SetScope({});
     const std::wstring path = CurrentLGP();
     tree_->Fill(Rows(), path.empty() ? std::wstring() : archive::GrabFilename(path));
-    UpdateFolderTreeShown();
+    if (!treeKeepsPlace_) {
+        UpdateFolderTreeShown();
+    }
 }
 
 void FrmMain::UpdateFolderTreeShown() {

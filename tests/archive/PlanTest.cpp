@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace tesserine::archive;
@@ -177,3 +178,30 @@ TEST(Run, AFailedRunSaysHowManyFilesItWroteAndWhere) {
 }
 
 } // namespace
+
+TEST(Plan, KeepsTheRowsItWasMadeOfWhileTheSessionChanges) {
+    TempFolder dir;
+    MagicLikeArchive(kMagicGroups).Save(dir / "a.lgp");
+    BattleLikeArchive().Save(dir / "b.lgp");
+    fs::create_directory(dir / "out");
+    ArchiveSession session;
+    ASSERT_EQ(session.Open(dir / "a.lgp"), Status::Ok);
+    const std::vector<LGPEntry> before = session.Rows();
+    const OutputFolder folder(dir / "out");
+    const ExtractPlan all = session.Plan({0, 1, 2, 3, 4, 5}, folder);
+    const ExtractPlan some = session.Plan({4, 1, 9}, folder); // 9: no such row
+    ASSERT_EQ(all.rows.size(), before.size());
+    ASSERT_EQ(some.rows.size(), 2u);
+
+    // A sort of the window's list, then another archive: the plans still name the rows
+    // they were made of, and the session shows its own.
+    session.Reorder([](std::vector<LGPEntry>& rows) { std::reverse(rows.begin(), rows.end()); });
+    EXPECT_EQ(ShownName(session.Rows()[0]), ShownName(before.back()));
+    ASSERT_EQ(session.Open(dir / "b.lgp"), Status::Ok);
+    for (std::size_t j = 0; j < before.size(); ++j) {
+        EXPECT_EQ(ShownName(all.rows[j]), ShownName(before[j]));
+        EXPECT_EQ(all.outputs[j], ShownName(before[j]));
+    }
+    EXPECT_EQ(ShownName(some.rows[0]), ShownName(before[4]));
+    EXPECT_EQ(some.outputs[1], ShownName(before[1]));
+}
