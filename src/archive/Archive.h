@@ -162,6 +162,9 @@ struct ExtractPlan {
     bool keepExisting = false;     // a file that exists stays as it is, and its row is passed by
     std::int64_t total = 0;        // sum of the sizes, as far as it fits in 32 bits
     std::vector<OutputForm> forms; // per row; empty when every row is written as it is
+    // Per row, or empty: a file whose bytes the row takes instead of its block (a change to
+    // the archive not yet saved); its size must still be the row's Size.
+    std::vector<Path> sources;
 };
 // `windowsRules`: names compare as Windows compares them (letter case ignored, trailing
 // dots and spaces dropped); otherwise byte for byte.
@@ -265,8 +268,8 @@ std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t mo
 std::string FormatElapsed(double seconds);
 
 // Writes one entry into `folder` under its own file name (without its folder) and hands
-// the written path to `launch`.
+// the written path to `launch`; with a `source`, the entry's bytes are that file's.
 Status ViewEntry(const Path& archive, const LGPEntry& row, const Path& folder,
-                 const std::function<void(const Path&)>& launch);
+                 const std::function<void(const Path&)>& launch, const Path& source = {});
 
 } // namespace tesserine::archive

@@ -16,6 +16,14 @@ Status ArchiveSession::Open(const Path& archive, bool salvage) {
     return listed.status;
 }
 
+void ArchiveSession::Adopt(const Path& archive, std::vector<LGPEntry> table) {
+    path_ = archive;
+    identity_ = IdentityOf(archive);
+    SortRowsByName(table);
+    rows_ = std::make_shared<std::vector<LGPEntry>>(std::move(table));
+    declared_ = rows_->size();
+}
+
 void ArchiveSession::ClearRows() {
     identity_.reset();
     rows_ = std::make_shared<std::vector<LGPEntry>>();

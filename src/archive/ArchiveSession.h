@@ -27,6 +27,9 @@ public:
     // stay, in table order, and the status says why; `salvage` gives them every length the
     // file holds (ListSalvage).
     Status Open(const Path& archive, bool salvage = false);
+    // The rows of a table just written and checked (an edit's), sorted as Open sorts them,
+    // in place of a listing that would read them back.
+    void Adopt(const Path& archive, std::vector<LGPEntry> table);
     // The header's count of entries; more than Rows() when the table is cut short.
     std::size_t Declared() const { return declared_; }
     // The archive asked for, listed or not (a listing that failed or was refused); the

@@ -34,7 +34,7 @@ struct StatusEntry {
     const char* text;
 };
 
-constexpr std::array<StatusEntry, 18> kStatusTexts = {{
+constexpr std::array<StatusEntry, 19> kStatusTexts = {{
     {EditStatus::Ok, "edited"},
     {EditStatus::ArchiveUnreadable, "the archive cannot be read whole"},
     {EditStatus::NoSuchEntry, "no such entry"},
@@ -54,6 +54,7 @@ constexpr std::array<StatusEntry, 18> kStatusTexts = {{
     {EditStatus::ReadFailed, "changed or could not be read while the archive was written"},
     {EditStatus::WriteFailed, "the archive cannot be written"},
     {EditStatus::CheckFailed, "the written archive does not pass the archive check"},
+    {EditStatus::Cancelled, "cancelled; the archive was not changed"},
 }};
 
 std::string Shown(std::string_view folder, std::string_view name) {
@@ -329,7 +330,13 @@ void ArchiveEdit::Rename(std::string_view name, std::string_view newName) {
                Utf8FromCp1252(name));
         return;
     }
-    const std::size_t i = found[0];
+    RenameAt(found[0], newName);
+}
+
+void ArchiveEdit::RenameAt(std::size_t i, std::string_view newName) {
+    if (i >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
     std::string folder, base;
     SplitName(newName, folder, base);
     if (auto s = CheckName(folder, base); s != PackStatus::Ok) {
@@ -341,6 +348,22 @@ void ArchiveEdit::Rename(std::string_view name, std::string_view newName) {
         return;
     }
     renamed_[i] = {true, base, folder};
+}
+
+void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
+    if (i >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
+    std::int64_t size = 0;
+    if (!TakeFile(file, size)) {
+        return;
+    }
+    if (Changed(i)) {
+        Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[i])));
+        return;
+    }
+    replaced_[i].file = file;
+    replaced_[i].size = size;
 }
 
 // The new table before it is ordered: the entries kept, in their order, then those added.
@@ -545,6 +568,9 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Row& row = unordered[order[k]];
         const Item& item = plan.items[k];
+        if (callbacks.cancelled && callbacks.cancelled()) {
+            return Failure(EditStatus::Cancelled);
+        }
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(k, order.size(), item.relative);
         }
@@ -612,6 +638,9 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         }
     }
 #endif
+    if (callbacks.cancelled && callbacks.cancelled()) {
+        return Failure(EditStatus::Cancelled);
+    }
     // Windows replaces no file that is open, the edit's own reading of it included; the
     // worker behind the copy uses it until it stops.
     behind.Finish();
@@ -620,7 +649,30 @@ EditResult ArchiveEdit::Write(const std::vector<Row>& unordered,
         return Failure(out.TargetInUse() ? EditStatus::InUse : EditStatus::WriteFailed,
                        out.ErrorText());
     }
-    return {};
+    EditResult done;
+    done.table.reserve(plan.items.size());
+    for (std::size_t k = 0; k < plan.items.size(); ++k) {
+        const Item& item = plan.items[k];
+        LGPEntry row;
+        row.Name = item.name;
+        row.Folder = item.folder;
+        row.Size = static_cast<std::int32_t>(item.size);
+        row.StartPosition = static_cast<std::int32_t>(item.offset);
+        row.EndPosition = item.offset + item.size;
+        row.TableIndex = static_cast<std::uint32_t>(k);
+        row.LengthKnown = true;
+        done.table.push_back(std::move(row));
+    }
+    return done;
+}
+
+EditResult ArchiveEdit::Check(const EditOptions& options) const {
+    if (failed_.status != EditStatus::Ok) {
+        return failed_;
+    }
+    std::vector<Row> rows;
+    EditResult result = Rows(rows);
+    return result.status == EditStatus::Ok ? CheckNames(rows, options) : result;
 }
 
 EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& callbacks) {
@@ -637,9 +689,11 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
         }
     }
     if (result.status == EditStatus::Ok) {
-        const EditResult written = Write(rows, callbacks);
+        EditResult written = Write(rows, callbacks);
         if (written.status != EditStatus::Ok) {
-            result = written;
+            result = std::move(written);
+        } else {
+            result.table = std::move(written.table);
         }
     }
     if (result.status != EditStatus::Ok) {

@@ -34,6 +34,7 @@ enum class EditStatus {
     ReadFailed,        // the archive or a file changed or failed while the edit read it
     WriteFailed,       // the new archive cannot be written
     CheckFailed,       // the written archive does not pass the archive check
+    Cancelled,         // the front end asked the edit to stop before it was done
 };
 
 struct EditResult {
@@ -45,6 +46,9 @@ struct EditResult {
     std::string detail;               // the system's reason of a failed write
     std::size_t added = 0, replaced = 0, deleted = 0, renamed = 0;
     double seconds = 0;
+    // Ok: the new table as written and read back by the check, in table order, so that a
+    // front end can show the archive without listing it again.
+    std::vector<LGPEntry> table;
 };
 
 // The reason of a result, without its subject: "no such entry".
@@ -59,6 +63,9 @@ struct EditOptions {
 struct EditCallbacks {
     // Before entry `index` of `count` of the new table is written; `name` its Name (UTF-8).
     std::function<void(std::size_t index, std::size_t count, const std::string& name)> beforeEntry;
+    // Asked before each entry and before the new archive takes the original's place: true
+    // stops the edit, the original as it was.
+    std::function<bool()> cancelled;
 };
 
 class ArchiveEdit {
@@ -87,6 +94,12 @@ public:
     void AddPicture(const std::filesystem::path& png, std::string_view folder);
     // Entry `index` of Entries() takes `data` as its data.
     void ReplaceWith(std::size_t index, std::vector<std::uint8_t> data);
+    // The bytes entry `index` takes from memory (a picture made into its texture); null when
+    // it takes none.
+    const std::vector<std::uint8_t>* ReplacementData(std::size_t index) const {
+        return index < replaced_.size() && replaced_[index].inMemory ? &replaced_[index].data
+                                                                     : nullptr;
+    }
     // The data of entry `index`, read from the archive; false when it cannot be read whole.
     bool ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const;
     // Deletes every entry `name` stands for.
@@ -96,6 +109,16 @@ public:
     // Gives the one entry `name` stands for the Name `newName` ("folder/name", or a Name
     // without a folder).
     void Rename(std::string_view name, std::string_view newName);
+    // By position in Entries(), for a front end that holds the rows: `file`
+    // replaces entry `index`'s data, the picture `png` replaces texture entry `index` in its
+    // own format, entry `index` takes the Name `newName` ("folder/name").
+    void ReplaceAt(std::size_t index, const std::filesystem::path& file);
+    void ReplaceWithPictureAt(std::size_t index, const std::filesystem::path& png);
+    void RenameAt(std::size_t index, std::string_view newName);
+
+    // What Apply would refuse before it writes anything: the first refusal, or the new
+    // table's Names.
+    EditResult Check(const EditOptions& options = {}) const;
 
     // Writes the edited archive and puts it in the original's place.
     EditResult Apply(const EditOptions& options = {}, const EditCallbacks& callbacks = {});

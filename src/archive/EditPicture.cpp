@@ -28,6 +28,14 @@ void ArchiveEdit::AddPicture(const std::filesystem::path& png, std::string_view 
                Utf8FromCp1252(wanted));
         return;
     }
+    ReplaceWithPictureAt(found[0], png);
+}
+
+void ArchiveEdit::ReplaceWithPictureAt(std::size_t index, const std::filesystem::path& png) {
+    if (index >= entries_.size() || failed_.status != EditStatus::Ok) {
+        return;
+    }
+    const std::string shownFile = packnames::Utf8Of(png);
     std::vector<std::uint8_t> texture, picture;
     std::int64_t size = 0;
     const ReadOnlyFile file = TakeFile(png, size) ? ReadOnlyFile::Open(png) : ReadOnlyFile();
@@ -40,18 +48,18 @@ void ArchiveEdit::AddPicture(const std::filesystem::path& png, std::string_view 
         RefuseFile(EditStatus::SourceUnreadable, PackStatus::Ok, shownFile);
         return;
     }
-    if (!ReadEntry(found[0], texture)) {
+    if (!ReadEntry(index, texture)) {
         Refuse(EditStatus::ReadFailed, {});
         return;
     }
     formats::EncodeResult encoded = formats::EncodePngLike(texture, picture);
     if (!encoded.ok) {
         RefuseFile(EditStatus::PictureRefused, PackStatus::Ok, shownFile);
-        failed_.subject = Utf8FromCp1252(ShownName(entries_[found[0]]));
+        failed_.subject = Utf8FromCp1252(ShownName(entries_[index]));
         failed_.detail = encoded.reason;
         return;
     }
-    ReplaceWith(found[0], std::move(encoded.data));
+    ReplaceWith(index, std::move(encoded.data));
 }
 
 } // namespace tesserine::archive

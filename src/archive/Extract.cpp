@@ -177,6 +177,37 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
                      folder.Create(PathFromCp1252(output), keepExisting), reason, ahead, j);
 }
 
+// A row whose bytes come from a file of its own: the file as it was when it was chosen.
+Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
+                  const std::string& output, std::string& reason, bool keepExisting = false) {
+    if (output.empty()) {
+        return Status::UnsafeName;
+    }
+    const ReadOnlyFile in = ReadOnlyFile::Open(source);
+    if (!in.IsOpen() || in.Size() != row.Size) {
+        return Status::ReadFailed;
+    }
+    OutputFile file = folder.Create(PathFromCp1252(output), keepExisting);
+    if (!file.IsOpen()) {
+        reason = file.ErrorText();
+        return detail::FailedStart(file);
+    }
+    switch (file.CopyFrom(in, 0, static_cast<std::size_t>(row.Size))) {
+    case OutputFile::CopyResult::Ok:
+        break;
+    case OutputFile::CopyResult::ReadShort:
+        return Status::ReadFailed;
+    case OutputFile::CopyResult::WriteFailed:
+        reason = file.ErrorText();
+        return Status::WriteFailed;
+    }
+    if (in.Size() != row.Size || !file.Commit()) {
+        reason = file.ErrorText();
+        return in.Size() != row.Size ? Status::ReadFailed : Status::WriteFailed;
+    }
+    return Status::Ok;
+}
+
 // Row j of the plan as its form asks; `written` gets the bytes of the file it made.
 // `output` is a buffer kept from row to row.
 Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
@@ -193,6 +224,9 @@ Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size
                                    plan.keepExisting);
     }
     written = row.Size;
+    if (j < plan.sources.size() && !plan.sources[j].empty()) {
+        return CopySource(plan.sources[j], row, folder, output, reason, plan.keepExisting);
+    }
     return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead, j);
 }
 
@@ -391,7 +425,7 @@ std::string RenamedSummary(const std::vector<std::string>& lines, std::size_t mo
 }
 
 Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folderPath,
-                 const std::function<void(const Path&)>& launch) {
+                 const std::function<void(const Path&)>& launch, const Path& source) {
     Path output;
     {
         ArchiveReader archive(archivePath);
@@ -403,7 +437,8 @@ Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folde
         }
         OutputFolder folder(folderPath);
         std::string reason;
-        Status status = ExtractRow(archive, row, folder, row.Name, reason);
+        Status status = source.empty() ? ExtractRow(archive, row, folder, row.Name, reason)
+                                       : CopySource(source, row, folder, row.Name, reason);
         if (status != Status::Ok) {
             return status;
         }

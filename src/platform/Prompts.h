@@ -23,6 +23,7 @@ struct OpenDialogRequest {
     std::wstring Filter; // description\0pattern\0...\0\0
     std::wstring Title;
     std::wstring InitialFolder;
+    bool MultiSelect = false; // several files may be chosen: FileNames holds each
 };
 
 // What the caller puts into the save dialog's record.

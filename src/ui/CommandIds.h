@@ -33,6 +33,14 @@
 // The file list's context menu (its View and Extract are the File menu's).
 #define IDM_SELECT_ALL 1401 // Select All
 #define IDM_COPY_NAMES 1402 // Copy Names
+// Editing: the Edit menu and File > Save.
+#define IDM_SAVE 1500        // mnuSave
+#define IDM_ADD_FILES 1501   // mnuAddFiles
+#define IDM_REPLACE 1502     // mnuReplace
+#define IDM_REPLACE_PNG 1503 // mnuReplacePng
+#define IDM_DELETE 1504      // mnuDelete
+#define IDM_RENAME 1505      // mnuRename
+#define IDM_EDIT_SEP1 1506   // mnuEditSep1
 // The preview's picture commands, on the list's and the pane's context menus.
 #define IDM_SAVE_PNG 1601   // Save as PNG...
 #define IDM_COPY_IMAGE 1602 // Copy Image

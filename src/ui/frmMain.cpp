@@ -104,6 +104,9 @@ bool FrmMain::MoveFocusOnTab(const MSG& msg) {
 }
 
 void FrmMain::ExitProgram() {
+    if (!ResolvePendingChanges([this] { ExitProgram(); })) {
+        return;
+    }
     StopExtractionAndWait();
     if (exitHook_) {
         exitHook_();
@@ -445,6 +448,10 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
             result = 0;
             return true;
         }
+        if (!ResolvePendingChanges([this] { PostMessageW(Handle(), WM_CLOSE, 0, 0); })) {
+            result = 0;
+            return true;
+        }
         Unload();
         DestroyWindow(Handle());
         result = 0;
@@ -459,6 +466,9 @@ bool FrmMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
     case kFocusListMessage:
         FocusFileList();
         result = 0;
+        return true;
+    case WM_QUERYENDSESSION:
+        result = QueryEndSession();
         return true;
     case WM_ENDSESSION:
         if (wParam) {

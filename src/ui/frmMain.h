@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/ArchiveSession.h"
+#include "archive/Edit.h"
 #include "archive/FolderTree.h"
 #include "ui/FilterBar.h"
 #include "ui/Handles.h"
@@ -63,6 +64,7 @@ struct FrmMainOptions {
 };
 
 struct ExtractionRun;
+struct EditState;
 struct PackRun;
 class PreviewPane;
 class FolderPane;
@@ -96,8 +98,9 @@ public:
     void ListLGP(const std::wstring& path);
     void ExtractCommand();
     void ViewCommand();
-    // A run of the window is going: an extraction, or a pack (frmMainPack.cpp).
-    bool ExtractRunning() const { return run_ != nullptr || pack_ != nullptr; }
+    // A run of the window is going: an extraction, a pack (frmMainPack.cpp) or a save
+    // (frmMainSave.cpp).
+    bool ExtractRunning() const { return run_ != nullptr || pack_ != nullptr || SaveRunning(); }
     // File > New Archive from Folder: a folder packed into a new archive, which is then
     // listed (frmMainPack.cpp).
     void NewArchiveCommand();
@@ -192,8 +195,33 @@ public:
     // The popup of mnuToolbars at a screen point; `reduced` leaves out the separator and
     // "&Customize..." for as long as it is open (frmMainMenus.cpp).
     void ShowToolbarsPopup(POINT screen, bool reduced);
-    // Lists the first file of a drop on the file list (frmMainMenus.cpp).
+    // Lists the first file of a drop on the file list, or adds the files as pending
+    // changes when none is an archive (frmMainMenus.cpp).
     void OpenDroppedFiles(HDROP drop);
+
+    // Editing (frmMainEdit.cpp): the Edit menu, pending changes, what a row is now.
+    void AddFilesCommand();
+    void ReplaceCommand();
+    void ReplacePictureCommand();
+    void DeleteCommand();
+    void RenameCommand();
+    // Files added as pending changes, after one question when some replace entries.
+    void AddFiles(const std::vector<std::wstring>& files);
+    // The files of a drop added, when none is an .lgp; false leaves the drop to the listing.
+    bool AddDroppedFiles(HDROP drop);
+    bool ChangesPending() const;
+    bool CanEdit() const;
+    // Whether the row behind a list item is marked: added or replaced (bold), or deleted
+    // (`deleted` set: struck out); a rename shows in the name alone.
+    bool ShownRowPending(std::size_t item, bool* deleted = nullptr) const;
+    // File > Save and the question before the changes would be lost (frmMainSave.cpp).
+    void SaveCommand();
+    bool SaveRunning() const;
+    // True when the caller may go on: nothing pending, or the user dropped the changes.
+    // "Yes" starts the save, and `next` runs once it has succeeded; Cancel keeps all.
+    bool ResolvePendingChanges(const std::function<void()>& next);
+    // The end of the Windows session: asked as a close is, a "Yes" saved before it answers.
+    BOOL QueryEndSession();
     // Address bar (frmMainRecent.cpp): the selected entry, or the typed text on Enter.
     void OpenSelectedRecent();
     void OpenTypedPath();
@@ -297,6 +325,8 @@ private:
     // The file list (frmMainList.cpp).
     bool OnListNotify(NMHDR* header, LRESULT& result);
     void ShowRows();
+    // The first row selected, the summary and the caption of a listing that succeeded.
+    void ShowListed(const std::wstring& path);
     void SelectOnlyRow(int index);
     // False, after telling the user and listing the archive again, when its file is no
     // longer the one listed.
@@ -325,6 +355,32 @@ private:
     // (frmMainSort.cpp).
     void ChangeShownRows(const std::function<void()>& change, bool keepAll,
                          bool sameTexts = false);
+
+    // Pending changes (frmMainEdit.cpp): the list's marks, keys and in-place rename, the
+    // rows brought in line with the changes, a refusal shown with its reason.
+    bool OnEditNotify(NMHDR* header, LRESULT& result);
+    EditState& Edits();
+    void ResetPendingEdits(bool listed);
+    void ShowPendingRows();
+    void ShowEditRefusal(const archive::EditResult& result);
+    std::wstring PendingCellText(const archive::LGPEntry& row, int column) const;
+    // The extraction plan of the rows at `chosen` as they are now: a deleted row left out,
+    // an added or replaced one from its file; `note` tells what was left out.
+    archive::ExtractPlan PlanRows(const std::vector<std::size_t>& chosen,
+                                  const OutputFolder& folder, std::wstring& note) const;
+    // Drops from `chosen` (positions in Rows()) the rows that an unsaved change adds,
+    // replaces or deletes; their names, for the drag's report.
+    std::vector<std::string> LeaveOutPendingRows(std::vector<std::size_t>& chosen) const;
+    // Tells of them once `now` (the drag is over, or never began).
+    void ShowLeftOutUnsaved(const std::vector<std::string>& names, bool now);
+    // Whether a row's bytes wait outside the archive (added, replaced).
+    bool PendingBytes(const archive::LGPEntry& row) const;
+    // The file those bytes are in (a picture's texture written out first), with `row`'s size
+    // and positions made that file's; empty for the archive's own.
+    std::filesystem::path PendingSource(archive::LGPEntry& row) const;
+    // The save's progress and end (frmMainSave.cpp).
+    void ShowSaveProgress();
+    void FinishSave();
 
     // Extraction's progress and end, and the message boxes of the archive commands
     // (frmMainExtract.cpp).
@@ -406,6 +462,7 @@ private:
     bool closePending_ = false;
     std::shared_ptr<PackRun> pack_;               // frmMainPack.cpp
     std::function<DWORD(IDataObject*)> dragHook_; // frmMainDrag.cpp
+    std::shared_ptr<EditState> edits_;            // frmMainEdit.cpp
 };
 
 } // namespace tesserine::ui

@@ -46,6 +46,12 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_NEW_ARCHIVE, &FrmMain::NewArchiveCommand},
         {IDM_TREE, &FrmMain::ToggleFolderTree},
         {IDM_FIND, &FrmMain::FindInArchivesCommand},
+        {IDM_SAVE, &FrmMain::SaveCommand},
+        {IDM_ADD_FILES, &FrmMain::AddFilesCommand},
+        {IDM_REPLACE, &FrmMain::ReplaceCommand},
+        {IDM_REPLACE_PNG, &FrmMain::ReplacePictureCommand},
+        {IDM_DELETE, &FrmMain::DeleteCommand},
+        {IDM_RENAME, &FrmMain::RenameCommand},
         {IDM_SAVE_PNG, &FrmMain::SavePictureCommand},
         {IDM_COPY_IMAGE, &FrmMain::CopyImageCommand},
     };

@@ -27,6 +27,11 @@ void FrmMain::DragSelectedRows() {
     for (std::size_t& item : chosen) {
         item = item < ShownRowCount() ? RowAt(item) : Rows().size();
     }
+    // Changes not saved yet are not the archive's bytes to hand out (frmMainEdit.cpp).
+    const std::vector<std::string> unsaved = LeaveOutPendingRows(chosen);
+    if (!unsaved.empty()) {
+        ShowLeftOutUnsaved(unsaved, chosen.empty());
+    }
     if (chosen.empty() || !ListingIsCurrent()) {
         return;
     }
@@ -55,6 +60,9 @@ void FrmMain::DragSelectedRows() {
             L"These entries were left out, as their names or folders are not safe to write:\n\n" +
                 Lines(leftOut),
             L"Tesserine", MB_OK | MB_ICONEXCLAMATION);
+    }
+    if (!unsaved.empty()) {
+        ShowLeftOutUnsaved(unsaved, !any || effect != DROPEFFECT_NONE);
     }
     if (!report->failed.empty()) {
         CurrentPrompts().ShowMessage(Handle(),

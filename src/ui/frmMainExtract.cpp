@@ -60,6 +60,7 @@ struct ExtractionRun {
     std::wstring folder;   // with its trailing backslash
     OutputFolder output;   // taken once: the plan's name rule and the run's writes
     archive::ExtractPlan plan;
+    std::wstring pendingNote; // the rows of pending changes left out
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::atomic<std::size_t> done{0};
     std::mutex lock; // guards statusText
@@ -117,7 +118,7 @@ void FrmMain::ExtractCommand() {
     for (std::size_t& item : chosen) {
         item = item < ShownRowCount() ? RowAt(item) : Rows().size();
     }
-    run->plan = session_.Plan(chosen, run->output);
+    run->plan = PlanRows(chosen, run->output, run->pendingNote);
     run_ = run;
     EnableWindow(lstFiles_, FALSE);
     UpdateCommandStates();
@@ -228,7 +229,9 @@ void FrmMain::FinishExtraction() {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - run->start).count();
-    SetPanelText(statusBar_, 0, archive::WideFromCp1252(archive::RunClosingText(result, seconds)));
+    SetPanelText(statusBar_, 0,
+                 archive::WideFromCp1252(archive::RunClosingText(result, seconds)) +
+                     run->pendingNote);
     const auto renamed = archive::RenamedLines(run->plan, result);
     if (!renamed.empty()) {
         CurrentPrompts().ShowMessage(

@@ -42,6 +42,9 @@ std::wstring CellText(const archive::LGPEntry& row, int column) {
 } // namespace
 
 void FrmMain::ListLGP(const std::wstring& path) {
+    if (!ResolvePendingChanges([this, path] { ListLGP(path); })) {
+        return;
+    }
     // The path asked for is CurrentLGP from now on, also when the listing then fails or a
     // run refuses it: an extraction run holds the rows it works from.
     session_.Ask(std::filesystem::path(path));
@@ -52,6 +55,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
     UpdateCommandStates();
 
     session_.ClearRows();
+    ResetPendingEdits(false); // no changes to rows that are gone, whatever the listing gives
     // Nothing paints before the new rows are shown: hiding the tree for the empty rows and
     // showing it again would lay the window out twice for nothing.
     treeKeepsPlace_ = true;
@@ -60,6 +64,7 @@ void FrmMain::ListLGP(const std::wstring& path) {
 
     try {
         const archive::Status status = session_.Open(std::filesystem::path(path));
+        ResetPendingEdits(status == archive::Status::Ok);
         ShowRows();
         if (status != archive::Status::Ok) {
             // The rows read so far stay, in table order: no arrow until they are sorted.
@@ -68,20 +73,23 @@ void FrmMain::ListLGP(const std::wstring& path) {
             ShowFailure(status);
             return;
         }
-        if (!Rows().empty()) {
-            SelectOnlyRow(0);
-        }
-        summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
-                   archive::GrabFilename(path);
-        SetPanelText(statusBar_, 0,
-                     filter_.Narrowed() ? FilterStatusText(ShownRowCount(), Rows().size())
-                                        : summary_);
-        ShowArchiveCaption();
+        ShowListed(path);
         AddRecentArchive();
     } catch (const std::exception&) {
         ShowRows();
         ShowGenericError();
     }
+}
+
+void FrmMain::ShowListed(const std::wstring& path) {
+    if (!Rows().empty()) {
+        SelectOnlyRow(0);
+    }
+    summary_ = archive::WideFromCp1252(archive::ContainedText(Rows().size())) +
+               archive::GrabFilename(path);
+    SetPanelText(statusBar_, 0,
+                 filter_.Narrowed() ? FilterStatusText(ShownRowCount(), Rows().size()) : summary_);
+    ShowArchiveCaption();
 }
 
 bool FrmMain::ListingIsCurrent() {
@@ -98,6 +106,9 @@ bool FrmMain::ListingIsCurrent() {
 
 void FrmMain::ShowArchiveCaption() {
     std::wstring caption = L"Tesserine - " + archive::GrabFilename(CurrentLGP());
+    if (ChangesPending()) {
+        caption += L" *";
+    }
     SetWindowTextW(Handle(), caption.c_str());
 }
 
@@ -123,6 +134,9 @@ void FrmMain::SelectOnlyRow(int index) {
 }
 
 bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
+    if (OnEditNotify(header, result)) {
+        return true;
+    }
     switch (header->code) {
     case LVN_ITEMCHANGED: {
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
@@ -140,7 +154,12 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
         }
         const archive::LGPEntry& row = Rows()[RowAt(static_cast<std::size_t>(item.iItem))];
         if (item.mask & LVIF_TEXT) {
-            CopyText(CellText(row, item.iSubItem), item.pszText, item.cchTextMax);
+            bool deleted = false;
+            const bool fromFile = item.iSubItem > 0 &&
+                                  ShownRowPending(static_cast<std::size_t>(item.iItem), &deleted) &&
+                                  !deleted;
+            CopyText(fromFile ? PendingCellText(row, item.iSubItem) : CellText(row, item.iSubItem),
+                     item.pszText, item.cchTextMax);
         }
         if (item.mask & LVIF_IMAGE) {
             item.iImage = 0;

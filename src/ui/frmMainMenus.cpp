@@ -206,6 +206,10 @@ void FrmMain::OpenDroppedFiles(HDROP drop) {
     if (!drop || ExtractRunning() || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) == 0) {
         return;
     }
+    // With an archive listed, files that hold no archive become pending changes of it.
+    if (CanEdit() && AddDroppedFiles(drop)) {
+        return;
+    }
     UINT length = DragQueryFileW(drop, 0, nullptr, 0);
     if (length == 0) {
         return;

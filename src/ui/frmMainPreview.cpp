@@ -102,7 +102,13 @@ void FrmMain::PreviewFocusedRow() {
         preview_->Clear();
         return;
     }
-    preview_->ShowEntry(session_.ArchivePath(), Rows()[RowAt(static_cast<std::size_t>(focus))]);
+    const archive::LGPEntry& row = Rows()[RowAt(static_cast<std::size_t>(focus))];
+    // A row whose bytes wait in a file of their own has none in the archive to show.
+    if (PendingBytes(row)) {
+        preview_->Clear();
+        return;
+    }
+    preview_->ShowEntry(session_.ArchivePath(), row);
 }
 
 double FrmMain::StoredPreviewWidth() const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "ui/frmMainEdit.h"
 #include "ui/frmMainTables.h"
 
 namespace tesserine::ui {
@@ -24,13 +25,16 @@ constexpr std::initializer_list<UINT> kHeldByRun = {IDM_OPEN,       IDM_EXTRACT,
 constexpr std::initializer_list<UINT> kArchiveCommands = {IDM_EXTRACT, IDM_VIEW, IDM_VERIFY};
 // Commands that act on the selected rows.
 constexpr std::initializer_list<UINT> kSelectionCommands = {IDM_EXTRACT, IDM_VIEW, IDM_COPY_NAMES};
+// The Edit menu's changes, held by a run like the rows they change (frmMainEdit.cpp).
+constexpr std::initializer_list<UINT> kEditCommands = {IDM_ADD_FILES, IDM_REPLACE, IDM_REPLACE_PNG,
+                                                       IDM_DELETE,    IDM_RENAME,  IDM_SAVE};
 
 } // namespace
 
 CommandFlags FrmMain::CommandState(UINT id) const {
     const bool running = ExtractRunning();
     CommandFlags state;
-    state.allowed = !(running && OneOf(id, kHeldByRun));
+    state.allowed = !(running && (OneOf(id, kHeldByRun) || OneOf(id, kEditCommands)));
     state.running = running && id == IDM_EXTRACT;
     state.onSelection = OneOf(id, kSelectionCommands);
     if (OneOf(id, kArchiveCommands)) {
@@ -40,6 +44,11 @@ CommandFlags FrmMain::CommandState(UINT id) const {
         state.enabled = false;
     } else if (id == IDM_SELECT_ALL) {
         state.enabled = !Rows().empty();
+    } else if (id == IDM_SAVE) {
+        state.enabled = ChangesPending();
+    } else if (OneOf(id, kEditCommands)) {
+        state.enabled = edits_ && edits_->editable;
+        state.onSelection = id != IDM_ADD_FILES;
     } else if (id == IDM_SAVE_PNG || id == IDM_COPY_IMAGE) {
         archive::LGPEntry row;
         std::uint32_t palette = 0;

@@ -106,9 +106,14 @@ void FrmMain::ViewCommand() {
         }
     }
     std::wstring written;
+    const auto launch = [&written](const std::filesystem::path& path) { written = path.wstring(); };
+    archive::LGPEntry now = row;
+    const std::filesystem::path source = PendingSource(now);
     archive::Status status =
-        session_.View(position, std::filesystem::path(ViewFolder()),
-                      [&written](const std::filesystem::path& path) { written = path.wstring(); });
+        !PendingBytes(row) ? session_.View(position, std::filesystem::path(ViewFolder()), launch)
+        : source.empty()   ? archive::Status::ReadFailed
+                           : archive::ViewEntry(session_.ArchivePath(), now,
+                                                std::filesystem::path(ViewFolder()), launch, source);
     if (status != archive::Status::Ok) {
         ShowFailure(status);
         return;

@@ -268,7 +268,8 @@ OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) {
 
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400W;
     ofn.hwndOwner = owner;
-    open.file.assign(kOpenBufferLength, L'\0');
+    // Room for many names when several may be chosen.
+    open.file.assign(request.MultiSelect ? kOpenBufferLength * 32 : kOpenBufferLength, L'\0');
     ofn.lpstrFile = open.file.data();
     ofn.nMaxFile = static_cast<DWORD>(open.file.size());
     open.fileTitle.assign(kOpenBufferLength, L'\0');
@@ -277,6 +278,8 @@ OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) {
     if (ofn.Flags == 0) {
         ofn.Flags = kOpenFlags;
     }
+    ofn.Flags = request.MultiSelect ? ofn.Flags | OFN_ALLOWMULTISELECT
+                                    : ofn.Flags & ~static_cast<DWORD>(OFN_ALLOWMULTISELECT);
 
     // A hook left from a dialog that never showed goes first; this one must not outlive
     // the call either, or it would move some unrelated window later.
@@ -289,6 +292,22 @@ OpenDialogResult ShowOpenDialog(HWND owner, const OpenDialogRequest& request) {
 
     if (!chosen) {
         return {};
+    }
+    // Several files: the folder, then each name, each closed by a NUL.
+    if (request.MultiSelect && ofn.nFileOffset > 0 && open.file[ofn.nFileOffset - 1] == L'\0') {
+        OpenDialogResult result;
+        result.FolderPath = open.file.substr(0, ofn.nFileOffset - 1);
+        if (!result.FolderPath.ends_with(L'\\')) {
+            result.FolderPath += L'\\';
+        }
+        for (std::size_t at = ofn.nFileOffset; at < open.file.size() && open.file[at];) {
+            const std::size_t end = open.file.find(L'\0', at);
+            result.FileNames.push_back(open.file.substr(at, end - at));
+            at = end == std::wstring::npos ? open.file.size() : end + 1;
+        }
+        result.FileCount = static_cast<short>(result.FileNames.size());
+        result.Cancelled = false;
+        return result;
     }
     return SplitOpenAnswer(open.file, ofn.nFileOffset);
 }

@@ -16,6 +16,8 @@ set_source_files_properties(${tesserine_window_rc} PROPERTIES
 set(tesserine_window_sources
     frmMain.cpp
     frmMainCommands.cpp
+    frmMainEdit.cpp
+    frmMainSave.cpp
     frmMainDrag.cpp
     frmMainExtract.cpp
     frmMainFilter.cpp

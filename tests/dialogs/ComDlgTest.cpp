@@ -155,6 +155,21 @@ TEST_F(RealDialogs, OpenDialogChoosesAFileCentredOnTheScreen) {
     EXPECT_EQ(later.y, 9);
 }
 
+TEST_F(RealDialogs, OpenDialogOfSeveralFilesGivesEachName) {
+    DialogDriver driver([&](HWND dialog) {
+        TypeFileName(dialog, L"\"flevel.lgp\" \"notes.txt\"");
+        test::PressButton(dialog, IDOK);
+    });
+    OpenDialogRequest request = Request(Folder());
+    request.MultiSelect = true;
+    OpenDialogResult r = modComDlg::ShowOpenDialog(owner_, request);
+    ASSERT_TRUE(driver.Acted());
+    ASSERT_FALSE(r.Cancelled);
+    EXPECT_EQ(r.FolderPath, Folder() + L"\\");
+    EXPECT_EQ(r.FileNames, (std::vector<std::wstring>{L"flevel.lgp", L"notes.txt"}));
+    EXPECT_EQ(r.FileCount, 2);
+}
+
 TEST_F(RealDialogs, SaveDialogProposesTheNameAndAddsTheExtension) {
     SaveDialogRequest request{std::wstring(L"FF7 Data Files (*.lgp)\0*.lgp\0", 30), L"New Archive",
                               Folder(), L"new.lgp", L"lgp"};

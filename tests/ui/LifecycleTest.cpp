@@ -81,18 +81,20 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
         return std::wstring(buffer);
     };
     HMENU bar = form.MenuBar();
-    ASSERT_EQ(GetMenuItemCount(bar), 4);
-    const wchar_t* menus[] = {L"&File", L"&View", L"&Tools", L"&Help"};
+    ASSERT_EQ(GetMenuItemCount(bar), 5);
+    const wchar_t* menus[] = {L"&File", L"&Edit", L"&View", L"&Tools", L"&Help"};
     const std::vector<std::vector<std::wstring>> entries = {
-        {L"&Open\tCtrl+O", L"&New Archive from Folder...", L"", L"&Extract\tCtrl+E", L"&View", L"",
-         L"E&xit"},
+        {L"&Open\tCtrl+O", L"&New Archive from Folder...", L"&Save\tCtrl+S", L"",
+         L"&Extract\tCtrl+E", L"&View", L"", L"E&xit"},
+        {L"&Add Files...\tIns", L"&Replace...", L"Replace with &PNG...", L"&Delete\tDel",
+         L"Re&name\tF2", L"", L"Select &All\tCtrl+A"},
         {L"&Toolbars", L"Status &Bar", L"&Preview Pane\tAlt+P", L"&Folder Tree", L"",
          L"Lar&ge Icons", L"S&mall Icons", L"&List", L"&Details", L"", L"&Refresh\tF5"},
         {L"&Associate LGP files with Tesserine", L"&Verify Archive",
          L"&Find in Archives...\tCtrl+Shift+F"},
         {L"&Help Topics", L"", L"&About Tesserine..."},
     };
-    for (int m = 0; m < 4; ++m) {
+    for (int m = 0; m < 5; ++m) {
         EXPECT_EQ(caption(bar, m), menus[m]);
         HMENU sub = GetSubMenu(bar, m);
         ASSERT_EQ(GetMenuItemCount(sub), static_cast<int>(entries[m].size())) << menus[m];
@@ -101,7 +103,7 @@ TEST_F(Lifecycle, MenuBarHoldsEveryEntryWithItsCaption) {
         }
     }
     HMENU toolbars = form.ToolbarsMenu();
-    ASSERT_EQ(GetSubMenu(GetSubMenu(bar, 1), 0), toolbars);
+    ASSERT_EQ(GetSubMenu(GetSubMenu(bar, 2), 0), toolbars);
     const wchar_t* toolbarEntries[] = {L"&Standard Buttons", L"&Address Bar", L"",
                                        L"&Customize..."};
     ASSERT_EQ(GetMenuItemCount(toolbars), 4);

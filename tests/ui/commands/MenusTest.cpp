@@ -59,7 +59,7 @@ TEST_F(GestureTest, ToolbarMenuShowsFourLinesRebarMenuTwoAndAllComeBack) {
         EXPECT_EQ(MenuText(toolbars, IDM_CUSTOMIZE), L"&Customize...");
     }
     // The menu bar's View > Toolbars is the same menu.
-    HMENU view = GetSubMenu(form_->MenuBar(), 1);
+    HMENU view = GetSubMenu(form_->MenuBar(), 2);
     EXPECT_EQ(GetSubMenu(view, 0), toolbars);
 }
 
