@@ -106,4 +106,12 @@ void RememberFindFolder(const std::wstring& folder) {
     WriteSetting(names::FindDir, folder);
 }
 
+std::wstring PngFolder() {
+    return ReadStoredSetting(names::PngDir).value_or(std::wstring());
+}
+
+void RememberPngFolder(const std::wstring& folder) {
+    WriteSetting(names::PngDir, folder);
+}
+
 } // namespace tesserine::settings
