@@ -196,6 +196,15 @@ Status ReadEntry(const Path& archive, const LGPEntry& row, std::vector<std::uint
 // The same handed to `sink` in pieces; WriteFailed when the sink says false.
 Status StreamEntry(const Path& archive, const LGPEntry& row,
                    const std::function<bool(const void* data, std::size_t size)>& sink);
+// Up to `size` bytes of the entry from `offset`, checked as extraction checks it; fewer
+// at its end, none past it.
+Status ReadEntryRange(const Path& archive, const LGPEntry& row, std::uint64_t offset,
+                      std::size_t size, std::vector<std::uint8_t>& bytes);
+// Palette `palette` of the texture `row` as a PNG at `target`, written as extraction writes
+// (the file takes its name only once whole); `reason` says why not ("not a valid texture:
+// ...", the system's text).
+Status SavePicture(const Path& archive, const LGPEntry& row, std::uint32_t palette,
+                   const Path& target, std::string& reason);
 // The rules of the folder: Windows' on Windows and where the folder ignores case.
 bool UsesWindowsRules(const OutputFolder& folder);
 

@@ -39,6 +39,8 @@ inline constexpr wchar_t PreviewWidth[] = L"PreviewWidth";
 inline constexpr wchar_t Tree[] = L"Tree";
 // Written when a search across archives starts.
 inline constexpr wchar_t FindDir[] = L"FindDir";
+// The folder Save as PNG last wrote to; written by it alone.
+inline constexpr wchar_t PngDir[] = L"PngDir";
 // Written once a comparison has chosen its archive.
 inline constexpr wchar_t CompareDir[] = L"CompareDir";
 } // namespace names

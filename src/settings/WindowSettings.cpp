@@ -106,6 +106,14 @@ void RememberFindFolder(const std::wstring& folder) {
     WriteSetting(names::FindDir, folder);
 }
 
+std::wstring PngFolder() {
+    return ReadStoredSetting(names::PngDir).value_or(std::wstring());
+}
+
+void RememberPngFolder(const std::wstring& folder) {
+    WriteSetting(names::PngDir, folder);
+}
+
 std::wstring CompareFolder() {
     return ReadStoredSetting(names::CompareDir).value_or(OpenFolder());
 }

@@ -65,6 +65,9 @@ void RememberExtractFolder(const std::wstring& folder);
 // The folder a search across archives looks in last; empty when missing.
 std::wstring FindFolder();
 void RememberFindFolder(const std::wstring& folder);
+// The folder the save dialog of Save as PNG starts in; empty when missing.
+std::wstring PngFolder();
+void RememberPngFolder(const std::wstring& folder);
 // The folder the comparison's open dialog starts in: "CompareDir", else the open folder.
 std::wstring CompareFolder();
 void RememberCompareFolder(const std::wstring& folder);

@@ -41,6 +41,13 @@
 #define IDM_DELETE 1504      // mnuDelete
 #define IDM_RENAME 1505      // mnuRename
 #define IDM_EDIT_SEP1 1506   // mnuEditSep1
+// The preview's picture commands, on the list's and the pane's context menus.
+#define IDM_SAVE_PNG 1601   // Save as PNG...
+#define IDM_COPY_IMAGE 1602 // Copy Image
+#define IDM_ZOOM_FIT 1603   // the pane's zoom entries, in the order of its zoom control
+#define IDM_ZOOM_100 1604
+#define IDM_ZOOM_200 1605
+#define IDM_ZOOM_400 1606
 // The comparison view.
 #define IDM_COMPARE 1701        // mnuCompareCommand
 #define IDM_END_COMPARE 1702    // mnuEndCompare
@@ -64,6 +71,8 @@
 #define IDC_FILTERBOX 3008
 #define IDC_FILTERCLOSE 3009
 #define IDC_PREVIEW 3010
+#define IDC_PREVIEW_ZOOM 3030
+#define IDC_PREVIEW_PALETTE 3031
 #define IDC_FOLDERTREE 3040
 // The Find in Archives window's controls.
 #define IDC_FIND_FOLDER 3041

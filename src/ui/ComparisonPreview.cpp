@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/Names.h"
+#include "ui/PreviewLines.h"
 #include "ui/PreviewPane.h"
 #include "ui/WindowHelpers.h"
 
@@ -19,6 +20,26 @@ std::wstring SizeLine(const wchar_t* side, const archive::LGPEntry& row) {
     const std::string bytes = row.Size == 0 ? "0" : archive::AddCommas(row.Size);
     return std::wstring(side) + archive::WideFromCp1252(bytes) +
            (row.Size == 1 ? L" byte" : L" bytes");
+}
+
+// The lines of each side made up front: the side-by-side view does not scroll.
+constexpr std::size_t kShownLines = 200;
+
+// The first lines of a text or hex view, as the pane makes them.
+std::vector<std::wstring> FirstLines(const PreviewContent& content, const archive::Path& archive,
+                                     const archive::LGPEntry& row) {
+    if (content.kind != PreviewContent::Text && content.kind != PreviewContent::Hex) {
+        return {};
+    }
+    EntryLines lines;
+    lines.Reset(
+        content.kind == PreviewContent::Text ? EntryLines::Text : EntryLines::Hex, content.length,
+        content.head,
+        [archive, row](std::uint64_t offset, std::size_t size, std::vector<std::uint8_t>& bytes) {
+            return archive::ReadEntryRange(archive, row, offset, size, bytes) ==
+                   archive::Status::Ok;
+        });
+    return lines.Lines(kShownLines);
 }
 
 // The hex lines of both from the line of their first differing byte.
@@ -42,7 +63,8 @@ void HexFromDifference(const archive::Path& oldArchive, const archive::LGPEntry&
         if (start >= bytes.size()) {
             return std::vector<std::wstring>{};
         }
-        return HexLines(bytes.data() + start, std::min(kPreviewHead, bytes.size() - start), start);
+        return HexLines(bytes.data() + start, std::min(kShownLines * 16, bytes.size() - start),
+                        start);
     };
     content.beforeLines = lines(a);
     content.afterLines = lines(b);
@@ -59,8 +81,8 @@ ComparedContent MakeComparedPreview(const archive::Path& oldArchive,
     content.after = MakePreview(newArchive, newRow);
     content.beforeSize = SizeLine(L"Old: ", oldRow);
     content.afterSize = SizeLine(L"New: ", newRow);
-    content.beforeLines = content.before.lines;
-    content.afterLines = content.after.lines;
+    content.beforeLines = FirstLines(content.before, oldArchive, oldRow);
+    content.afterLines = FirstLines(content.after, newArchive, newRow);
     if (content.before.kind == PreviewContent::Hex && content.after.kind == PreviewContent::Hex) {
         HexFromDifference(oldArchive, oldRow, newArchive, newRow, content);
     }

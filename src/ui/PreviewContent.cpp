@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwchar>
 
 #include "formats/Content.h"
 #include "formats/Texture.h"
@@ -60,53 +59,10 @@ void Compose(const formats::Image& image, PreviewContent& content) {
     }
 }
 
-std::vector<std::wstring> TextLines(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::wstring> lines;
-    std::string line;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = static_cast<char>(bytes[i]);
-        if (c == '\r' || c == '\n') {
-            lines.push_back(Widen(line));
-            line.clear();
-            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else if (c == '\t') {
-            line += "    ";
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty()) {
-        lines.push_back(Widen(line));
-    }
-    return lines;
-}
-
 } // namespace
 
-std::vector<std::wstring> HexLines(const std::uint8_t* data, std::size_t size,
-                                   std::uint64_t offset) {
-    std::vector<std::wstring> lines;
-    for (std::size_t at = 0; at < size; at += 16) {
-        wchar_t text[96] = {};
-        int n = std::swprintf(text, 96, L"%08llX ", static_cast<unsigned long long>(offset + at));
-        const std::size_t count = std::min<std::size_t>(16, size - at);
-        for (std::size_t i = 0; i < 16; ++i) {
-            n += i < count ? std::swprintf(text + n, 96 - n, L" %02X", data[at + i])
-                           : std::swprintf(text + n, 96 - n, L"   ");
-        }
-        n += std::swprintf(text + n, 96 - n, L"  ");
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t c = data[at + i];
-            text[n++] = c >= 0x20 && c < 0x7F ? static_cast<wchar_t>(c) : L'.';
-        }
-        lines.emplace_back(text, static_cast<std::size_t>(n));
-    }
-    return lines;
-}
-
-PreviewContent MakePreview(const archive::Path& path, const archive::LGPEntry& row) {
+PreviewContent MakePreview(const archive::Path& path, const archive::LGPEntry& row,
+                           std::uint32_t palette) {
     PreviewContent content;
     if (!row.LengthKnown) {
         return content;
@@ -121,13 +77,17 @@ PreviewContent MakePreview(const archive::Path& path, const archive::LGPEntry& r
     const formats::TextureProbe probe = formats::ProbeTextureHeader(bytes, Length(row));
     if (probe.ok) {
         if (archive::ReadEntry(path, row, bytes) == archive::Status::Ok) {
-            formats::DecodeResult decoded = formats::DecodeTexture(bytes);
+            content.palettes = formats::PictureCount(probe.info);
+            content.palette = palette < content.palettes ? palette : 0;
+            formats::DecodeResult decoded = formats::DecodeTexture(bytes, content.palette);
             if (decoded.ok) {
                 content.kind = PreviewContent::Picture;
                 content.summary = Widen(formats::TextureSummary(probe.info));
                 Compose(decoded.image, content);
+                content.image = std::move(decoded.image);
                 return content;
             }
+            content.palettes = 0;
             problem = decoded.reason;
         }
     }
@@ -136,14 +96,11 @@ PreviewContent MakePreview(const archive::Path& path, const archive::LGPEntry& r
         content.summary = L"The entry cannot be read.";
         return content;
     }
-    if (problem.empty() && formats::ReadsAsText(bytes)) {
-        content.kind = PreviewContent::Text;
-        content.lines = TextLines(bytes);
-        return content;
-    }
-    content.kind = PreviewContent::Hex;
+    content.length = Length(row);
+    content.kind =
+        problem.empty() && formats::ReadsAsText(bytes) ? PreviewContent::Text : PreviewContent::Hex;
     content.summary = Widen(problem);
-    content.lines = HexLines(bytes.data(), bytes.size(), 0);
+    content.head = std::move(bytes);
     return content;
 }
 

@@ -186,6 +186,9 @@ public:
     void ToggleStatusBar();
     // The preview pane right of the list (frmMainPreview.cpp).
     void TogglePreview();
+    // The focused row's texture as a PNG file, or on the clipboard (frmMainPreview.cpp).
+    void SavePictureCommand();
+    void CopyImageCommand();
     void CustomizeToolbar();
     void RefreshList();
     void ToggleAssociate();
@@ -324,6 +327,8 @@ private:
     double StoredPreviewWidth() const;
     // The focused row into the shown pane; nothing without one.
     void PreviewFocusedRow();
+    // The focused row when it holds a texture, with the palette the pane shows of it.
+    bool FocusedPicture(archive::LGPEntry& row, std::uint32_t& palette) const;
 
     // Lifecycle (frmMainLifecycle.cpp): the typed window settings restored and saved.
     void Load();

@@ -52,6 +52,8 @@ void FrmMain::RunCommand(WORD id) {
         {IDM_REPLACE_PNG, &FrmMain::ReplacePictureCommand},
         {IDM_DELETE, &FrmMain::DeleteCommand},
         {IDM_RENAME, &FrmMain::RenameCommand},
+        {IDM_SAVE_PNG, &FrmMain::SavePictureCommand},
+        {IDM_COPY_IMAGE, &FrmMain::CopyImageCommand},
         {IDM_COMPARE, &FrmMain::CompareCommand},
         {IDM_END_COMPARE, &FrmMain::EndComparison},
         {IDM_CHANGES_ONLY, &FrmMain::ToggleChangesOnly},

@@ -112,6 +112,15 @@ LRESULT CALLBACK FrmMain::GestureProc(HWND hwnd, UINT message, WPARAM wParam, LP
             return 0;
         }
         break;
+    case WM_MOUSEWHEEL:
+        // Over the preview pane the wheel is the pane's, wherever the keyboard is.
+        if (id == kListHook && form->PreviewShown()) {
+            POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            if (WindowFromPoint(at) == form->PreviewWindow()) {
+                return SendMessageW(form->PreviewWindow(), message, wParam, lParam);
+            }
+        }
+        break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(hwnd, &FrmMain::GestureProc, id);
         break;

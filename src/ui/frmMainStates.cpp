@@ -49,6 +49,10 @@ CommandFlags FrmMain::CommandState(UINT id) const {
     } else if (OneOf(id, kEditCommands)) {
         state.enabled = edits_ && edits_->editable;
         state.onSelection = id != IDM_ADD_FILES;
+    } else if (id == IDM_SAVE_PNG || id == IDM_COPY_IMAGE) {
+        archive::LGPEntry row;
+        std::uint32_t palette = 0;
+        state.enabled = FocusedPicture(row, palette);
     }
     for (int mode = 0; mode < 4; ++mode) {
         if (kViewEntries[mode] == id) {

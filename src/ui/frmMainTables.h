@@ -220,6 +220,9 @@ inline constexpr ContextEntry kListMenu[] = {
     {0, nullptr},
     {IDM_SELECT_ALL, L"Select &All\tCtrl+A"},
     {IDM_COPY_NAMES, L"&Copy Names"},
+    {0, nullptr},
+    {IDM_SAVE_PNG, L"Save as &PNG..."},
+    {IDM_COPY_IMAGE, L"Copy &Image"},
 };
 
 } // namespace tesserine::ui

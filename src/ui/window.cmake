@@ -43,8 +43,12 @@ set(tesserine_window_sources
     EntryDataObject.cpp
     EntryIStream.cpp
     FilterBar.cpp
+    PreviewClipboard.cpp
     FolderPane.cpp
     PreviewContent.cpp
+    PreviewInput.cpp
+    PreviewLines.cpp
+    PreviewPaint.cpp
     PreviewPane.cpp)
 list(TRANSFORM tesserine_window_sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
 add_library(tesserine_ui STATIC ${tesserine_window_sources})

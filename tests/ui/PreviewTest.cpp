@@ -149,20 +149,21 @@ TEST_F(Preview, ShowsTheFocusedRowAsPictureTextOrHex) {
 
     const ui::PreviewContent& text = Focus(form, 2);
     EXPECT_EQ(text.kind, ui::PreviewContent::Text);
-    EXPECT_EQ(text.lines, (std::vector<std::wstring>{L"first line", L"second"}));
+    EXPECT_EQ(form.Preview()->ShownLines(), (std::vector<std::wstring>{L"first line", L"second"}));
 
     const ui::PreviewContent& hex = Focus(form, 1);
     EXPECT_EQ(hex.kind, ui::PreviewContent::Hex);
-    ASSERT_EQ(hex.lines.size(), 2u);
-    EXPECT_EQ(hex.lines[0],
+    const std::vector<std::wstring> hexLines = form.Preview()->ShownLines();
+    ASSERT_EQ(hexLines.size(), 2u);
+    EXPECT_EQ(hexLines[0],
               L"00000000  41 42 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D  AB..............");
-    EXPECT_EQ(hex.lines[1], L"00000010  51 52 53 54                                      QRST");
+    EXPECT_EQ(hexLines[1], L"00000010  51 52 53 54                                      QRST");
 
     // A texture whose pixel names a colour its palette lacks: hex, with the reason first.
     const ui::PreviewContent& damaged = Focus(form, 0);
     EXPECT_EQ(damaged.kind, ui::PreviewContent::Hex);
     EXPECT_EQ(damaged.summary.rfind(L"not a valid texture: ", 0), 0u) << damaged.summary;
-    EXPECT_FALSE(damaged.lines.empty());
+    EXPECT_FALSE(form.Preview()->ShownLines().empty());
 
     // With a filter set, the list's first item is the text, not the listing's first row.
     form.ShowFilterBar();
@@ -170,7 +171,7 @@ TEST_F(Preview, ShowsTheFocusedRowAsPictureTextOrHex) {
     ASSERT_EQ(CellText(0, 0), L"NOTE.TXT");
     const ui::PreviewContent& filtered = Focus(form, 0);
     EXPECT_EQ(filtered.kind, ui::PreviewContent::Text);
-    EXPECT_EQ(filtered.lines, (std::vector<std::wstring>{L"first line", L"second"}));
+    EXPECT_EQ(form.Preview()->ShownLines(), (std::vector<std::wstring>{L"first line", L"second"}));
 }
 
 } // namespace

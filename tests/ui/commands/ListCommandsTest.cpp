@@ -156,8 +156,10 @@ TEST_F(ListCommandsTest, ContextMenuOffersItsEntriesAndActsOnTheSelection) {
     SelectRows({1, 2});
     ASSERT_TRUE(openMenu(0, -1));
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"&View", L"&Extract...\tCtrl+E", L"",
-                                                L"Select &All\tCtrl+A", L"&Copy Names"}));
-    EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true}));
+                                                L"Select &All\tCtrl+A", L"&Copy Names", L"",
+                                                L"Save as &PNG...", L"Copy &Image"}));
+    // The picture commands want a texture in the focused row; the example's are no textures.
+    EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true, false, false}));
 
     ASSERT_TRUE(openMenu(4, MAKELPARAM(20, 40)));
     EXPECT_EQ(testkit::ClipboardText(), L"B.TEX\r\nC.TEX");
@@ -180,7 +182,7 @@ TEST_F(ListCommandsTest, ContextMenuOffersItsEntriesAndActsOnTheSelection) {
     // Nothing selected: only Select All is offered.
     SelectRows({});
     ASSERT_TRUE(openMenu(0, -1));
-    EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, false, false, false}));
 }
 
 TEST_F(ListCommandsTest, TabMovesBetweenTheAddressBarAndTheList) {

@@ -1,0 +1,255 @@
+// The preview pane under load, run by hand (under Wine: build/win/wine-exec):
+//   preview_bench [STEPS [RUNS [ROUNDS [table]]]]
+// times a selection change to the picture of a 512 x 512 8-bit texture on the screen, and
+// the Down arrow held through STEPS (1,000) 256 x 256 textures at the keyboard's repeat
+// rate: the window's thread's time for each message it handles meanwhile (the key, the
+// list's and the pane's paints, a picture taken in), which should stay under a frame, beside
+// the same with the pane hidden. "table" adds the count and time of each kind of message.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LgpWriter.h"
+#include "TexWriter.h"
+#include "platform/Prompts.h"
+#include "ui/PreviewPane.h"
+#include "ui/frmMain.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Times {
+    std::vector<double> ms;
+    double At(double share) {
+        if (ms.empty()) {
+            return 0;
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[std::min(ms.size() - 1, static_cast<std::size_t>(share * ms.size()))];
+    }
+};
+
+// An 8-bit texture of 256 colours, its pixels a pattern of `seed`.
+std::string Texture(std::uint32_t side, unsigned seed) {
+    tesserine::testkit::TexSpec spec;
+    spec.width = side;
+    spec.height = side;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        spec.colours.push_back(0xFF000000u | ((i * 7 + seed) & 0xFF) << 16 | (i * 3) << 8 | i);
+    }
+    spec.pixels.resize(static_cast<std::size_t>(side) * side);
+    for (std::size_t i = 0; i < spec.pixels.size(); ++i) {
+        spec.pixels[i] = static_cast<char>((i / side + i % side + seed) & 0xFF);
+    }
+    return tesserine::testkit::BuildTex(spec);
+}
+
+void WriteTextures(const fs::path& path, std::size_t count, std::uint32_t side) {
+    tesserine::testkit::LgpWriter w;
+    w.Header(static_cast<std::int32_t>(count));
+    std::int64_t at = 16 + 27 * static_cast<std::int64_t>(count) + 3602;
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[20];
+        std::snprintf(name, sizeof(name), "T%05zu.TEX", i);
+        const std::string data = Texture(side, static_cast<unsigned>(i));
+        w.Entry(static_cast<int>(i + 1), name, static_cast<std::int32_t>(at));
+        w.Block(at, name, data);
+        at += 24 + static_cast<std::int64_t>(data.size());
+    }
+    w.Save(path);
+}
+
+// The pane's own messages (its paints, a picture taken in), timed apart as well.
+HWND g_pane = nullptr;
+bool g_tabulate = false;
+std::map<std::wstring, std::pair<int, double>> g_table;
+Times g_paneMessages;
+
+// Handles one message as the program's loop does; its time on the window's thread.
+bool DispatchOne(tesserine::ui::FrmMain& form, Times& each, DWORD waitMs) {
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
+        return false;
+    }
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        return false;
+    }
+    const auto start = Clock::now();
+    if (!form.TranslateAccelerators(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    each.ms.push_back(Since(start));
+    if (msg.hwnd == g_pane && g_pane) {
+        g_paneMessages.ms.push_back(each.ms.back());
+    }
+    if (g_tabulate) {
+        wchar_t cls[64] = {};
+        GetClassNameW(msg.hwnd, cls, 64);
+        auto& [count, total] = g_table[std::wstring(cls) + L" " + std::to_wstring(msg.message)];
+        ++count;
+        total += each.ms.back();
+    }
+    return true;
+}
+
+// The messages of the next `ms` milliseconds; the controls' own timers never let the
+// queue run dry for long.
+void Drain(tesserine::ui::FrmMain& form, Times& each, int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto most = end + std::chrono::seconds(10);
+    while (Clock::now() < end || (form.Preview()->Loading() && Clock::now() < most)) {
+        DispatchOne(form, each, 10);
+    }
+}
+
+void Focus(HWND list, int item) {
+    ListView_SetItemState(list, item, LVIS_FOCUSED | LVIS_SELECTED, LVIS_FOCUSED | LVIS_SELECTED);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int steps = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
+    g_tabulate = argc > 4 && std::string(argv[4]) == "table";
+
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
+                                                        ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, temp);
+    const fs::path scratch = fs::path(temp) / L"tesserine preview bench";
+    fs::create_directories(scratch);
+    const fs::path big = scratch / L"big textures.lgp";
+    const fs::path many = scratch / L"many textures.lgp";
+    WriteTextures(big, 2, 512);
+    WriteTextures(many, static_cast<std::size_t>(steps) + 1, 256);
+
+    tesserine::BasicPrompts prompts;
+    tesserine::InstallPrompts(&prompts);
+    auto form = std::make_unique<tesserine::ui::FrmMain>(tesserine::ui::FrmMainOptions{{}, false});
+    if (!form->Show()) {
+        std::fprintf(stderr, "the window could not be created\n");
+        return 1;
+    }
+    form->ShowPreview(true);
+    HWND list = form->FileList();
+    const tesserine::ui::PreviewPane& pane = *form->Preview();
+    Times idle;
+
+    // A selection change to the picture painted, between the two 512 x 512 textures.
+    form->ListLGP(big.wstring());
+    Times toPicture;
+    for (int run = 0; run < runs; ++run) {
+        Drain(*form, idle, 250); // a click after a rest, not a key held down
+        const auto start = Clock::now();
+        Focus(list, run % 2);
+        while ((pane.Loading() || !pane.Shows(form->CurrentLGP(), form->Rows()[run % 2])) &&
+               Since(start) < 10000) {
+            DispatchOne(*form, idle, 50);
+        }
+        UpdateWindow(form->PreviewWindow());
+        toPicture.ms.push_back(Since(start));
+    }
+    const bool pictureShown = pane.Content().kind == tesserine::ui::PreviewContent::Picture &&
+                              pane.Content().width == 512;
+
+    // The Down arrow held: a key every 33 ms (Windows' fastest repeat); each step's time on
+    // the window's thread is the key's and that of every message up to the next key. Rounds
+    // with the pane hidden (the list alone) and shown alternate, for the machine's noise.
+    form->ListLGP(many.wstring());
+    auto hold = [&](bool shown, Times& perStep, Times& messages) {
+        form->ShowPreview(shown);
+        Focus(list, 0);
+        SetFocus(list);
+        Drain(*form, messages, 300);
+        messages.ms.clear();
+        const auto held = Clock::now();
+        for (int step = 0; step < steps; ++step) {
+            const auto due = held + std::chrono::milliseconds(33 * (step + 1));
+            const std::size_t first = messages.ms.size();
+            PostMessageW(list, WM_KEYDOWN, VK_DOWN, 0x40000001); // a repeat
+            DispatchOne(*form, messages, 0);
+            while (Clock::now() < due) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+                DispatchOne(*form, messages,
+                            static_cast<DWORD>(std::max<long long>(0, left.count())));
+            }
+            double sum = 0;
+            for (std::size_t i = first; i < messages.ms.size(); ++i) {
+                sum += messages.ms[i];
+            }
+            perStep.ms.push_back(sum);
+        }
+        // Once the key is let go the last row's picture comes.
+        Drain(*form, messages, 0);
+        Drain(*form, messages, 100);
+        const int last = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+        return last == steps &&
+               (!shown || (pane.Shows(form->CurrentLGP(), form->Rows()[last]) &&
+                           pane.Content().kind == tesserine::ui::PreviewContent::Picture));
+    };
+    g_pane = form->PreviewWindow();
+    bool followed = true;
+    std::vector<double> ratios;
+    Times alone, withPane, messages;
+    for (int round = 0; round < rounds; ++round) {
+        Times a, b;
+        followed = hold(false, a, messages) && followed;
+        followed = hold(true, b, messages) && followed;
+        ratios.push_back(b.At(0.5) / std::max(0.001, a.At(0.5)));
+        alone.ms.insert(alone.ms.end(), a.ms.begin(), a.ms.end());
+        withPane.ms.insert(withPane.ms.end(), b.ms.begin(), b.ms.end());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    auto over = [](const std::vector<double>& ms) {
+        return static_cast<long long>(
+            std::count_if(ms.begin(), ms.end(), [](double t) { return t >= 16; }));
+    };
+
+    form.reset();
+    tesserine::InstallPrompts(nullptr);
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+
+    for (const auto& [key, value] : g_table) {
+        std::printf("%ls: %d, %.0f ms\n", key.c_str(), value.first, value.second);
+    }
+    std::printf(
+        "selection change to a 512 x 512 8-bit picture shown: median %.1f ms, slowest %.1f ms "
+        "(%d runs)\n",
+        toPicture.At(0.5), toPicture.At(1.0), runs);
+    std::printf("Down arrow held through %d textures of 256 x 256, a key every 33 ms, %d rounds "
+                "each: the window's thread per step, the list alone: median %.2f ms, 99th %.2f "
+                "ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with the pane: median %.2f "
+                "ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with/alone "
+                "medians, median of the rounds' ratios %.2f; the pane's own messages median %.2f "
+                "ms, slowest %.2f ms; the last row's picture %s\n",
+                steps, rounds, alone.At(0.5), alone.At(0.99), alone.At(1.0), over(alone.ms),
+                alone.ms.size(), withPane.At(0.5), withPane.At(0.99), withPane.At(1.0),
+                over(withPane.ms), withPane.ms.size(), ratios[ratios.size() / 2],
+                g_paneMessages.At(0.5), g_paneMessages.At(1.0), followed ? "shown" : "NOT SHOWN");
+    CoUninitialize();
+    return pictureShown && followed ? 0 : 1;
+}
