@@ -106,6 +106,20 @@ private:
     std::size_t got_ = 0;
 };
 
+// A copy's result as a status; a failed write leaves the system's reason in `reason`.
+Status CopyStatus(OutputFile::CopyResult result, const OutputFile& file, std::string& reason) {
+    switch (result) {
+    case OutputFile::CopyResult::Ok:
+        return Status::Ok;
+    case OutputFile::CopyResult::ReadShort:
+        return Status::ReadFailed;
+    case OutputFile::CopyResult::WriteFailed:
+        break;
+    }
+    reason = file.ErrorText();
+    return Status::WriteFailed;
+}
+
 // The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
 // leaves the system's reason in `reason`.
 Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
@@ -125,16 +139,12 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
         }
         return Status::Ok;
     }
-    // Not read ahead: the copy tells a short read from a failed write.
-    switch (file.CopyFrom(archive.File(), at, std::size_t(L))) {
-    case OutputFile::CopyResult::Ok:
-        break;
-    case OutputFile::CopyResult::ReadShort:
-        // The block lies within A, so coming up short is a failed read.
-        return Status::ReadFailed;
-    case OutputFile::CopyResult::WriteFailed:
-        reason = file.ErrorText();
-        return Status::WriteFailed;
+    // Not read ahead: the copy tells a short read from a failed write. The block lies
+    // within A, so coming up short is a failed read.
+    if (const Status copied =
+            CopyStatus(file.CopyFrom(archive.File(), at, std::size_t(L)), file, reason);
+        copied != Status::Ok) {
+        return copied;
     }
     if (!file.Commit()) {
         reason = file.ErrorText();
@@ -192,14 +202,10 @@ Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
         reason = file.ErrorText();
         return detail::FailedStart(file);
     }
-    switch (file.CopyFrom(in, 0, static_cast<std::size_t>(row.Size))) {
-    case OutputFile::CopyResult::Ok:
-        break;
-    case OutputFile::CopyResult::ReadShort:
-        return Status::ReadFailed;
-    case OutputFile::CopyResult::WriteFailed:
-        reason = file.ErrorText();
-        return Status::WriteFailed;
+    if (const Status copied =
+            CopyStatus(file.CopyFrom(in, 0, static_cast<std::size_t>(row.Size)), file, reason);
+        copied != Status::Ok) {
+        return copied;
     }
     if (in.Size() != row.Size || !file.Commit()) {
         reason = file.ErrorText();

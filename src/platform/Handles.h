@@ -90,4 +90,21 @@ private:
     HGDIOBJ previous_;
 };
 
+// The clipboard, open for as long as the object lives.
+class ClipboardLock {
+public:
+    explicit ClipboardLock(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
+    ~ClipboardLock() {
+        if (open_) {
+            CloseClipboard();
+        }
+    }
+    ClipboardLock(const ClipboardLock&) = delete;
+    ClipboardLock& operator=(const ClipboardLock&) = delete;
+    bool IsOpen() const { return open_; }
+
+private:
+    bool open_;
+};
+
 } // namespace tesserine

@@ -10,22 +10,6 @@ namespace tesserine::ui {
 
 namespace {
 
-class ClipboardLock {
-public:
-    explicit ClipboardLock(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
-    ~ClipboardLock() {
-        if (open_) {
-            CloseClipboard();
-        }
-    }
-    ClipboardLock(const ClipboardLock&) = delete;
-    ClipboardLock& operator=(const ClipboardLock&) = delete;
-    bool IsOpen() const { return open_; }
-
-private:
-    bool open_;
-};
-
 // `header` then the pixels as BGRA, rows bottom up as bitmaps keep them.
 UniqueGlobal Bitmap(const void* header, std::size_t headerSize, const formats::Image& image) {
     const std::size_t row = static_cast<std::size_t>(image.width) * 4;

@@ -96,27 +96,6 @@ HWND CreateChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, D
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-namespace {
-
-// The clipboard for as long as the object lives.
-class ClipboardLock {
-public:
-    explicit ClipboardLock(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
-    ~ClipboardLock() {
-        if (open_) {
-            CloseClipboard();
-        }
-    }
-    ClipboardLock(const ClipboardLock&) = delete;
-    ClipboardLock& operator=(const ClipboardLock&) = delete;
-    bool IsOpen() const { return open_; }
-
-private:
-    bool open_;
-};
-
-} // namespace
-
 bool PutOnClipboard(HWND owner, const std::wstring& text) {
     ClipboardLock clipboard(owner);
     if (!clipboard.IsOpen() || !EmptyClipboard()) {
