@@ -448,9 +448,14 @@ TEST(CliExtract, KeepGoingSkipsNamesWindowsRefuses) {
         const fs::path out = dir / "out";
         fs::create_directories(out / "longfoldername");
         tesserine::testkit::WriteBytes(out / "longfilename.tex", "long");
+        // Wine finds a short name by reading each folder of the path; the temporary folder
+        // changes under it while other suites run, and a read can then come up empty.
         auto shortName = [](const fs::path& path) {
-            std::wstring text(MAX_PATH, L'\0');
-            text.resize(::GetShortPathNameW(path.c_str(), text.data(), MAX_PATH));
+            std::wstring text;
+            for (int attempt = 0; attempt < 5 && text.empty(); ++attempt) {
+                text.assign(MAX_PATH, L'\0');
+                text.resize(::GetShortPathNameW(path.c_str(), text.data(), MAX_PATH));
+            }
             return U8(fs::path(text).filename());
         };
         const std::string shortFolder = shortName(out / "longfoldername");
