@@ -29,7 +29,7 @@ public:
         std::filesystem::path relative; // "a/b/name", parts of one folder each
         std::int64_t size = 0;
         std::uint64_t device = 0, index = 0; // POSIX: what the walk found there
-        std::size_t folder = 0;              // Windows: the held folder it lies in
+        std::size_t folder = 0;              // the walked folder it lies in
     };
     enum class WalkStatus { Ok, Unreadable, LinkToFolder, NotAFile, TooMany };
     // Every file below the folder, in no particular order. Stops at the first entry that is
@@ -41,7 +41,7 @@ public:
 
 private:
 #ifndef _WIN32
-    int FolderOf(const std::filesystem::path& relative) const; // -1 when it is gone
+    int FolderOf(std::size_t folder) const; // -1 when it is gone
 #endif
     std::unique_ptr<detail::InputFolderState> state_;
 };
