@@ -124,13 +124,12 @@ public:
         used_ += layout::kBlockHeaderSize;
         return true;
     }
-    // Reads the whole file after its header, as long as the walk found it: one byte more
-    // is asked for, so that a file grown since shows too.
+    // Reads the whole file after its header, as long as the walk found it.
     bool Small(const ReadOnlyFile& file, std::size_t size, bool& changed) {
-        if (used_ + size + 1 > kCapacity && !Flush(layout::kBlockHeaderSize)) {
+        if (used_ + size > kCapacity && !Flush(layout::kBlockHeaderSize)) {
             return false;
         }
-        changed = file.ReadAt(0, buffer_.get() + used_, size + 1) != size;
+        changed = file.ReadAt(0, buffer_.get() + used_, size) != size;
         used_ += size;
         return true;
     }
@@ -142,7 +141,6 @@ public:
         used_ = keep;
         return ok;
     }
-    // Room for a header, and a small file with one byte more behind it.
     static constexpr std::size_t kCapacity = std::size_t(1) << 20;
     static constexpr std::size_t kSmall = std::size_t(64) << 10;
 

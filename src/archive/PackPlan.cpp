@@ -124,14 +124,24 @@ private:
     std::vector<Key> keys_;
 };
 
-// Puts `items` in the order of `order`, a permutation of their indices.
-void Permute(std::vector<Item>& items, const std::vector<std::uint32_t>& order) {
-    std::vector<Item> sorted;
-    sorted.reserve(items.size());
-    for (std::uint32_t i : order) {
-        sorted.push_back(std::move(items[i]));
+// Puts `items` in the order of `order` (the index of the item for each place), in place:
+// a fresh vector of items would cost a fault per page.
+void Permute(std::vector<Item>& items, std::vector<std::uint32_t>& order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (order[k] == k) {
+            continue;
+        }
+        Item held = std::move(items[k]);
+        std::size_t at = k;
+        while (order[at] != k) {
+            const std::size_t from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = static_cast<std::uint32_t>(at);
     }
-    items = std::move(sorted);
 }
 
 std::vector<std::uint32_t> Identity(std::size_t n) {
