@@ -195,17 +195,26 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
 
 } // namespace
 
-bool SlotOrderLess(const Item& a, const Item& b) {
+namespace {
+
+// The table order of a slot's run as a three-way comparison: < 0, 0 or > 0.
+int SlotOrderCompare(const Item& a, const Item& b) {
     if (a.slot != b.slot) {
-        return a.slot < b.slot;
+        return a.slot < b.slot ? -1 : 1;
     }
     if (const int c = CompareAsciiLower(a.name, b.name); c != 0) {
-        return c < 0;
+        return c;
     }
-    if (a.name != b.name) {
-        return a.name < b.name;
+    if (const int c = a.name.compare(b.name); c != 0) {
+        return c;
     }
-    return a.folder < b.folder;
+    return a.folder.compare(b.folder);
+}
+
+} // namespace
+
+bool SlotOrderLess(const Item& a, const Item& b) {
+    return SlotOrderCompare(a, b) < 0;
 }
 
 PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& items,
@@ -285,6 +294,7 @@ PackResult Collect(InputFolder& input, const fs::path& folder, bool allowCaseTwi
         }
     };
     FoldedKeys names;
+    std::unordered_map<std::string, PackStatus> folderChecks;
     keys.ForEachRun([&](std::size_t from, std::size_t to) {
         if (to - from == 1) {
             items[keys.Item(from)].folder.clear();
@@ -293,9 +303,15 @@ PackResult Collect(InputFolder& input, const fs::path& folder, bool allowCaseTwi
         names.Clear();
         for (std::size_t k = from; k < to; ++k) {
             const std::size_t i = keys.Item(k);
-            if (!items[i].folder.empty()) {
-                if (auto s = CheckFolder(items[i].folder); s != PackStatus::Ok) {
-                    failAt(i, Fail(s, items[i].relative));
+            const std::string& at = items[i].folder;
+            if (!at.empty()) {
+                // Many files share a folder: each folder text is checked once.
+                auto [known, added] = folderChecks.try_emplace(at, PackStatus::Ok);
+                if (added) {
+                    known->second = CheckFolder(at);
+                }
+                if (known->second != PackStatus::Ok) {
+                    failAt(i, Fail(known->second, items[i].relative));
                 }
             }
             names.Add(i, items[i].folder, items[i].name);
@@ -322,7 +338,8 @@ PackResult Order(const PackOptions& options, Plan& plan) {
     auto& items = plan.items;
     std::vector<std::uint32_t> sorted = Identity(items.size());
     std::sort(sorted.begin(), sorted.end(), [&items](std::uint32_t a, std::uint32_t b) {
-        return SlotOrderLess(items[a], items[b]) || (!SlotOrderLess(items[b], items[a]) && a < b);
+        const int c = SlotOrderCompare(items[a], items[b]);
+        return c != 0 ? c < 0 : a < b;
     });
     Permute(items, sorted);
     if (!options.useOrder) {
