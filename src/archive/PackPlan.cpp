@@ -505,9 +505,10 @@ bool CheckWritten(const fs::path& written, const Plan& plan) {
         !std::equal(closing.begin(), closing.end(), layout::kTerminator.begin())) {
         return false;
     }
-    // The archive check's pass over the block headers gives their lengths.
+    // The archive check's pass over the block headers gives their lengths. Its checks of the
+    // names find warnings only, and the plan's own rules for names are stricter.
     std::vector<std::int64_t> lengths;
-    const auto verified = VerifyArchive(archive, &lengths);
+    const auto verified = VerifyArchive(archive, &lengths, false);
     if (verified.status != Status::Ok || verified.errors != 0 ||
         lengths.size() != plan.items.size()) {
         return false;
