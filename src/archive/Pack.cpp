@@ -124,12 +124,18 @@ public:
         used_ += layout::kBlockHeaderSize;
         return true;
     }
-    // Reads the whole file after its header, as long as the walk found it.
+    // Reads the whole file after its header, as long as the walk found it: one byte more is
+    // asked for, so that a file grown since shows too; the first read is mostly the only one.
     bool Small(const ReadOnlyFile& file, std::size_t size, bool& changed) {
-        if (used_ + size > kCapacity && !Flush(layout::kBlockHeaderSize)) {
+        if (used_ + size + 1 > kCapacity && !Flush(layout::kBlockHeaderSize)) {
             return false;
         }
-        changed = file.ReadAt(0, buffer_.get() + used_, size) != size;
+        char* at = buffer_.get() + used_;
+        std::size_t got = file.ReadUpTo(0, at, size + 1);
+        if (got > 0 && got < size) {
+            got += file.ReadAt(std::int64_t(got), at + got, size + 1 - got);
+        }
+        changed = got != size;
         used_ += size;
         return true;
     }
@@ -166,7 +172,7 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
         }
-        // Open checks that the file is still the one the walk found, with its length.
+        // Reached as the walk found it; its reads tell whether it has that length still.
         ReadOnlyFile file = input.Open(item.file);
         if (!file.IsOpen()) {
             return Failed(PackStatus::ReadFailed, item.relative);

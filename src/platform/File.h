@@ -30,6 +30,9 @@ public:
     // Reads up to `size` bytes at `offset`; returns how many it got (fewer at the end of the
     // file or on an error, 0 for a negative offset).
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    // The same in one call of the system: fewer bytes than asked for mean the end of the
+    // file, or a read that stopped short (ReadAt then gets the rest).
+    std::size_t ReadUpTo(std::int64_t offset, void* buffer, std::size_t size) const;
     void Close();
 
 #ifdef _WIN32

@@ -36,7 +36,9 @@ public:
     // no file and no folder, or at the file after `most`; `failed` is then its path.
     WalkStatus Walk(std::vector<File>& files, std::size_t most, std::filesystem::path& failed);
     // A file that Walk found, reached through the folders it walked; closed when one of them
-    // is no longer there, or the file is another or has another length now.
+    // is no longer there. Whether it still has the walked length is for its reader to tell,
+    // by a read of one byte more than that, or by its length at the end of a copy: POSIX
+    // systems take no second stat of it here (Windows compares the length at once).
     ReadOnlyFile Open(const File& file) const;
 
 private:

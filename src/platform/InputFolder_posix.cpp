@@ -203,16 +203,9 @@ ReadOnlyFile InputFolder::Open(const File& file) const {
         return opened;
     }
     const char* name = path.c_str() + (path.rfind('/') + 1); // npos + 1 is the start
-    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_dev) == file.device &&
-        static_cast<std::uint64_t>(st.st_ino) == file.index &&
-        static_cast<std::int64_t>(st.st_size) == file.size) {
-        opened.fd_ = fd;
-    } else if (fd >= 0) {
-        ::close(fd);
-    }
+    // No stat of its own: the walk's was the one, and the read of one byte more than the
+    // walk found tells a file of another length (or no file) from it.
+    opened.fd_ = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     return opened;
 }
 
