@@ -415,21 +415,26 @@ TEST(PackArchive, CaseTwinsPackWhenAllowed) {
 }
 
 TEST(PackArchive, AFileThatChangesWhilePackingFailsTheRun) {
-    Work w;
-    Put(w.in, "a.p", "first");
-    Put(w.in, "b.p", "second");
-    WriteBytes(w.archive, "old archive");
-    PackCallbacks callbacks;
-    callbacks.beforeEntry = [&](std::size_t index, std::size_t, const std::string& relative) {
-        if (index == 1) {
-            WriteBytes(w.in / U8Path(relative), "cut");
-        }
-    };
-    const auto r = PackArchive(w.in, w.archive, {}, callbacks);
-    EXPECT_EQ(r.status, PackStatus::ReadFailed);
-    EXPECT_EQ(r.subject, "b.p");
-    EXPECT_EQ(ReadBytes(w.archive), "old archive");
-    EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+    // Cut short, or grown, after the walk took its length; a large one is copied apart.
+    for (const std::string& now :
+         {std::string("cut"), std::string("second, and more"), std::string(100000, 'g')}) {
+        SCOPED_TRACE(now.size());
+        Work w;
+        Put(w.in, "a.p", "first");
+        Put(w.in, "b.p", now.size() > 65536 ? std::string(90000, 's') : "second");
+        WriteBytes(w.archive, "old archive");
+        PackCallbacks callbacks;
+        callbacks.beforeEntry = [&](std::size_t index, std::size_t, const std::string& relative) {
+            if (index == 1) {
+                WriteBytes(w.in / U8Path(relative), now);
+            }
+        };
+        const auto r = PackArchive(w.in, w.archive, {}, callbacks);
+        EXPECT_EQ(r.status, PackStatus::ReadFailed);
+        EXPECT_EQ(r.subject, "b.p");
+        EXPECT_EQ(ReadBytes(w.archive), "old archive");
+        EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+    }
 }
 
 TEST(PackArchive, AStoppedPackLeavesTheTargetAsItWas) {
