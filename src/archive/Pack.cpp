@@ -103,8 +103,13 @@ public:
     explicit BlockWriter(OutputFile& out) : out_(out), buffer_(new char[kCapacity]) {}
     // Bytes in front of or behind the blocks.
     bool Append(std::string_view bytes) {
-        if (used_ + bytes.size() > kCapacity && (!Flush() || bytes.size() > kCapacity)) {
-            return used_ == 0 && out_.Write(bytes.data(), bytes.size());
+        if (used_ + bytes.size() > kCapacity) {
+            if (!Flush()) {
+                return false;
+            }
+            if (bytes.size() > kCapacity) {
+                return out_.Write(bytes.data(), bytes.size());
+            }
         }
         bytes.copy(buffer_.get() + used_, bytes.size());
         used_ += bytes.size();

@@ -59,20 +59,8 @@ int CompareAsciiLower(std::string_view a, std::string_view b) {
 // The key under which Windows finds a 1252 text (WindowsNameKey), one byte a character:
 // every 1252 letter's upper case is in 1252, so that keys compare byte for byte.
 void AppendFolded(std::string& key, std::string_view text) {
-    for (;;) {
-        const std::size_t slash = text.find('/');
-        std::string_view part = text.substr(0, slash);
-        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
-            part.remove_suffix(1);
-        }
-        for (char c : part) {
-            key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
-        }
-        if (slash == text.npos) {
-            return;
-        }
-        key += '/';
-        text.remove_prefix(slash + 1);
+    for (char c : WindowsTrimmed(text)) {
+        key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
     }
 }
 
