@@ -116,21 +116,97 @@ ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
             path_ = std::move(real);
         }
     }
-    ListResult listed = ListArchive(path_);
+    ListResult listed = ListTable(path_, head_);
     const ReadOnlyFile file = ReadOnlyFile::Open(path_);
     const std::size_t tableEnd = static_cast<std::size_t>(
         layout::kHeaderSize + layout::kEntrySize * std::int64_t(listed.entries.size()));
-    head_.resize(tableEnd);
-    if (listed.status != archive::Status::Ok || !file.IsOpen() ||
-        file.ReadAt(0, head_.data(), head_.size()) != head_.size()) {
+    if (listed.status != archive::Status::Ok || !file.IsOpen() || head_.size() != tableEnd) {
         Refuse(EditStatus::ArchiveUnreadable, {});
         return;
     }
     length_ = file.Size();
     entries_ = std::move(listed.entries);
+    if (!AssumeLengths(file) && !ReadLengths()) {
+        Refuse(EditStatus::ArchiveUnreadable, {});
+        return;
+    }
     deleted_.assign(entries_.size(), 0);
     renamed_.resize(entries_.size());
     replaced_.resize(entries_.size());
+}
+
+// Blocks lie one behind the other, as pack and the game lay them out: each entry's length is
+// taken as the distance to the next block, or to the closing text, without reading a block
+// header. Whatever is copied with a header that way, the check of the written archive
+// compares with the length its header holds; where one differs, Apply reads them all.
+bool ArchiveEdit::AssumeLengths(const ReadOnlyFile& file) {
+    std::vector<std::uint32_t> byStart(entries_.size());
+    for (std::size_t i = 0; i < byStart.size(); ++i) {
+        byStart[i] = static_cast<std::uint32_t>(i);
+    }
+    std::sort(byStart.begin(), byStart.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return entries_[a].StartPosition < entries_[b].StartPosition;
+    });
+    std::array<char, layout::kTerminator.size()> closing{};
+    const std::int64_t mark = length_ - std::int64_t(closing.size());
+    const bool closed = mark >= 0 &&
+                        file.ReadAt(mark, closing.data(), closing.size()) == closing.size() &&
+                        std::equal(closing.begin(), closing.end(), layout::kTerminator.begin());
+    const std::int64_t dataEnd = closed ? mark : length_;
+    const std::int64_t dataStart = std::int64_t(head_.size()) + layout::kLookupTableSize;
+    for (std::size_t k = 0; k < byStart.size(); ++k) {
+        LGPEntry& e = entries_[byStart[k]];
+        const std::int64_t next =
+            k + 1 < byStart.size() ? entries_[byStart[k + 1]].StartPosition : dataEnd;
+        const std::int64_t size = next - e.StartPosition - layout::kBlockHeaderSize;
+        if (e.StartPosition < dataStart || size < 0 || size > INT32_MAX) {
+            return false; // blocks shared or out of place: their headers tell
+        }
+        e.Size = static_cast<std::int32_t>(size);
+        e.EndPosition = std::int64_t(e.StartPosition) + size;
+    }
+    lengthsAssumed_ = true;
+    return true;
+}
+
+bool ArchiveEdit::ReadLengths() {
+    if (lengthsRead_) {
+        return true;
+    }
+    ListResult listed = ListArchive(path_);
+    if (listed.status != archive::Status::Ok || listed.entries.size() != entries_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const LGPEntry& read = listed.entries[i];
+        LGPEntry& e = entries_[i];
+        if (read.Name != e.Name || read.Folder != e.Folder ||
+            read.StartPosition != e.StartPosition) {
+            return false; // another archive now
+        }
+        e.Size = read.Size;
+        e.EndPosition = read.EndPosition;
+        e.LengthKnown = read.LengthKnown;
+    }
+    lengthsAssumed_ = false;
+    lengthsRead_ = true;
+    return true;
+}
+
+// The length entry `i`'s block header holds, for an entry whose data goes without it.
+void ArchiveEdit::KnowLength(std::size_t i) {
+    LGPEntry& e = entries_[i];
+    if (e.LengthKnown) {
+        return;
+    }
+    const ReadOnlyFile file = ReadOnlyFile::Open(path_);
+    std::array<unsigned char, 4> field{};
+    const bool read = file.IsOpen() && file.Size() == length_ &&
+                      file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockLengthOffset,
+                                  field.data(), field.size()) == field.size();
+    e.Size = read ? Int32At(field.data()) : -1; // unreadable: Rows refuses it as damaged
+    e.EndPosition = std::int64_t(e.StartPosition) + e.Size;
+    e.LengthKnown = read;
 }
 
 void ArchiveEdit::Refuse(EditStatus status, std::string subject, PackStatus rule,
@@ -291,12 +367,22 @@ void ArchiveEdit::ReplaceWith(std::size_t index, std::vector<std::uint8_t> data)
 }
 
 bool ArchiveEdit::ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const {
-    if (index >= entries_.size() || entries_[index].Size < 0) {
+    if (index >= entries_.size()) {
         return false;
     }
     const auto& e = entries_[index];
     const ReadOnlyFile file = ReadOnlyFile::Open(path_);
-    data.resize(static_cast<std::size_t>(e.Size));
+    std::array<unsigned char, 4> field{};
+    if (!e.LengthKnown &&
+        (!file.IsOpen() || file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockLengthOffset,
+                                       field.data(), 4) != 4)) {
+        return false;
+    }
+    const std::int64_t size = e.LengthKnown ? e.Size : Int32At(field.data());
+    if (size < 0 || std::int64_t(e.StartPosition) + layout::kBlockHeaderSize + size > length_) {
+        return false;
+    }
+    data.resize(static_cast<std::size_t>(size));
     return file.IsOpen() && file.Size() == length_ &&
            file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockHeaderSize, data.data(),
                        data.size()) == data.size();
@@ -348,6 +434,7 @@ void ArchiveEdit::RenameAt(std::size_t i, std::string_view newName) {
         return;
     }
     renamed_[i] = {true, base, folder};
+    KnowLength(i); // its data goes behind a new header
 }
 
 void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
@@ -702,8 +789,24 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
             result = checked;
         }
     }
+    EditResult written;
     if (result.status == EditStatus::Ok) {
-        EditResult written = Write(rows, callbacks);
+        written = Write(rows, callbacks);
+    }
+    // A block that does not end where the next one begins: again, with the lengths the
+    // block headers hold.
+    if (written.status == EditStatus::CheckFailed && lengthsAssumed_) {
+        if (!ReadLengths()) {
+            written = Failure(EditStatus::ReadFailed);
+        } else {
+            rows.clear();
+            result = Rows(rows);
+            if (result.status == EditStatus::Ok) {
+                written = Write(rows, callbacks);
+            }
+        }
+    }
+    if (result.status == EditStatus::Ok) {
         if (written.status != EditStatus::Ok) {
             result = std::move(written);
         } else {

@@ -74,8 +74,13 @@ public:
     explicit ArchiveEdit(const std::filesystem::path& archive);
 
     const EditResult& Status() const { return failed_; }
-    // The entries in table order, as the listing gives them.
+    // The entries in table order, as the listing gives them; their lengths are taken from
+    // where the blocks lie (LengthKnown false) until ReadLengths().
     const std::vector<LGPEntry>& Entries() const { return entries_; }
+    // Reads every entry's length from its block header, for a front end whose Check() must
+    // tell a damaged entry before anything is written; false when the archive changed or
+    // cannot be listed.
+    bool ReadLengths();
 
     // The entries that `name` (1252, "folder/name" or a Name without its folder) stands for:
     // those of exactly that text, or else those Windows takes it for, letter case aside.
@@ -144,13 +149,17 @@ private:
                 std::string other = {});
     void RefuseFile(EditStatus status, PackStatus rule, std::string file);
     bool Changed(std::size_t index) const;
+    bool AssumeLengths(const ReadOnlyFile& file);
+    void KnowLength(std::size_t index);
     bool TakeFile(const std::filesystem::path& file, std::int64_t& size);
     EditResult Rows(std::vector<Row>& rows) const;
     EditResult CheckNames(const std::vector<Row>& rows, const EditOptions& options) const;
     EditResult Write(std::vector<Row>& rows, const EditCallbacks& callbacks) const;
 
     std::filesystem::path path_;
-    std::int64_t length_ = 0; // of the archive when its table was read
+    std::int64_t length_ = 0;     // of the archive when its table was read
+    bool lengthsAssumed_ = false; // entries_' lengths from where the blocks lie
+    bool lengthsRead_ = false;    // or from their block headers
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;

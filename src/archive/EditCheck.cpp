@@ -30,7 +30,7 @@ bool Passes(const std::filesystem::path& written, const packplan::Plan& plan) {
         return false;
     }
     std::vector<std::int64_t> lengths;
-    const VerifyResult verified = VerifyArchive(archive, &lengths);
+    const VerifyResult verified = VerifyArchive(archive, &lengths, false);
     if (verified.status != Status::Ok || verified.errors != 0 ||
         lengths.size() != plan.items.size()) {
         return false;
