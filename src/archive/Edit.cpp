@@ -85,6 +85,7 @@ struct ArchiveEdit::Row {
     bool withHeader = false; // the original block header comes along with the data
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
+    const ReadOnlyFile* held = nullptr;              // open since it was added, if it is
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
     bool newName = false;                            // added or renamed
     bool moved = false;                              // needs a place in its slot's run
@@ -231,12 +232,18 @@ bool ArchiveEdit::Changed(std::size_t i) const {
            replaced_[i].inMemory;
 }
 
-bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size) {
+bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
     std::error_code ec;
     const auto status = fs::status(file, ec);
-    const ReadOnlyFile opened =
-        fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
+    ReadOnlyFile opened = fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
     size = opened.IsOpen() ? opened.Size() : -1;
+    // Kept open for the write, which then need not open it again (under Wine each open is a
+    // round trip to its server); a few hundred at most, as the system allows a process few.
+    constexpr std::size_t kHeldFiles = 256;
+    if (size >= 0 && held_ < kHeldFiles) {
+        held = std::make_shared<const ReadOnlyFile>(std::move(opened));
+        ++held_;
+    }
     if (size < 0) {
         RefuseFile(fs::is_directory(status) ? EditStatus::IsAFolder
                    : fs::exists(status)     ? EditStatus::NotAFile
@@ -277,7 +284,8 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         return;
     }
     std::int64_t size = 0;
-    if (!TakeFile(file, size)) {
+    Held held;
+    if (!TakeFile(file, size, held)) {
         return;
     }
     // An entry of exactly this Name and folder takes the file's data; the entries are looked
@@ -313,6 +321,7 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         }
         replaced_[match].file = file;
         replaced_[match].size = size;
+        replaced_[match].held = std::move(held);
         return;
     }
     for (const auto& a : added_) {
@@ -321,7 +330,7 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
             return;
         }
     }
-    added_.push_back({file, size, std::string(name), std::string(folder)});
+    added_.push_back({file, size, std::string(name), std::string(folder), std::move(held)});
 }
 
 void ArchiveEdit::AddFile(const fs::path& file, std::string_view name, std::string_view folder) {
@@ -442,7 +451,8 @@ void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
         return;
     }
     std::int64_t size = 0;
-    if (!TakeFile(file, size)) {
+    Held held;
+    if (!TakeFile(file, size, held)) {
         return;
     }
     if (Changed(i)) {
@@ -451,6 +461,7 @@ void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
     }
     replaced_[i].file = file;
     replaced_[i].size = size;
+    replaced_[i].held = std::move(held);
 }
 
 // The new table before it is ordered: the entries kept, in their order, then those added.
@@ -480,6 +491,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             ++result.replaced;
         } else if (!replaced_[i].file.empty()) {
             row.file = &replaced_[i].file;
+            row.held = replaced_[i].held.get();
             row.item.size = replaced_[i].size;
             ++result.replaced;
         } else {
@@ -505,6 +517,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         row.item.slot = layout::LookupSlot(a.name);
         row.item.size = a.size;
         row.file = &a.file;
+        row.held = a.held.get();
         row.newName = row.moved = true;
         rows.push_back(std::move(row));
         ++result.added;
@@ -701,7 +714,8 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
             copier.Keep(row.from, item.size, item.offset + layout::kBlockHeaderSize);
             continue;
         }
-        const ReadOnlyFile file = ReadOnlyFile::Open(*row.file);
+        const ReadOnlyFile opened = row.held ? ReadOnlyFile() : ReadOnlyFile::Open(*row.file);
+        const ReadOnlyFile& file = row.held ? *row.held : opened;
         const bool whole = file.IsOpen() && file.Size() == item.size;
         const auto copied = whole ? out.CopyFrom(file, 0, static_cast<std::size_t>(item.size))
                                   : OutputFile::CopyResult::ReadShort;

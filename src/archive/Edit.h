@@ -5,10 +5,12 @@
 
 #include "archive/Archive.h"
 #include "archive/Pack.h"
+#include "platform/File.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,16 +131,19 @@ public:
     EditResult Apply(const EditOptions& options = {}, const EditCallbacks& callbacks = {});
 
 private:
+    using Held = std::shared_ptr<const ReadOnlyFile>; // a file to add, open since it was taken
     struct Replacement {
         std::filesystem::path file; // empty when the entry keeps its data, or takes `data`
         std::int64_t size = 0;
         bool inMemory = false;
         std::vector<std::uint8_t> data;
+        Held held;
     };
     struct Added {
         std::filesystem::path file;
         std::int64_t size = 0;
         std::string name, folder;
+        Held held;
     };
     struct Renamed {
         bool renamed = false;
@@ -151,7 +156,7 @@ private:
     bool Changed(std::size_t index) const;
     bool AssumeLengths(const ReadOnlyFile& file);
     void KnowLength(std::size_t index);
-    bool TakeFile(const std::filesystem::path& file, std::int64_t& size);
+    bool TakeFile(const std::filesystem::path& file, std::int64_t& size, Held& held);
     EditResult Rows(std::vector<Row>& rows) const;
     EditResult CheckNames(const std::vector<Row>& rows, const EditOptions& options) const;
     EditResult Write(std::vector<Row>& rows, const EditCallbacks& callbacks) const;
@@ -160,6 +165,7 @@ private:
     std::int64_t length_ = 0;     // of the archive when its table was read
     bool lengthsAssumed_ = false; // entries_' lengths from where the blocks lie
     bool lengthsRead_ = false;    // or from their block headers
+    std::size_t held_ = 0;        // files kept open
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;
