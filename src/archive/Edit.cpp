@@ -474,7 +474,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             ++result.deleted;
             continue;
         }
-        Row row;
+        Row& row = rows.emplace_back(); // in place: a Row costs more to move than to fill
         const bool renamed = renamed_[i].renamed;
         row.item.name = renamed ? renamed_[i].name : e.Name;
         row.item.folder = renamed ? renamed_[i].folder : e.Folder;
@@ -507,10 +507,9 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             row.from = e.StartPosition + (renamed ? layout::kBlockHeaderSize : 0);
         }
         result.renamed += renamed ? 1 : 0;
-        rows.push_back(std::move(row));
     }
     for (const auto& a : added_) {
-        Row row;
+        Row& row = rows.emplace_back();
         row.item.name = a.name;
         row.item.folder = a.folder;
         row.item.relative = Shown(a.folder, a.name);
@@ -519,7 +518,6 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         row.file = &a.file;
         row.held = a.held.get();
         row.newName = row.moved = true;
-        rows.push_back(std::move(row));
         ++result.added;
     }
     return result;
@@ -636,19 +634,21 @@ private:
 } // namespace
 
 EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& callbacks) const {
-    // The rows' items move into the plan; the rows keep where each entry's data comes from.
-    std::vector<Item> items;
+    // The rows' items move into the plan in their new order, once; the rows keep where each
+    // entry's data comes from.
+    std::vector<const Item*> items;
     std::vector<std::uint8_t> moved;
     items.reserve(unordered.size());
-    for (auto& row : unordered) {
-        items.push_back(std::move(row.item));
+    moved.reserve(unordered.size());
+    for (const auto& row : unordered) {
+        items.push_back(&row.item);
         moved.push_back(row.moved ? 1 : 0);
     }
     const std::vector<std::size_t> order = editorder::Arrange(items, moved);
     Plan plan;
     plan.items.reserve(order.size());
     for (std::size_t i : order) {
-        plan.items.push_back(std::move(items[i]));
+        plan.items.push_back(std::move(unordered[i].item));
     }
     if (auto laid = packplan::Lay(plan); laid.status != PackStatus::Ok) {
         EditResult r = Failure(EditStatus::NameRule);
