@@ -612,7 +612,7 @@ public:
         auto copied = OutputFile::CopyResult::Ok;
         for (std::int64_t done = 0; done < size_ && copied == OutputFile::CopyResult::Ok;) {
             const std::int64_t n = std::min(kPiece, size_ - done);
-            copied = out_.CopyFrom(archive_, from_ + done, static_cast<std::size_t>(n));
+            copied = CopyPiece(from_ + done, n, to_ + done);
             behind_.Copied(from_ + done, from_ + done + n);
             done += n;
             behind_.Written(to_ + done);
@@ -624,11 +624,39 @@ public:
     bool ReadFailed() const { return readFailed_; }
 
 private:
+    // A piece whose place in the output lies a whole number of pages from its place in the
+    // original goes to the kernel, where a file system may share its blocks instead of
+    // copying them. Any other piece the kernel copies page by page into two pages each: on
+    // ext4 that measured half again slower than reads and writes through a buffer small
+    // enough to stay in the processor's cache.
+    OutputFile::CopyResult CopyPiece(std::int64_t from, std::int64_t size, std::int64_t to) {
+        constexpr std::int64_t kPage = 4096;
+        constexpr std::size_t kBuffer = 1 << 20;
+        if ((from - to) % kPage == 0) {
+            return out_.CopyFrom(archive_, from, static_cast<std::size_t>(size));
+        }
+        if (buffer_.empty()) {
+            buffer_.resize(kBuffer);
+        }
+        for (std::int64_t done = 0; done < size;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBuffer, size - done));
+            if (archive_.ReadAt(from + done, buffer_.data(), n) != n) {
+                return OutputFile::CopyResult::ReadShort;
+            }
+            if (!out_.Write(buffer_.data(), n)) {
+                return OutputFile::CopyResult::WriteFailed;
+            }
+            done += static_cast<std::int64_t>(n);
+        }
+        return OutputFile::CopyResult::Ok;
+    }
+
     const ReadOnlyFile& archive_;
     OutputFile& out_;
     WriteBehind& behind_;
     std::int64_t from_ = 0, size_ = 0, to_ = 0;
     bool flushed_ = true, readFailed_ = false;
+    std::vector<char> buffer_;
 };
 
 } // namespace
