@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 #include <limits>
+#include <memory>
 
 namespace tesserine::archive {
 namespace {
@@ -52,20 +53,22 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     return Status::Ok;
 }
 
-// The data of small entries that follow one another both in the run and in the archive,
-// as the game's and packers' archives lay them out, read many to a read.
+// The data of entries that lie close together both in the run and in the archive, as the
+// game's and packers' archives lay them out, read many to a read into one buffer kept for
+// the run. Through a buffer rather than the kernel's copy: on ext4 a 128 KiB entry copied
+// by copy_file_range measured a third slower than a read and a write; on tmpfs as fast.
 class AheadReader {
 public:
-    static constexpr std::size_t kSmall = 4 * 1024;
+    static constexpr std::size_t kMost = 256 * 1024; // larger entries take the kernel's copy
     explicit AheadReader(const PlanRows& rows) : rows_(rows) {}
 
-    // The data of row j (at most kSmall bytes, its block checked), or nullptr when it is
+    // The data of row j (at most kMost bytes, its block checked), or nullptr when it is
     // not all there.
     const char* Get(const ArchiveReader& archive, std::size_t j) {
         const std::int64_t offset = DataOf(rows_[j]);
         const auto size = static_cast<std::size_t>(rows_[j].Size);
         if (offset >= from_ && offset + std::int64_t(size) <= from_ + std::int64_t(got_)) {
-            return buffer_.data() + (offset - from_);
+            return buffer_.get() + (offset - from_);
         }
         // This row and the next ones of the run whose data lie close around it, in any
         // order: a read holds little that no row of them wants.
@@ -73,7 +76,7 @@ public:
         for (std::size_t k = j + 1; k < rows_.size(); ++k) {
             const LGPEntry& next = rows_[k];
             const std::int64_t at = DataOf(next);
-            if (!next.LengthKnown || next.Size < 0 || std::size_t(next.Size) > kSmall || at < 0) {
+            if (!next.LengthKnown || next.Size < 0 || std::size_t(next.Size) > kMost || at < 0) {
                 break;
             }
             const std::int64_t from = std::min(low, at), to = std::max(high, at + next.Size);
@@ -85,13 +88,17 @@ public:
             wanted += next.Size;
         }
         const auto span = static_cast<std::size_t>(high - low);
-        buffer_.resize(std::max(buffer_.size(), span));
+        if (capacity_ < span) {
+            // Left uninitialised: every byte is read in before it is used.
+            buffer_ = std::make_unique_for_overwrite<char[]>(span);
+            capacity_ = span;
+        }
         from_ = low;
-        got_ = archive.ReadAt(low, buffer_.data(), span);
+        got_ = archive.ReadAt(low, buffer_.get(), span);
         if (offset + std::int64_t(size) > from_ + std::int64_t(got_)) {
             return nullptr;
         }
-        return buffer_.data() + (offset - from_);
+        return buffer_.get() + (offset - from_);
     }
 
 private:
@@ -101,7 +108,8 @@ private:
         return std::int64_t(row.StartPosition) + layout::kBlockHeaderSize;
     }
     const PlanRows& rows_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::int64_t from_ = 0;
     std::size_t got_ = 0;
 };
@@ -129,9 +137,8 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
         return detail::FailedStart(file);
     }
     const std::int64_t at = std::int64_t(D) + layout::kBlockHeaderSize;
-    const char* data = ahead != nullptr && std::size_t(L) <= AheadReader::kSmall
-                           ? ahead->Get(archive, j)
-                           : nullptr;
+    const char* data =
+        ahead != nullptr && std::size_t(L) <= AheadReader::kMost ? ahead->Get(archive, j) : nullptr;
     if (data != nullptr) {
         if (!file.Write(data, std::size_t(L)) || !file.Commit()) {
             reason = file.ErrorText();
