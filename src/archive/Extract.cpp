@@ -1,6 +1,7 @@
 // Extraction of single entries, extraction runs and the quick view's copy.
 #include "archive/Archive.h"
 #include "archive/EntryData.h"
+#include "archive/ExtractAhead.h"
 #include "archive/Layout.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <vector>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <unordered_set>
 
 namespace tesserine::archive {
 namespace {
@@ -128,10 +131,10 @@ Status CopyStatus(OutputFile::CopyResult result, const OutputFile& file, std::st
     return Status::WriteFailed;
 }
 
-// The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
-// leaves the system's reason in `reason`.
-Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
-                 std::string& reason, AheadReader* ahead = nullptr, std::size_t j = 0) {
+// The L bytes at D + 24 into `file`, not yet committed. A failed write leaves the
+// system's reason in `reason`.
+Status WriteBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile& file,
+                  std::string& reason, AheadReader* ahead = nullptr, std::size_t j = 0) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
@@ -140,7 +143,7 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
     const char* data =
         ahead != nullptr && std::size_t(L) <= AheadReader::kMost ? ahead->Get(archive, j) : nullptr;
     if (data != nullptr) {
-        if (!file.Write(data, std::size_t(L)) || !file.Commit()) {
+        if (!file.Write(data, std::size_t(L))) {
             reason = file.ErrorText();
             return Status::WriteFailed;
         }
@@ -148,11 +151,11 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
     }
     // Not read ahead: the copy tells a short read from a failed write. The block lies
     // within A, so coming up short is a failed read.
-    if (const Status copied =
-            CopyStatus(file.CopyFrom(archive.File(), at, std::size_t(L)), file, reason);
-        copied != Status::Ok) {
-        return copied;
-    }
+    return CopyStatus(file.CopyFrom(archive.File(), at, std::size_t(L)), file, reason);
+}
+
+// Gives a written file its name.
+Status CommitFile(OutputFile& file, std::string& reason) {
     if (!file.Commit()) {
         reason = file.ErrorText();
         return Status::WriteFailed;
@@ -175,9 +178,10 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
     return Status::Ok;
 }
 
+// The row's file at `output`, written but not committed.
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason, bool keepExisting = false,
-                  AheadReader* ahead = nullptr, std::size_t j = 0) {
+                  const std::string& output, OutputFile& file, std::string& reason,
+                  bool keepExisting = false, AheadReader* ahead = nullptr, std::size_t j = 0) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -190,13 +194,15 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
     if (status != Status::Ok) {
         return status;
     }
-    return CopyBlock(archive, row.Size, row.StartPosition,
-                     folder.Create(PathFromCp1252(output), keepExisting), reason, ahead, j);
+    file = folder.Create(PathFromCp1252(output), keepExisting);
+    return WriteBlock(archive, row.Size, row.StartPosition, file, reason, ahead, j);
 }
 
 // A row whose bytes come from a file of its own: the file as it was when it was chosen.
+// Written but not committed.
 Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason, bool keepExisting = false) {
+                  const std::string& output, OutputFile& file, std::string& reason,
+                  bool keepExisting = false) {
     if (output.empty()) {
         return Status::UnsafeName;
     }
@@ -204,7 +210,7 @@ Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
     if (!in.IsOpen() || in.Size() != row.Size) {
         return Status::ReadFailed;
     }
-    OutputFile file = folder.Create(PathFromCp1252(output), keepExisting);
+    file = folder.Create(PathFromCp1252(output), keepExisting);
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
@@ -214,33 +220,80 @@ Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
         copied != Status::Ok) {
         return copied;
     }
-    if (in.Size() != row.Size || !file.Commit()) {
+    if (in.Size() != row.Size) {
         reason = file.ErrorText();
-        return in.Size() != row.Size ? Status::ReadFailed : Status::WriteFailed;
+        return Status::ReadFailed;
     }
     return Status::Ok;
 }
 
-// Row j of the plan as its form asks; `written` gets the bytes of the file it made.
+// The folders that files of the run went into: a file started ahead of its turn makes no
+// folder, so that a run that stops leaves none it did not need.
+class KnownFolders {
+public:
+    // The folder part of `output` ("a/b" of "a/b/c"; empty for the run's own folder).
+    static std::string_view FolderOf(std::string_view output) {
+        const std::size_t slash = output.rfind('/');
+        return slash == output.npos ? std::string_view() : output.substr(0, slash);
+    }
+    bool Has(std::string_view folder) const {
+        return folder.empty() || folder == last_ || known_.contains(std::string(folder));
+    }
+    void Add(std::string_view folder) {
+        if (!folder.empty() && folder != last_) {
+            last_.assign(folder);
+            known_.insert(last_);
+        }
+    }
+
+private:
+    std::string last_; // rows of one folder follow one another
+    std::unordered_set<std::string> known_;
+};
+
+// Row j of a plan that writes every row as it is: its file written, not yet committed.
+// `ahead`: before its turn, where a row that would make a folder is left for its turn.
 // `output` is a buffer kept from row to row.
-Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
-                detail::PngQueue& pngs, AheadReader& ahead, OutputFolder& folder,
-                std::string& output, std::string& reason, std::int64_t& written) {
+detail::PreparedRow PrepareRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
+                               bool ahead, AheadReader& reader, OutputFolder& folder,
+                               KnownFolders& known, std::string& output) {
     const LGPEntry& row = plan.rows[j];
     plan.outputs.Get(j, output);
+    detail::PreparedRow prepared;
+    const std::string_view in = KnownFolders::FolderOf(output);
+    if (ahead && !known.Has(in)) {
+        prepared.deferred = true;
+        return prepared;
+    }
+    prepared.written = row.Size;
+    prepared.status = j < plan.sources.size() && !plan.sources[j].empty()
+                          ? CopySource(plan.sources[j], row, folder, output, prepared.file,
+                                       prepared.reason, plan.keepExisting)
+                          : ExtractRow(archive, row, folder, output, prepared.file, prepared.reason,
+                                       plan.keepExisting, &reader, j);
+    if (prepared.status == Status::Ok) {
+        known.Add(in);
+    }
+    return prepared;
+}
+
+// Row j as its form asks, committed; `written` gets the bytes of the file it made.
+Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
+                detail::PngQueue& pngs, detail::RowsAhead& files, OutputFolder& folder,
+                std::string& output, std::string& reason, std::int64_t& written) {
     if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
+        plan.outputs.Get(j, output);
         if (output.empty()) {
-            const Status status = detail::CheckEntry(archive.Length(), row);
+            const Status status = detail::CheckEntry(archive.Length(), plan.rows[j]);
             return status != Status::Ok ? status : Status::UnsafeName;
         }
         return detail::WritePngRow(pngs.Take(j), folder, output, reason, written,
                                    plan.keepExisting);
     }
-    written = row.Size;
-    if (j < plan.sources.size() && !plan.sources[j].empty()) {
-        return CopySource(plan.sources[j], row, folder, output, reason, plan.keepExisting);
-    }
-    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead, j);
+    detail::PreparedRow prepared = files.Take(j);
+    reason = std::move(prepared.reason);
+    written = prepared.written;
+    return prepared.status != Status::Ok ? prepared.status : CommitFile(prepared.file, reason);
 }
 
 } // namespace
@@ -283,9 +336,13 @@ const char* StatusText(Status s) {
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output) {
     Status status = CheckBlock(archiveLength, L, D, E);
+    if (status != Status::Ok) {
+        return status;
+    }
     std::string reason;
-    return status != Status::Ok ? status
-                                : CopyBlock(archive, L, D, OutputFile::Create(output), reason);
+    OutputFile file = OutputFile::Create(output);
+    status = WriteBlock(archive, L, D, file, reason);
+    return status != Status::Ok ? status : CommitFile(file, reason);
 }
 
 ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
@@ -325,7 +382,15 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
         detail::PngQueue pngs(archive, plan);
         AheadReader ahead(plan.rows);
         // Kept from entry to entry: no allocation of its own per entry.
-        std::string statusText, output, reason;
+        std::string statusText, output, reason, prepareOutput;
+        KnownFolders known;
+        // Converted rows are made ahead by the PNG queue and written here.
+        detail::RowsAhead files(
+            plan.rows.size(),
+            [&](std::size_t j, bool early) {
+                return PrepareRow(archive, plan, j, early, ahead, folder, known, prepareOutput);
+            },
+            plan.forms.empty() && folder.StartsFilesAlongside());
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {
             current = j;
             if (callbacks.cancelled && callbacks.cancelled()) {
@@ -345,7 +410,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             reason.clear();
             std::int64_t written = 0;
             Status status =
-                WriteRow(archive, plan, j, pngs, ahead, folder, output, reason, written);
+                WriteRow(archive, plan, j, pngs, files, folder, output, reason, written);
             if (status == Status::Exists) {
                 ++result.existing;
                 continue;
@@ -450,8 +515,12 @@ Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folde
         }
         OutputFolder folder(folderPath);
         std::string reason;
-        Status status = source.empty() ? ExtractRow(archive, row, folder, row.Name, reason)
-                                       : CopySource(source, row, folder, row.Name, reason);
+        OutputFile file;
+        Status status = source.empty() ? ExtractRow(archive, row, folder, row.Name, file, reason)
+                                       : CopySource(source, row, folder, row.Name, file, reason);
+        if (status == Status::Ok) {
+            status = CommitFile(file, reason);
+        }
         if (status != Status::Ok) {
             return status;
         }

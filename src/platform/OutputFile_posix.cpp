@@ -195,18 +195,23 @@ int RouteFor(int folder) {
 } // namespace
 
 void OutputFile::Discard() {
-    std::lock_guard<std::mutex> hold(detail::TemporariesLock());
-    if (native_.fd >= 0) {
-        ::close(native_.fd);
-        native_.fd = -1;
+    // Only a named temporary file needs the lock; an unnamed one goes with its descriptor,
+    // and files started on another thread while a commit holds the lock do not wait for it.
+    if (!native_.temp.empty() || native_.temporary != 0) {
+        std::lock_guard<std::mutex> hold(detail::TemporariesLock());
+        if (native_.fd >= 0) {
+            ::close(std::exchange(native_.fd, -1));
+        }
+        if (!native_.temp.empty() && native_.dirFd >= 0) {
+            ::unlinkat(native_.dirFd, native_.temp.c_str(), 0);
+        }
+        if (native_.temporary != 0) {
+            detail::DropTemporary(std::exchange(native_.temporary, 0));
+        }
+        native_.temp.clear();
+    } else if (native_.fd >= 0) {
+        ::close(std::exchange(native_.fd, -1));
     }
-    if (!native_.temp.empty() && native_.dirFd >= 0) {
-        ::unlinkat(native_.dirFd, native_.temp.c_str(), 0);
-    }
-    if (native_.temporary != 0) {
-        detail::DropTemporary(std::exchange(native_.temporary, 0));
-    }
-    native_.temp.clear();
     if (native_.dirFd >= 0 && native_.ownsDir) {
         ::close(native_.dirFd);
     }
