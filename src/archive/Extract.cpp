@@ -154,11 +154,12 @@ Status WriteBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, 
     return CopyStatus(file.CopyFrom(archive.File(), at, std::size_t(L)), file, reason);
 }
 
-// Gives a written file its name.
+// Gives a written file its name; refused, as at its start, when a folder on the way has
+// been swapped for a link since.
 Status CommitFile(OutputFile& file, std::string& reason) {
     if (!file.Commit()) {
         reason = file.ErrorText();
-        return Status::WriteFailed;
+        return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
     }
     return Status::Ok;
 }

@@ -180,17 +180,10 @@ public:
     // True when names that differ only in letter case name one file here.
     bool IgnoresCase() const { return ignoresCase_; }
     // True when files may be started through Create() on one thread while files made
-    // before are committed on another. On Windows the run's record of the folders it
-    // entered and of the names it made is kept unlocked, for one thread.
-#ifdef _WIN32
-    bool StartsFilesAlongside() const {
-        return false;
-    }
-#else
-    bool StartsFilesAlongside() const {
-        return true;
-    }
-#endif
+    // before are committed on another, and a commit still never puts a file into a
+    // subfolder that has been moved away since the file was started. On Windows the run's
+    // record of the folders it entered and of the names it made is kept for one thread.
+    bool StartsFilesAlongside() const;
     // A new output file at `relative` ("a/b/name": parts of one folder each). Not open when
     // a part on the way is a link or no folder, or the file cannot be started; ErrorText()
     // of the result says why. With `keepExisting`, not open either when something other

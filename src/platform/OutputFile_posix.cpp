@@ -5,6 +5,7 @@
 // renamed over it. Every name is taken relative to a folder descriptor, so a folder
 // swapped for a link during the run cannot redirect a write.
 #include "platform/OutputFileNames.h"
+#include "platform/WatchedFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -33,8 +34,10 @@ namespace tesserine {
 namespace detail {
 struct OutputFolderState {
     int fd = -1;
-    std::string error; // why fd could not be opened
+    std::string error;                       // why fd could not be opened
+    std::unique_ptr<WatchedFolders> folders; // its subfolders that files went into
     ~OutputFolderState() {
+        folders.reset();
         if (fd >= 0) {
             ::close(fd);
         }
@@ -357,6 +360,13 @@ bool OutputFile::Commit() {
     if (native_.fd < 0) {
         return false;
     }
+    // A subfolder moved away since the file was started (swapped for a link, say) gets no
+    // file: the file goes with it unnamed, or with its temporary name.
+    if (folder_ && folder_->folders && native_.dirFd != folder_->fd && folder_->folders->Moved()) {
+        throughLink_ = true;
+        Fail(detail::kLinkOnTheWay);
+        return false;
+    }
 #ifdef __linux__
     if (native_.route != kNamed) {
         return CommitUnnamed();
@@ -443,6 +453,11 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
         return;
     }
     ignoresCase_ = FolderIgnoresCase(state_->fd);
+    state_->folders = std::make_unique<detail::WatchedFolders>(state_->fd);
+}
+
+bool OutputFolder::StartsFilesAlongside() const {
+    return state_ && state_->folders && state_->folders->Works();
 }
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
@@ -455,9 +470,10 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.error_ = "not a name inside the folder";
         return file;
     }
-    // The run's folder is used as it is, held open by the file's share of it; only folders
-    // opened on the way are the file's own.
+    // The run's folder is used as it is, held open by the file's share of it, and so are
+    // the subfolders that the run holds; only folders opened on the way are the file's own.
     int dir = state_->fd;
+    bool ownsDir = false;
     const auto last = std::prev(relative.end());
     const auto release = [this](int fd) {
         if (fd != state_->fd) {
@@ -465,6 +481,16 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         }
     };
     auto it = relative.begin();
+    detail::WatchedFolders* watched =
+        state_->folders && state_->folders->Works() ? state_->folders.get() : nullptr;
+    const std::string parent = it != last ? relative.parent_path().native() : std::string();
+    if (watched != nullptr && it != last) {
+        if (const int held = watched->Held(parent); held >= 0) {
+            dir = held;
+            it = last;
+        }
+    }
+    const bool entered = it == last;
 #ifdef __linux__
     // Folders that exist and hold no link are entered in one call; anything else takes the
     // walk part by part, which makes what is missing and names what is in the way.
@@ -499,9 +525,20 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.error_ = SystemErrorText(errno);
         return file;
     }
+    if (!entered && dir != state_->fd) {
+        ownsDir = true;
+        bool held = false;
+        if (watched != nullptr && !watched->Enter(parent, dir, held)) {
+            ::close(dir);
+            file.throughLink_ = true;
+            file.error_ = detail::kLinkOnTheWay;
+            return file;
+        }
+        ownsDir = !held;
+    }
     file.folder_ = state_;
     file.native_.dirFd = dir;
-    file.native_.ownsDir = dir != state_->fd;
+    file.native_.ownsDir = ownsDir;
     file.native_.target = last->native();
     struct stat st {};
     if (keepExisting &&

@@ -295,6 +295,10 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
+bool OutputFolder::StartsFilesAlongside() const {
+    return false;
+}
+
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     const detail::HeldFolder* in = nullptr;
     OutputFile file = CreateIn(relative, keepExisting, in);
