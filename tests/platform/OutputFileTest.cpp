@@ -199,8 +199,9 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
 }
 
 // A folder of the output swapped for a link to another folder while files are made,
-// written or renamed: nothing lands in the other folder, and the run hears why. Natively a
-// file already started goes on in the folder that was moved away; Windows stops it.
+// written or renamed: nothing lands in the other folder, and the run hears why. A file
+// already started gets no name in the folder moved away either, where the system tells of
+// the move (Linux) and on Windows; elsewhere it goes on there.
 TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
     enum class Stage { BeforeCreate, BeforeWrite, BeforeCommit };
     for (Stage stage : {Stage::BeforeCreate, Stage::BeforeWrite, Stage::BeforeCommit}) {
@@ -234,6 +235,8 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
             EXPECT_NE(stage, Stage::BeforeCreate);
 #ifdef _WIN32
             ADD_FAILURE() << "Windows went on through the swapped folder";
+#else
+            EXPECT_FALSE(folder.StartsFilesAlongside()) << "named in the folder moved away";
 #endif
         } else {
             EXPECT_TRUE(file.ThroughLink()) << file.ErrorText();
@@ -243,8 +246,43 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
         EXPECT_FALSE(next.IsOpen() && next.Write("third", 5) && next.Commit());
         EXPECT_TRUE(next.ThroughLink()) << next.ErrorText();
         EXPECT_TRUE(FilesIn(target.Path()).empty());
+#ifndef _WIN32
+        if (folder.StartsFilesAlongside()) {
+            EXPECT_EQ(FilesIn(link), Names{"first.p"}); // the folder moved away
+        }
+#endif
     }
 }
+
+#ifndef _WIN32
+// More subfolders than a run holds open: those beyond are opened again for each file and
+// checked against the folder first entered, and a move of one is heard all the same.
+TEST_P(OutputFileTest, FoldersBeyondTheHeldOnesAreCheckedToo) {
+    const fs::path out = dir_ / "many";
+    const fs::path link = dir_ / "many-link";
+    const TempFolder target;
+    fs::create_directory(out);
+    if (std::error_code error = MakeSymlink(target.Path(), link)) {
+        GTEST_SKIP() << "no links here: " << error.message();
+    }
+    OutputFolder folder(out);
+    constexpr int kFolders = 300;
+    for (int k = 0; k < kFolders; ++k) {
+        const std::string sub = "d" + std::to_string(k);
+        ASSERT_TRUE(folder.Create(sub + "/a.p").Commit()) << k;
+        ASSERT_TRUE(folder.Create(sub + "/b.p").Commit()) << k;
+    }
+    OutputFile started = folder.Create("d299/c.p");
+    ASSERT_TRUE(started.Write("c", 1));
+    ASSERT_FALSE(ExchangePaths(out / "d299", link, out / "d299" / "a.p"));
+    if (folder.StartsFilesAlongside()) {
+        EXPECT_FALSE(started.Commit());
+        EXPECT_TRUE(started.ThroughLink());
+        EXPECT_EQ(FilesIn(link), (Names{"a.p", "b.p"}));
+    }
+    EXPECT_TRUE(FilesIn(target.Path()).empty());
+}
+#endif
 
 #ifdef _WIN32
 const auto kOrdinaryPaths = ::testing::Bool();
