@@ -383,7 +383,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
         detail::PngQueue pngs(archive, plan);
         AheadReader ahead(plan.rows);
         // Kept from entry to entry: no allocation of its own per entry.
-        std::string statusText, output, reason, prepareOutput;
+        std::string statusText, output, reason, prepareOutput, idleOutput;
         KnownFolders known;
         // Converted rows are made ahead by the PNG queue and written here.
         detail::RowsAhead files(
@@ -391,7 +391,11 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             [&](std::size_t j, bool early) {
                 return PrepareRow(archive, plan, j, early, ahead, folder, known, prepareOutput);
             },
-            plan.forms.empty() && folder.StartsFilesAlongside());
+            plan.forms.empty() && folder.StartsFilesAlongside(),
+            [&](std::size_t j) {
+                plan.outputs.Get(j, idleOutput);
+                return !idleOutput.empty() && folder.StartSpare(PathFromCp1252(idleOutput));
+            });
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {
             current = j;
             if (callbacks.cancelled && callbacks.cancelled()) {

@@ -5,8 +5,8 @@
 
 namespace tesserine::archive::detail {
 
-RowsAhead::RowsAhead(std::size_t count, Prepare prepare, bool ahead)
-    : count_(count), prepare_(std::move(prepare)) {
+RowsAhead::RowsAhead(std::size_t count, Prepare prepare, bool ahead, Idle idle)
+    : count_(count), prepare_(std::move(prepare)), idle_(std::move(idle)) {
     if (ahead && count > 1) {
         slots_.resize(kDepth);
         worker_ = std::thread([this] { Work(); });
@@ -76,6 +76,8 @@ void RowsAhead::WaitForRun(std::size_t taken) {
 PreparedRow RowsAhead::Take(std::size_t j) {
     if (!worker_.joinable()) {
         return prepare_(j, false);
+    }
+    while (produced_.load() <= j && !ended_.load() && idle_ && idle_(j)) {
     }
     if (produced_.load() <= j) {
         std::unique_lock<std::mutex> hold(lock_);

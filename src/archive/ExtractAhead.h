@@ -35,8 +35,11 @@ class RowsAhead {
 public:
     // Prepares row j; `ahead` on the worker, where it may leave the row for its turn.
     using Prepare = std::function<PreparedRow(std::size_t j, bool ahead)>;
+    // Something of use to the worker that the run may do while it waits for row j
+    // (OutputFolder::StartSpare); false when there is nothing.
+    using Idle = std::function<bool(std::size_t j)>;
     // `count` rows; without `ahead` each row is prepared when it is taken.
-    RowsAhead(std::size_t count, Prepare prepare, bool ahead);
+    RowsAhead(std::size_t count, Prepare prepare, bool ahead, Idle idle = {});
     ~RowsAhead();
     RowsAhead(const RowsAhead&) = delete;
     RowsAhead& operator=(const RowsAhead&) = delete;
@@ -53,6 +56,7 @@ private:
     static constexpr std::size_t kBatch = kDepth / 2;
     std::size_t count_;
     Prepare prepare_;
+    Idle idle_;
     std::vector<PreparedRow> slots_;
     std::atomic<std::size_t> produced_{0}; // rows done
     std::atomic<std::size_t> consumed_{0}; // rows taken

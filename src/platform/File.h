@@ -189,6 +189,11 @@ public:
     // of the result says why. With `keepExisting`, not open either when something other
     // than a folder has the name already (Existed()).
     OutputFile Create(const std::filesystem::path& relative, bool keepExisting = false);
+    // Where StartsFilesAlongside(): starts a file without a name in the folder of
+    // `relative`, which the run must have entered before, for a later Create() there to
+    // take; a thread that would wait for one that creates files does this meanwhile. False
+    // when none was started (not here, too many waiting, a folder not entered).
+    bool StartSpare(const std::filesystem::path& relative);
 
 private:
 #ifdef _WIN32

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/fs.h>
@@ -36,7 +37,13 @@ struct OutputFolderState {
     int fd = -1;
     std::string error;                       // why fd could not be opened
     std::unique_ptr<WatchedFolders> folders; // its subfolders that files went into
+    // Unnamed files started ahead (StartSpare) in held folders: (folder, file).
+    std::mutex sparesLock;
+    std::vector<std::pair<int, int>> spares;
     ~OutputFolderState() {
+        for (const auto& spare : spares) {
+            ::close(spare.second);
+        }
         folders.reset();
         if (fd >= 0) {
             ::close(fd);
@@ -225,6 +232,17 @@ void OutputFile::Begin() {
 #ifdef __linux__
     native_.route = RouteFor(native_.dirFd);
     if (native_.route == kEmptyPath || native_.route == kProcLink) {
+        if (folder_) {
+            std::lock_guard<std::mutex> hold(folder_->sparesLock);
+            auto& spares = folder_->spares;
+            for (auto it = spares.begin(); it != spares.end(); ++it) {
+                if (it->first == native_.dirFd) {
+                    native_.fd = it->second;
+                    spares.erase(it);
+                    return;
+                }
+            }
+        }
         // A file system without unnamed files (EOPNOTSUPP, EISDIR on old kernels) takes a
         // named temporary file. What has the name is looked at only when the link finds
         // it: one search of the folder a file, as a plain create makes.
@@ -458,6 +476,37 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
 
 bool OutputFolder::StartsFilesAlongside() const {
     return state_ && state_->folders && state_->folders->Works();
+}
+
+bool OutputFolder::StartSpare(const std::filesystem::path& relative) {
+#ifdef __linux__
+    constexpr std::size_t kMostSpares = 8;
+    if (!StartsFilesAlongside() || !detail::IsInsideName(relative)) {
+        return false;
+    }
+    const int route = RouteFor(state_->fd);
+    if (route != kEmptyPath && route != kProcLink) {
+        return false;
+    }
+    const int dir =
+        relative.has_parent_path() ? state_->folders->Held(relative.parent_path()) : state_->fd;
+    {
+        std::lock_guard<std::mutex> hold(state_->sparesLock);
+        if (dir < 0 || state_->spares.size() >= kMostSpares) {
+            return false;
+        }
+    }
+    const int fd = OpenUnnamed(dir);
+    if (fd < 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(state_->sparesLock);
+    state_->spares.emplace_back(dir, fd);
+    return true;
+#else
+    (void)relative;
+    return false;
+#endif
 }
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {

@@ -299,6 +299,10 @@ bool OutputFolder::StartsFilesAlongside() const {
     return false;
 }
 
+bool OutputFolder::StartSpare(const std::filesystem::path&) {
+    return false;
+}
+
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     const detail::HeldFolder* in = nullptr;
     OutputFile file = CreateIn(relative, keepExisting, in);

@@ -254,6 +254,26 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
     }
 }
 
+// Files started ahead by a thread that would wait: the next file of their folder takes
+// one, and those never taken leave nothing behind.
+TEST_P(OutputFileTest, SpareFilesAreTakenOrLeaveNothing) {
+    {
+        OutputFolder folder(dir_.Path());
+        EXPECT_FALSE(folder.StartSpare("sub/early.p")); // a folder not entered yet
+        ASSERT_TRUE(folder.Create("sub/a.p").Commit());
+        const bool started = folder.StartSpare("sub/b.p");
+        EXPECT_EQ(started, folder.StartsFilesAlongside() && Unnamed());
+        OutputFile b = folder.Create("sub/b.p");
+        ASSERT_TRUE(b.Write("bee", 3));
+        ASSERT_TRUE(b.Commit());
+        folder.StartSpare("sub/c.p");
+        folder.StartSpare("top.p");
+    }
+    EXPECT_EQ(FilesIn(dir_ / "sub"), (Names{"a.p", "b.p"}));
+    EXPECT_EQ(ReadBytes(dir_ / "sub" / "b.p"), "bee");
+    EXPECT_EQ(FilesIn(dir_.Path()), Names{"sub"});
+}
+
 #ifndef _WIN32
 // More subfolders than a run holds open: those beyond are opened again for each file and
 // checked against the folder first entered, and a move of one is heard all the same.
