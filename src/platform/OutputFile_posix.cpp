@@ -475,13 +475,32 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
 }
 
 bool OutputFolder::StartsFilesAlongside() const {
-    return state_ && state_->folders && state_->folders->Works();
+#ifdef __linux__
+    // Only files without a name: a named temporary started ahead would be one more left
+    // behind by a run that is killed.
+    if (!state_ || !state_->folders || !state_->folders->Works()) {
+        return false;
+    }
+    const int route = RouteFor(state_->fd);
+    if (route != kEmptyPath && route != kProcLink) {
+        return false;
+    }
+    const int probe = OpenUnnamed(state_->fd); // this folder's own file system
+    if (probe < 0) {
+        return false;
+    }
+    ::close(probe);
+    return true;
+#else
+    return false;
+#endif
 }
 
 bool OutputFolder::StartSpare(const std::filesystem::path& relative) {
 #ifdef __linux__
     constexpr std::size_t kMostSpares = 8;
-    if (!StartsFilesAlongside() || !detail::IsInsideName(relative)) {
+    if (!state_ || !state_->folders || !state_->folders->Works() ||
+        !detail::IsInsideName(relative)) {
         return false;
     }
     const int route = RouteFor(state_->fd);

@@ -37,6 +37,17 @@ namespace {
 
 using Names = std::set<std::string>;
 
+#ifndef _WIN32
+// True where the output folder hears of a move of its subfolders: Linux, through /proc.
+bool WatchesMoves() {
+#ifdef __linux__
+    return fs::exists("/proc/self/fd");
+#else
+    return false;
+#endif
+}
+#endif
+
 // Run in a plain folder and one whose name needs the wide-character calls; on Windows
 // also through ordinary paths, the route that Wine otherwise takes only on Windows; on
 // Linux by each way a file takes its name (linked unnamed by its descriptor or its /proc
@@ -236,7 +247,7 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
 #ifdef _WIN32
             ADD_FAILURE() << "Windows went on through the swapped folder";
 #else
-            EXPECT_FALSE(folder.StartsFilesAlongside()) << "named in the folder moved away";
+            EXPECT_FALSE(WatchesMoves()) << "named in the folder moved away";
 #endif
         } else {
             EXPECT_TRUE(file.ThroughLink()) << file.ErrorText();
@@ -247,7 +258,7 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
         EXPECT_TRUE(next.ThroughLink()) << next.ErrorText();
         EXPECT_TRUE(FilesIn(target.Path()).empty());
 #ifndef _WIN32
-        if (folder.StartsFilesAlongside()) {
+        if (WatchesMoves()) {
             EXPECT_EQ(FilesIn(link), Names{"first.p"}); // the folder moved away
         }
 #endif
@@ -295,7 +306,7 @@ TEST_P(OutputFileTest, FoldersBeyondTheHeldOnesAreCheckedToo) {
     OutputFile started = folder.Create("d299/c.p");
     ASSERT_TRUE(started.Write("c", 1));
     ASSERT_FALSE(ExchangePaths(out / "d299", link, out / "d299" / "a.p"));
-    if (folder.StartsFilesAlongside()) {
+    if (WatchesMoves()) {
         EXPECT_FALSE(started.Commit());
         EXPECT_TRUE(started.ThroughLink());
         EXPECT_EQ(FilesIn(link), (Names{"a.p", "b.p"}));
