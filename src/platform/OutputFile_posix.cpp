@@ -509,10 +509,22 @@ bool OutputFolder::StartSpare(const std::filesystem::path& relative) {
     }
     const int dir =
         relative.has_parent_path() ? state_->folders->Held(relative.parent_path()) : state_->fd;
+    if (dir < 0) {
+        return false;
+    }
     {
+        // Those of a folder that the run has left make room.
         std::lock_guard<std::mutex> hold(state_->sparesLock);
-        if (dir < 0 || state_->spares.size() >= kMostSpares) {
-            return false;
+        auto& spares = state_->spares;
+        if (spares.size() >= kMostSpares) {
+            const auto other = std::find_if(spares.begin(), spares.end(), [dir](const auto& spare) {
+                return spare.first != dir;
+            });
+            if (other == spares.end()) {
+                return false;
+            }
+            ::close(other->second);
+            spares.erase(other);
         }
     }
     const int fd = OpenUnnamed(dir);

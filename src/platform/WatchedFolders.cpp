@@ -19,17 +19,16 @@ namespace {
 #ifdef __linux__
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// `folder` beneath `root` as it is now, never through a link or a mount; -1 when it is not
-// there so.
+// `folder` beneath `root` as it is now, never through a link; -1 when it is not there so.
 int OpenExisting(int root, const std::string& folder) {
     open_how how{};
     how.flags = kFolderFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
     const long fd = ::syscall(SYS_openat2, root, folder.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) {
+    if (fd >= 0 || (errno != ENOSYS && errno != EXDEV)) {
         return static_cast<int>(fd);
     }
-    int dir = root; // kernels before 5.6: part by part
+    int dir = root; // kernels before 5.6, and mounts on the way: part by part
     for (std::size_t from = 0; dir >= 0 && from <= folder.size();) {
         std::size_t slash = folder.find('/', from);
         if (slash == folder.npos) {

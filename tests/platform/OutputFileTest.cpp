@@ -470,6 +470,23 @@ TEST(OutputFolder, CaseRuleOfTheFolder) {
     EXPECT_FALSE(OutputFolder(folding.Path()).IgnoresCase());
     EXPECT_TRUE(OutputFolder(folding.Path() / "folded").IgnoresCase());
 }
+
+// A subfolder that another file system is mounted on takes files as any other, the first
+// and those after it.
+TEST(OutputFolder, ASubfolderThatIsAMountTakesFiles) {
+    MountedFolder mount("tmpfs", "size=1m");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "no mounts here: " << mount.Reason();
+    }
+    OutputFolder folder(mount.Path().parent_path());
+    for (const char* name : {"a.p", "b.p"}) {
+        OutputFile file = folder.Create(mount.Path().filename() / name);
+        ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+        ASSERT_TRUE(file.Write(name, 3));
+        ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    }
+    EXPECT_EQ(FilesIn(mount.Path()), (Names{"a.p", "b.p"}));
+}
 #endif
 
 } // namespace
