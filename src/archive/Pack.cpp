@@ -11,9 +11,13 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tesserine::archive {
@@ -96,11 +100,38 @@ PackResult Failed(PackStatus status, const std::string& subject, std::string det
     return r;
 }
 
-// Small files go with their block headers into one buffer, written when full; a large
-// file's header goes out with the buffer, and its data is copied inside the kernel.
+// Small files go with their block headers into one buffer, handed on when full; a large
+// file's header goes out with the buffer, and its data is copied inside the kernel. Where
+// POSIX threads run them, the writes and the copies are a worker's, in order, while the
+// next files are read into another buffer: reads and writes of the file system overlap.
+// The first failure, in the order of the archive, is the one the pack reports.
 class BlockWriter {
 public:
-    explicit BlockWriter(OutputFile& out) : out_(out), buffer_(new char[kCapacity]) {}
+    explicit BlockWriter(OutputFile& out) : out_(out) {
+        for (auto& buffer : buffers_) {
+            buffer.reset(new char[kCapacity]);
+        }
+        for (std::size_t b = 1; b < kBuffers; ++b) {
+            free_.push_back(b);
+        }
+#ifndef _WIN32
+        worker_ = std::thread([this] { Run(); });
+#endif
+    }
+    ~BlockWriter() {
+        if (worker_.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                stopping_ = true;
+                failed_ = true; // what is left is not written
+            }
+            wake_.notify_all();
+            worker_.join();
+        }
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+
     // Bytes in front of or behind the blocks.
     bool Append(std::string_view bytes) {
         if (used_ + bytes.size() > kCapacity) {
@@ -108,10 +139,11 @@ public:
                 return false;
             }
             if (bytes.size() > kCapacity) {
-                return out_.Write(bytes.data(), bytes.size());
+                return Drain() && (out_.Write(bytes.data(), bytes.size()) ||
+                                   Fail(PackStatus::WriteFailed, {}));
             }
         }
-        bytes.copy(buffer_.get() + used_, bytes.size());
+        bytes.copy(Current() + used_, bytes.size());
         used_ += bytes.size();
         return true;
     }
@@ -119,7 +151,7 @@ public:
         if (used_ + layout::kBlockHeaderSize > kCapacity && !Flush()) {
             return false;
         }
-        char* at = buffer_.get() + used_;
+        char* at = Current() + used_;
         std::memset(at, 0, layout::kBlockHeaderSize);
         item.name.copy(at, item.name.size());
         const auto length = static_cast<std::uint32_t>(item.size);
@@ -135,7 +167,7 @@ public:
         if (used_ + size + 1 > kCapacity && !Flush(layout::kBlockHeaderSize)) {
             return false;
         }
-        char* at = buffer_.get() + used_;
+        char* at = Current() + used_;
         std::size_t got = file.ReadUpTo(0, at, size + 1);
         if (got > 0 && got < size) {
             got += file.ReadAt(std::int64_t(got), at + got, size + 1 - got);
@@ -144,35 +176,184 @@ public:
         used_ += size;
         return true;
     }
-    // Writes all but the last `keep` bytes, which move to the front.
+    // The data of a large file, after its header: copied whole, and it must have its walked
+    // length still once copied.
+    bool Large(ReadOnlyFile file, const Item& item) {
+        if (!Flush()) {
+            return false;
+        }
+        Job job{kNone, 0, std::move(file), &item};
+        if (!worker_.joinable()) {
+            return Do(job);
+        }
+        {
+            // a bounded number of files held open
+            std::unique_lock<std::mutex> hold(lock_);
+            done_.wait(hold, [this] { return jobs_.size() < kMostJobs; });
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+        return Ok();
+    }
+    // Hands on all but the last `keep` bytes, which move to the front of the next buffer.
     bool Flush(std::size_t keep = 0) {
         const std::size_t out = used_ - keep;
-        const bool ok = out == 0 || out_.Write(buffer_.get(), out);
-        std::memmove(buffer_.get(), buffer_.get() + out, keep);
+        if (out == 0) {
+            return Ok();
+        }
+        if (!worker_.joinable()) {
+            Job job{current_, out, {}, nullptr};
+            const bool ok = Do(job);
+            std::memmove(Current(), Current() + out, keep);
+            used_ = keep;
+            return ok;
+        }
+        std::size_t next = 0;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            done_.wait(hold, [this] { return !free_.empty(); });
+            next = free_.back();
+            free_.pop_back();
+            jobs_.push_back(Job{current_, out, {}, nullptr});
+        }
+        wake_.notify_one();
+        std::memcpy(buffers_[next].get(), Current() + out, keep);
+        current_ = next;
         used_ = keep;
-        return ok;
+        return Ok();
+    }
+    // Waits until all that was handed on is done; false when some of it failed. Only then
+    // is the output the caller's again.
+    bool Drain() {
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return jobs_.empty() && !busy_; });
+        return !failed_;
+    }
+    // After Drain() returned false: what failed first.
+    PackResult Failure() const {
+        return Failed(status_, subject_,
+                      status_ == PackStatus::WriteFailed ? out_.ErrorText() : std::string());
     }
     static constexpr std::size_t kCapacity = std::size_t(1) << 20;
     static constexpr std::size_t kSmall = std::size_t(64) << 10;
 
 private:
+    static constexpr std::size_t kBuffers = 3;
+    static constexpr std::size_t kNone = kBuffers;
+    static constexpr std::size_t kMostJobs = 8;
+    struct Job {
+        std::size_t buffer; // kNone: the copy of a large file
+        std::size_t bytes;
+        ReadOnlyFile file;
+        const Item* item;
+    };
+
+    char* Current() {
+        return buffers_[current_].get();
+    }
+    bool Ok() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return !failed_;
+    }
+    bool Fail(PackStatus status, const Item* item) {
+        status_ = status;
+        subject_ = item ? item->relative : std::string();
+        failed_ = true;
+        return false;
+    }
+    // Called with the lock free; the failure is recorded under it where a worker runs.
+    bool Do(Job& job) {
+        PackStatus status = PackStatus::Ok;
+        if (job.buffer != kNone) {
+            if (!out_.Write(buffers_[job.buffer].get(), job.bytes)) {
+                status = PackStatus::WriteFailed;
+            }
+        } else {
+            const auto size = static_cast<std::size_t>(job.item->size);
+            switch (out_.CopyFrom(job.file, 0, size)) {
+            case OutputFile::CopyResult::Ok:
+                if (job.file.Size() != job.item->size) {
+                    status = PackStatus::ReadFailed;
+                }
+                break;
+            case OutputFile::CopyResult::ReadShort:
+                status = PackStatus::ReadFailed;
+                break;
+            case OutputFile::CopyResult::WriteFailed:
+                status = PackStatus::WriteFailed;
+                break;
+            }
+        }
+        if (status == PackStatus::Ok) {
+            return true;
+        }
+        std::unique_lock<std::mutex> hold(lock_, std::defer_lock);
+        if (worker_.joinable()) {
+            hold.lock();
+        }
+        return Fail(status, job.item);
+    }
+    void Run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
+            if (jobs_.empty()) {
+                return;
+            }
+            Job job = std::move(jobs_.front());
+            jobs_.erase(jobs_.begin());
+            busy_ = true;
+            if (!failed_) { // nothing after a failure
+                hold.unlock();
+                Do(job);
+                job.file = ReadOnlyFile();
+                hold.lock();
+            }
+            busy_ = false;
+            if (job.buffer != kNone) {
+                free_.push_back(job.buffer);
+            }
+            done_.notify_all();
+        }
+    }
+
     OutputFile& out_;
-    std::unique_ptr<char[]> buffer_;
+    std::array<std::unique_ptr<char[]>, kBuffers> buffers_;
+    std::size_t current_ = 0;
     std::size_t used_ = 0;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    std::vector<Job> jobs_; // in the order of the archive
+    std::vector<std::size_t> free_;
+    bool busy_ = false, failed_ = false, stopping_ = false;
+    PackStatus status_ = PackStatus::Ok;
+    std::string subject_;
+    std::thread worker_; // last: started once the rest is in place
 };
 
 PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& target,
                  const PackCallbacks& callbacks) {
     OutputFile out = OutputFile::Create(target);
-    BlockWriter blocks(out);
-    if (!out.IsOpen() || !blocks.Append(plan.head)) {
+    if (!out.IsOpen()) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+    }
+    BlockWriter blocks(out);
+    // What failed on the worker lies before whatever the run meets itself.
+    const auto behind = [&] {
+        blocks.Drain();
+        return blocks.Failure();
+    };
+    const auto stopped = [&](PackStatus status, const std::string& subject) {
+        return blocks.Drain() ? Failed(status, subject) : blocks.Failure();
+    };
+    if (!blocks.Append(plan.head)) {
+        return behind();
     }
     std::int64_t bytes = 0;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
         const Item& item = plan.items[i];
         if (callbacks.cancelled && callbacks.cancelled()) {
-            return Failed(PackStatus::Cancelled, {});
+            return stopped(PackStatus::Cancelled, {});
         }
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
@@ -180,43 +361,30 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
         // Reached as the walk found it; its reads tell whether it has that length still.
         ReadOnlyFile file = input.Open(item.file);
         if (!file.IsOpen()) {
-            return Failed(PackStatus::ReadFailed, item.relative);
+            return stopped(PackStatus::ReadFailed, item.relative);
         }
         const auto size = static_cast<std::size_t>(item.size);
         if (!blocks.Header(item)) {
-            return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+            return behind();
         }
         if (size <= BlockWriter::kSmall) {
             bool changed = false;
             if (!blocks.Small(file, size, changed)) {
-                return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+                return behind();
             }
             if (changed) {
-                return Failed(PackStatus::ReadFailed, item.relative);
+                return stopped(PackStatus::ReadFailed, item.relative);
             }
-        } else {
-            if (!blocks.Flush()) {
-                return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
-            }
-            switch (out.CopyFrom(file, 0, size)) {
-            case OutputFile::CopyResult::Ok:
-                break;
-            case OutputFile::CopyResult::ReadShort:
-                return Failed(PackStatus::ReadFailed, item.relative);
-            case OutputFile::CopyResult::WriteFailed:
-                return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
-            }
-            if (file.Size() != item.size) {
-                return Failed(PackStatus::ReadFailed, item.relative);
-            }
+        } else if (!blocks.Large(std::move(file), item)) {
+            return behind();
         }
         bytes += item.size;
         if (callbacks.afterEntry) {
             callbacks.afterEntry(i + 1, bytes);
         }
     }
-    if (!blocks.Append(layout::kTerminator) || !blocks.Flush()) {
-        return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+    if (!blocks.Append(layout::kTerminator) || !blocks.Flush() || !blocks.Drain()) {
+        return behind();
     }
     if (!CheckWritten(out, plan)) {
         return Failed(PackStatus::CheckFailed, {});
