@@ -437,6 +437,21 @@ TEST(PackArchive, AFileThatChangesWhilePackingFailsTheRun) {
     }
 }
 
+TEST(PackArchive, OfTwoFilesThatChangeTheFirstInTheArchiveIsNamed) {
+    // The large one is copied while the small one after it is read.
+    Work w;
+    Put(w.in, "a.p", std::string(90000, 's'));
+    Put(w.in, "b.p", "second");
+    PackCallbacks callbacks;
+    callbacks.beforeEntry = [&](std::size_t, std::size_t, const std::string& relative) {
+        WriteBytes(w.in / U8Path(relative), std::string(100000, 'g'));
+    };
+    const auto r = PackArchive(w.in, w.archive, {}, callbacks);
+    EXPECT_EQ(r.status, PackStatus::ReadFailed);
+    EXPECT_EQ(r.subject, "a.p");
+    EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in"}));
+}
+
 TEST(PackArchive, AStoppedPackLeavesTheTargetAsItWas) {
     Work w;
     Put(w.in, "a.p", "first");
