@@ -187,9 +187,13 @@ public:
             return Do(job);
         }
         {
-            // a bounded number of files held open
+            // A few files held open, and the progress a few copies ahead of the archive.
             std::unique_lock<std::mutex> hold(lock_);
-            done_.wait(hold, [this] { return jobs_.size() < kMostJobs; });
+            done_.wait(hold, [&] {
+                return jobs_.size() < kMostJobs &&
+                       (copying_ == 0 || copying_ + item.size <= kMostCopied);
+            });
+            copying_ += item.size;
             jobs_.push_back(std::move(job));
         }
         wake_.notify_one();
@@ -241,6 +245,7 @@ private:
     static constexpr std::size_t kBuffers = 3;
     static constexpr std::size_t kNone = kBuffers;
     static constexpr std::size_t kMostJobs = 8;
+    static constexpr std::int64_t kMostCopied = std::int64_t(16) << 20;
     struct Job {
         std::size_t buffer; // kNone: the copy of a large file
         std::size_t bytes;
@@ -312,6 +317,8 @@ private:
             busy_ = false;
             if (job.buffer != kNone) {
                 free_.push_back(job.buffer);
+            } else {
+                copying_ -= job.item->size;
             }
             done_.notify_all();
         }
@@ -325,6 +332,7 @@ private:
     std::condition_variable wake_, done_;
     std::vector<Job> jobs_; // in the order of the archive
     std::vector<std::size_t> free_;
+    std::int64_t copying_ = 0; // bytes of the large files handed on
     bool busy_ = false, failed_ = false, stopping_ = false;
     PackStatus status_ = PackStatus::Ok;
     std::string subject_;
