@@ -81,6 +81,42 @@ bool g_tabulate = false;
 std::map<std::wstring, std::pair<int, double>> g_table;
 Times g_paneMessages;
 
+// Inside the messages: the list's notifications to the window and the list's own messages
+// sent to it meanwhile (a paint from within the key), counted and timed by kind.
+std::map<std::wstring, std::pair<int, double>> g_inner;
+int g_depth = 0;
+
+void Tabulate(const std::wstring& key, double ms) {
+    auto& [count, total] = g_inner[key];
+    ++count;
+    total += ms;
+}
+
+LRESULT CALLBACK TimeNotify(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (message != WM_NOTIFY) {
+        return DefSubclassProc(hwnd, message, wp, lp);
+    }
+    const auto start = Clock::now();
+    const LRESULT result = DefSubclassProc(hwnd, message, wp, lp);
+    const auto* header = reinterpret_cast<const NMHDR*>(lp);
+    std::wstring key = L"notify " + std::to_wstring(static_cast<int>(header->code));
+    if (header->code == NM_CUSTOMDRAW) {
+        key += L" stage " + std::to_wstring(reinterpret_cast<const NMCUSTOMDRAW*>(lp)->dwDrawStage);
+    }
+    Tabulate(key, Since(start));
+    return result;
+}
+
+LRESULT CALLBACK TimeList(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    const auto start = Clock::now();
+    ++g_depth;
+    const LRESULT result = DefSubclassProc(hwnd, message, wp, lp);
+    --g_depth;
+    Tabulate(std::wstring(g_depth ? L"list inner " : L"list outer ") + std::to_wstring(message),
+             Since(start));
+    return result;
+}
+
 // Handles one message as the program's loop does; its time on the window's thread.
 bool DispatchOne(tesserine::ui::FrmMain& form, Times& each, DWORD waitMs) {
     if (MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
@@ -211,6 +247,13 @@ int main(int argc, char** argv) {
                            pane.Content().kind == tesserine::ui::PreviewContent::Picture));
     };
     g_pane = form->PreviewWindow();
+    if (g_tabulate) {
+        SetWindowSubclass(form->Handle(), TimeNotify, 1, 0);
+        SetWindowSubclass(list, TimeList, 1, 0);
+        if (HWND header = ListView_GetHeader(list)) {
+            SetWindowSubclass(header, TimeList, 2, 0);
+        }
+    }
     bool followed = true;
     std::vector<double> ratios;
     Times alone, withPane, messages;
@@ -236,20 +279,25 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : g_table) {
         std::printf("%ls: %d, %.0f ms\n", key.c_str(), value.first, value.second);
     }
+    for (const auto& [key, value] : g_inner) {
+        std::printf("%ls: %d, %.1f ms\n", key.c_str(), value.first, value.second);
+    }
     std::printf(
         "selection change to a 512 x 512 8-bit picture shown: median %.1f ms, slowest %.1f ms "
         "(%d runs)\n",
         toPicture.At(0.5), toPicture.At(1.0), runs);
     std::printf("Down arrow held through %d textures of 256 x 256, a key every 33 ms, %d rounds "
-                "each: the window's thread per step, the list alone: median %.2f ms, 99th %.2f "
-                "ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with the pane: median %.2f "
-                "ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with/alone "
+                "each: the window's thread per step, the list alone: median %.2f ms, 90th %.2f "
+                "ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with the pane: "
+                "median %.2f ms, 90th %.2f ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms "
+                "or more; with/alone "
                 "medians, median of the rounds' ratios %.2f; the pane's own messages median %.2f "
                 "ms, slowest %.2f ms; the last row's picture %s\n",
-                steps, rounds, alone.At(0.5), alone.At(0.99), alone.At(1.0), over(alone.ms),
-                alone.ms.size(), withPane.At(0.5), withPane.At(0.99), withPane.At(1.0),
-                over(withPane.ms), withPane.ms.size(), ratios[ratios.size() / 2],
-                g_paneMessages.At(0.5), g_paneMessages.At(1.0), followed ? "shown" : "NOT SHOWN");
+                steps, rounds, alone.At(0.5), alone.At(0.9), alone.At(0.99), alone.At(1.0),
+                over(alone.ms), alone.ms.size(), withPane.At(0.5), withPane.At(0.9),
+                withPane.At(0.99), withPane.At(1.0), over(withPane.ms), withPane.ms.size(),
+                ratios[ratios.size() / 2], g_paneMessages.At(0.5), g_paneMessages.At(1.0),
+                followed ? "shown" : "NOT SHOWN");
     CoUninitialize();
     return pictureShown && followed ? 0 : 1;
 }
