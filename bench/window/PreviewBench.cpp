@@ -1,10 +1,12 @@
 // The preview pane under load, run by hand (under Wine: build/win/wine-exec):
-//   preview_bench [STEPS [RUNS [ROUNDS [table]]]]
+//   preview_bench [STEPS [RUNS [ROUNDS [table] [rows=N]]]]
 // times a selection change to the picture of a 512 x 512 8-bit texture on the screen, and
 // the Down arrow held through STEPS (1,000) 256 x 256 textures at the keyboard's repeat
 // rate: the window's thread's time for each message it handles meanwhile (the key, the
 // list's and the pane's paints, a picture taken in), which should stay under a frame, beside
-// the same with the pane hidden. "table" adds the count and time of each kind of message.
+// the same with the pane hidden. "table" adds the count and time of each kind of message (and
+// of the list's notifications and the messages sent to it meanwhile); "rows=N" lists N
+// entries, small textures after the ones held through, as an archive of many entries does.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -60,14 +62,18 @@ std::string Texture(std::uint32_t side, unsigned seed) {
     return tesserine::testkit::BuildTex(spec);
 }
 
-void WriteTextures(const fs::path& path, std::size_t count, std::uint32_t side) {
+// `count` textures of `side` pixels, then small ones up to `rows` entries, listed after them.
+void WriteTextures(const fs::path& path, std::size_t count, std::uint32_t side,
+                   std::size_t rows = 0) {
+    rows = std::max(rows, count);
     tesserine::testkit::LgpWriter w;
-    w.Header(static_cast<std::int32_t>(count));
-    std::int64_t at = 16 + 27 * static_cast<std::int64_t>(count) + 3602;
-    for (std::size_t i = 0; i < count; ++i) {
+    w.Header(static_cast<std::int32_t>(rows));
+    std::int64_t at = 16 + 27 * static_cast<std::int64_t>(rows) + 3602;
+    const std::string small = Texture(8, 0);
+    for (std::size_t i = 0; i < rows; ++i) {
         char name[20];
-        std::snprintf(name, sizeof(name), "T%05zu.TEX", i);
-        const std::string data = Texture(side, static_cast<unsigned>(i));
+        std::snprintf(name, sizeof(name), "%c%05zu.TEX", i < count ? 'T' : 'U', i);
+        const std::string data = i < count ? Texture(side, static_cast<unsigned>(i)) : small;
         w.Entry(static_cast<int>(i + 1), name, static_cast<std::int32_t>(at));
         w.Block(at, name, data);
         at += 24 + static_cast<std::int64_t>(data.size());
@@ -165,7 +171,14 @@ int main(int argc, char** argv) {
     const int steps = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 20;
     const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
-    g_tabulate = argc > 4 && std::string(argv[4]) == "table";
+    std::size_t rows = 0;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        g_tabulate = g_tabulate || option == "table";
+        if (option.rfind("rows=", 0) == 0) {
+            rows = static_cast<std::size_t>(std::atoll(option.c_str() + 5));
+        }
+    }
 
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
                                                         ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
@@ -179,7 +192,7 @@ int main(int argc, char** argv) {
     const fs::path big = scratch / L"big textures.lgp";
     const fs::path many = scratch / L"many textures.lgp";
     WriteTextures(big, 2, 512);
-    WriteTextures(many, static_cast<std::size_t>(steps) + 1, 256);
+    WriteTextures(many, static_cast<std::size_t>(steps) + 1, 256, rows);
 
     tesserine::BasicPrompts prompts;
     tesserine::InstallPrompts(&prompts);
@@ -195,17 +208,20 @@ int main(int argc, char** argv) {
 
     // A selection change to the picture painted, between the two 512 x 512 textures.
     form->ListLGP(big.wstring());
-    Times toPicture;
+    Times toPicture, selecting, taken, painting;
     for (int run = 0; run < runs; ++run) {
         Drain(*form, idle, 250); // a click after a rest, not a key held down
         const auto start = Clock::now();
         Focus(list, run % 2);
+        selecting.ms.push_back(Since(start));
         while ((pane.Loading() || !pane.Shows(form->CurrentLGP(), form->Rows()[run % 2])) &&
                Since(start) < 10000) {
             DispatchOne(*form, idle, 50);
         }
+        taken.ms.push_back(Since(start));
         UpdateWindow(form->PreviewWindow());
         toPicture.ms.push_back(Since(start));
+        painting.ms.push_back(toPicture.ms.back() - taken.ms.back());
     }
     const bool pictureShown = pane.Content().kind == tesserine::ui::PreviewContent::Picture &&
                               pane.Content().width == 512;
@@ -284,20 +300,23 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "selection change to a 512 x 512 8-bit picture shown: median %.1f ms, slowest %.1f ms "
-        "(%d runs)\n",
-        toPicture.At(0.5), toPicture.At(1.0), runs);
-    std::printf("Down arrow held through %d textures of 256 x 256, a key every 33 ms, %d rounds "
+        "(%d runs); medians of its parts: the selection %.1f ms, until the picture is taken in "
+        "%.1f ms, its paint %.1f ms\n",
+        toPicture.At(0.5), toPicture.At(1.0), runs, selecting.At(0.5), taken.At(0.5),
+        painting.At(0.5));
+    std::printf("Down arrow held through %d textures of 256 x 256 (%zu rows listed), a key every "
+                "33 ms, %d rounds "
                 "each: the window's thread per step, the list alone: median %.2f ms, 90th %.2f "
                 "ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms or more; with the pane: "
                 "median %.2f ms, 90th %.2f ms, 99th %.2f ms, slowest %.2f ms, %lld of %zu at 16 ms "
                 "or more; with/alone "
                 "medians, median of the rounds' ratios %.2f; the pane's own messages median %.2f "
                 "ms, slowest %.2f ms; the last row's picture %s\n",
-                steps, rounds, alone.At(0.5), alone.At(0.9), alone.At(0.99), alone.At(1.0),
-                over(alone.ms), alone.ms.size(), withPane.At(0.5), withPane.At(0.9),
-                withPane.At(0.99), withPane.At(1.0), over(withPane.ms), withPane.ms.size(),
-                ratios[ratios.size() / 2], g_paneMessages.At(0.5), g_paneMessages.At(1.0),
-                followed ? "shown" : "NOT SHOWN");
+                steps, std::max(rows, static_cast<std::size_t>(steps) + 1), rounds, alone.At(0.5),
+                alone.At(0.9), alone.At(0.99), alone.At(1.0), over(alone.ms), alone.ms.size(),
+                withPane.At(0.5), withPane.At(0.9), withPane.At(0.99), withPane.At(1.0),
+                over(withPane.ms), withPane.ms.size(), ratios[ratios.size() / 2],
+                g_paneMessages.At(0.5), g_paneMessages.At(1.0), followed ? "shown" : "NOT SHOWN");
     CoUninitialize();
     return pictureShown && followed ? 0 : 1;
 }
