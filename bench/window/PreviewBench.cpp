@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -121,6 +122,101 @@ LRESULT CALLBACK TimeList(HWND hwnd, UINT message, WPARAM wp, LPARAM lp, UINT_PT
     Tabulate(std::wstring(g_depth ? L"list inner " : L"list outer ") + std::to_wstring(message),
              Since(start));
     return result;
+}
+
+// The system calls of the common controls (the list view), timed through their import table;
+// a call made within another timed one counts in both.
+template <typename F> struct Hooked;
+template <typename R, typename... A> struct Hooked<R(WINAPI*)(A...)> {
+    template <const wchar_t* Name> static R WINAPI Call(A... a) {
+        const auto start = Clock::now();
+        R result = real(a...);
+        Tabulate(std::wstring(L"comctl32 calls ") + Name, Since(start));
+        return result;
+    }
+    static inline R(WINAPI* real)(A...) = nullptr;
+};
+
+#define TIMED(fn)                                                                                  \
+    {                                                                                              \
+#fn, reinterpret_cast < void*>(&Hooked <decltype(&fn)>::Call <k_##fn>),                    \
+            reinterpret_cast < void**>(&Hooked <decltype(&fn)>::real)                              \
+    }
+#define NAME(fn) constexpr wchar_t k_##fn[] = L## #fn;
+NAME(ScrollWindowEx)
+NAME(UpdateWindow)
+NAME(InvalidateRect)
+NAME(RedrawWindow)
+NAME(SetScrollInfo)
+NAME(GetScrollInfo)
+NAME(GetScrollPos)
+NAME(BeginPaint)
+NAME(EndPaint)
+NAME(BitBlt)
+NAME(CreateCompatibleBitmap)
+NAME(ExtTextOutW)
+NAME(DrawTextW)
+NAME(FillRect)
+NAME(DrawFocusRect)
+NAME(SendMessageW)
+NAME(GetDCEx)
+NAME(ReleaseDC)
+
+void HookListCalls() {
+    struct Hook {
+        const char* name;
+        void* timed;
+        void** real;
+    };
+    static const Hook hooks[] = {
+        TIMED(ScrollWindowEx),
+        TIMED(UpdateWindow),
+        TIMED(InvalidateRect),
+        TIMED(RedrawWindow),
+        TIMED(SetScrollInfo),
+        TIMED(GetScrollInfo),
+        TIMED(GetScrollPos),
+        TIMED(BeginPaint),
+        TIMED(EndPaint),
+        TIMED(BitBlt),
+        TIMED(CreateCompatibleBitmap),
+        TIMED(ExtTextOutW),
+        TIMED(DrawTextW),
+        TIMED(FillRect),
+        TIMED(DrawFocusRect),
+        TIMED(SendMessageW),
+        TIMED(GetDCEx),
+        TIMED(ReleaseDC),
+    };
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(L"comctl32.dll"));
+    if (!base) {
+        return;
+    }
+    const auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+         imp->Name; ++imp) {
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+                continue;
+            }
+            const char* name =
+                reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData)->Name;
+            for (const Hook& hook : hooks) {
+                if (std::strcmp(hook.name, name) == 0) {
+                    DWORD old = 0;
+                    VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &old);
+                    *hook.real = reinterpret_cast<void*>(slots->u1.Function);
+                    slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.timed);
+                    VirtualProtect(&slots->u1.Function, sizeof(void*), old, &old);
+                }
+            }
+        }
+    }
 }
 
 // Handles one message as the program's loop does; its time on the window's thread.
@@ -269,6 +365,7 @@ int main(int argc, char** argv) {
         if (HWND header = ListView_GetHeader(list)) {
             SetWindowSubclass(header, TimeList, 2, 0);
         }
+        HookListCalls();
     }
     bool followed = true;
     std::vector<double> ratios;
