@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LgpWriter.h"
@@ -219,6 +220,10 @@ void HookListCalls() {
     }
 }
 
+// The kind of each message timed, beside its time, to tell what made a step slow.
+std::vector<std::wstring> g_kinds;
+std::vector<std::wstring> g_slowSteps;
+
 // Handles one message as the program's loop does; its time on the window's thread.
 bool DispatchOne(tesserine::ui::FrmMain& form, Times& each, DWORD waitMs) {
     if (MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT) != WAIT_OBJECT_0) {
@@ -240,9 +245,12 @@ bool DispatchOne(tesserine::ui::FrmMain& form, Times& each, DWORD waitMs) {
     if (g_tabulate) {
         wchar_t cls[64] = {};
         GetClassNameW(msg.hwnd, cls, 64);
-        auto& [count, total] = g_table[std::wstring(cls) + L" " + std::to_wstring(msg.message)];
+        const std::wstring key = std::wstring(cls) + L" " + std::to_wstring(msg.message);
+        auto& [count, total] = g_table[key];
         ++count;
         total += each.ms.back();
+        g_kinds.resize(each.ms.size());
+        g_kinds.back() = key;
     }
     return true;
 }
@@ -319,6 +327,14 @@ int main(int argc, char** argv) {
         toPicture.ms.push_back(Since(start));
         painting.ms.push_back(toPicture.ms.back() - taken.ms.back());
     }
+    // What a worker's start costs the window's thread alone, beside the selection's time.
+    Times threadStart;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = Clock::now();
+        std::thread idleWorker([] {});
+        threadStart.ms.push_back(Since(start));
+        idleWorker.join();
+    }
     const bool pictureShown = pane.Content().kind == tesserine::ui::PreviewContent::Picture &&
                               pane.Content().width == 512;
 
@@ -328,6 +344,8 @@ int main(int argc, char** argv) {
     form->ListLGP(many.wstring());
     auto hold = [&](bool shown, Times& perStep, Times& messages) {
         form->ShowPreview(shown);
+        // The key is held from the first row alone, not beside the last one of a round.
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
         Focus(list, 0);
         SetFocus(list);
         Drain(*form, messages, 300);
@@ -349,6 +367,14 @@ int main(int argc, char** argv) {
                 sum += messages.ms[i];
             }
             perStep.ms.push_back(sum);
+            if (g_tabulate && sum >= 16) {
+                std::wstring what =
+                    L"slow step " + std::to_wstring(step) + L" (" + std::to_wstring(sum) + L" ms):";
+                for (std::size_t i = first; i < messages.ms.size() && i < g_kinds.size(); ++i) {
+                    what += L" " + g_kinds[i] + L"=" + std::to_wstring(messages.ms[i]);
+                }
+                g_slowSteps.push_back(what);
+            }
         }
         // Once the key is let go the last row's picture comes.
         Drain(*form, messages, 0);
@@ -392,15 +418,18 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : g_table) {
         std::printf("%ls: %d, %.0f ms\n", key.c_str(), value.first, value.second);
     }
+    for (const std::wstring& slow : g_slowSteps) {
+        std::printf("%ls\n", slow.c_str());
+    }
     for (const auto& [key, value] : g_inner) {
         std::printf("%ls: %d, %.1f ms\n", key.c_str(), value.first, value.second);
     }
     std::printf(
         "selection change to a 512 x 512 8-bit picture shown: median %.1f ms, slowest %.1f ms "
         "(%d runs); medians of its parts: the selection %.1f ms, until the picture is taken in "
-        "%.1f ms, its paint %.1f ms\n",
+        "%.1f ms, its paint %.1f ms; an empty worker thread's start %.2f ms\n",
         toPicture.At(0.5), toPicture.At(1.0), runs, selecting.At(0.5), taken.At(0.5),
-        painting.At(0.5));
+        painting.At(0.5), threadStart.At(0.5));
     std::printf("Down arrow held through %d textures of 256 x 256 (%zu rows listed), a key every "
                 "33 ms, %d rounds "
                 "each: the window's thread per step, the list alone: median %.2f ms, 90th %.2f "
