@@ -2,11 +2,11 @@
 # bench/edit_compare.sh BUILD_DIR [WORK_DIR] [RUNS]
 # In one run on the same file system: replacing one 1 MiB entry of a 741-entry 130 MiB
 # archive with `tesserine-cli add`, against `cp` of that archive, alternating; adding 100
-# files to a 12,649-entry 130 MiB archive against `cp` of it; and the edit's peak RSS on
-# archives of 130 and 520 MiB. Goal: the edits at most 1.3 times the copies. The edit
-# replaces a file, which costs the file system more than writing a new one (ext4 starts
-# writing the new file's data out, the old file's blocks are freed): cp is timed both onto
-# a new file and over an earlier copy, which costs it the same.
+# files to a 12,649-entry archive of 130 MiB, and of 49 MiB (char.lgp's size), against `cp`
+# of it; and the edit's peak RSS on archives of 130 and 520 MiB. Goal: the edits at most 1.3
+# times the copies. The edit replaces a file, which costs the file system more than writing
+# a new one (ext4 starts writing the new file's data out, the old file's blocks are freed):
+# cp is timed both onto a new file and over an earlier copy, which costs it the same.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 bench_setup edit_compare "cp" "$@"
@@ -16,6 +16,7 @@ first_plain() { "$cli" list --names "$1" | awk '!/\// && !n++'; }
 echo "== preparing in $work"
 "$gen" "$work/a741.lgp" 741 $((130 << 20)) 42 >/dev/null
 "$gen" "$work/a12649.lgp" 12649 $((130 << 20)) 43 >/dev/null
+"$gen" "$work/c12649.lgp" 12649 $((49 << 20)) 45 >/dev/null
 "$gen" "$work/a741x4.lgp" 741 $((520 << 20)) 44 >/dev/null
 head -c $((1 << 20)) /dev/urandom >"$work/replacement"
 mkdir -p "$work/hundred"
@@ -60,6 +61,8 @@ entry=$(first_plain "$work/a741.lgp")
 compare "replace one 1 MiB entry, 741 entries, 130 MiB" "$work/a741.lgp" \
     add --as "$entry" "$work/edited.lgp" "$work/replacement"
 compare "add 100 files, 12,649 entries, 130 MiB" "$work/a12649.lgp" \
+    add "$work/edited.lgp" "$work/hundred"/*
+compare "add 100 files, 12,649 entries, 49 MiB (char.lgp's size)" "$work/c12649.lgp" \
     add "$work/edited.lgp" "$work/hundred"/*
 
 for a in a741 a741x4; do

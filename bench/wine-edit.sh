@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bench/wine-edit.sh WIN_BUILD_DIR NATIVE_BUILD_DIR [RUNS]
 # Under Wine: replacing one 1 MiB entry of a 741-entry 130 MiB archive with
-# tesserine-cli.exe add, and adding 100 files to a 12,649-entry 130 MiB archive, each
-# against CopyFileW of the same archive under the same Wine (copyfile_bench.exe), onto a
-# new file and over an earlier copy. Prints medians of RUNS runs; goal at most 1.3.
+# tesserine-cli.exe add, and adding 100 files to a 12,649-entry archive of 130 MiB, and of
+# 49 MiB (char.lgp's size), each against CopyFileW of the same archive under the same Wine
+# (copyfile_bench.exe), onto a new file and over an earlier copy. Prints medians of RUNS
+# runs; goal at most 1.3.
 set -euo pipefail
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
     echo "usage: bench/wine-edit.sh WIN_BUILD_DIR NATIVE_BUILD_DIR [RUNS]" >&2
@@ -27,6 +28,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }
 
 "$gen" "$work/a741.lgp" 741 $((130 << 20)) 42 >/dev/null
 "$gen" "$work/a12649.lgp" 12649 $((130 << 20)) 43 >/dev/null
+"$gen" "$work/c12649.lgp" 12649 $((49 << 20)) 45 >/dev/null
 head -c $((1 << 20)) /dev/urandom >"$work/replacement"
 mkdir -p "$work/hundred"
 hundred=()
@@ -64,3 +66,5 @@ entry=$("$native/src/cli/tesserine-cli" list --names "$work/a741.lgp" | awk '!/\
 compare "replace one 1 MiB entry, 741 entries, 130 MiB" a741.lgp \
     add --as "$entry" "$dos\\edited.lgp" "$dos\\replacement"
 compare "add 100 files, 12,649 entries, 130 MiB" a12649.lgp add "$dos\\edited.lgp" "${hundred[@]}"
+compare "add 100 files, 12,649 entries, 49 MiB (char.lgp's size)" c12649.lgp \
+    add "$dos\\edited.lgp" "${hundred[@]}"

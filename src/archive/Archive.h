@@ -65,6 +65,9 @@ ListResult ListSorted(const Path& archive);
 // For the recovery of a damaged archive: like ListSorted, but every row the table holds
 // has its length whenever its length field lies inside the file, whatever fails before it.
 ListResult ListSalvage(const Path& archive);
+// Like ListArchive without the entries' lengths (LengthKnown false), which cost a read of
+// every block header; `head` takes the header and the table's bytes as read.
+ListResult ListTable(const Path& archive, std::string& head);
 
 // Stable sort by ShownName, ascending: ASCII letters compare without case (folded to
 // lower case), every other byte as an unsigned number.

@@ -85,6 +85,7 @@ struct ArchiveEdit::Row {
     bool withHeader = false; // the original block header comes along with the data
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
+    const ReadOnlyFile* held = nullptr;              // open since it was added, if it is
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
     bool newName = false;                            // added or renamed
     bool moved = false;                              // needs a place in its slot's run
@@ -116,21 +117,97 @@ ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
             path_ = std::move(real);
         }
     }
-    ListResult listed = ListArchive(path_);
+    ListResult listed = ListTable(path_, head_);
     const ReadOnlyFile file = ReadOnlyFile::Open(path_);
     const std::size_t tableEnd = static_cast<std::size_t>(
         layout::kHeaderSize + layout::kEntrySize * std::int64_t(listed.entries.size()));
-    head_.resize(tableEnd);
-    if (listed.status != archive::Status::Ok || !file.IsOpen() ||
-        file.ReadAt(0, head_.data(), head_.size()) != head_.size()) {
+    if (listed.status != archive::Status::Ok || !file.IsOpen() || head_.size() != tableEnd) {
         Refuse(EditStatus::ArchiveUnreadable, {});
         return;
     }
     length_ = file.Size();
     entries_ = std::move(listed.entries);
+    if (!AssumeLengths(file) && !ReadLengths()) {
+        Refuse(EditStatus::ArchiveUnreadable, {});
+        return;
+    }
     deleted_.assign(entries_.size(), 0);
     renamed_.resize(entries_.size());
     replaced_.resize(entries_.size());
+}
+
+// Blocks lie one behind the other, as pack and the game lay them out: each entry's length is
+// taken as the distance to the next block, or to the closing text, without reading a block
+// header. Whatever is copied with a header that way, the check of the written archive
+// compares with the length its header holds; where one differs, Apply reads them all.
+bool ArchiveEdit::AssumeLengths(const ReadOnlyFile& file) {
+    std::vector<std::uint32_t> byStart(entries_.size());
+    for (std::size_t i = 0; i < byStart.size(); ++i) {
+        byStart[i] = static_cast<std::uint32_t>(i);
+    }
+    std::sort(byStart.begin(), byStart.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return entries_[a].StartPosition < entries_[b].StartPosition;
+    });
+    std::array<char, layout::kTerminator.size()> closing{};
+    const std::int64_t mark = length_ - std::int64_t(closing.size());
+    const bool closed = mark >= 0 &&
+                        file.ReadAt(mark, closing.data(), closing.size()) == closing.size() &&
+                        std::equal(closing.begin(), closing.end(), layout::kTerminator.begin());
+    const std::int64_t dataEnd = closed ? mark : length_;
+    const std::int64_t dataStart = std::int64_t(head_.size()) + layout::kLookupTableSize;
+    for (std::size_t k = 0; k < byStart.size(); ++k) {
+        LGPEntry& e = entries_[byStart[k]];
+        const std::int64_t next =
+            k + 1 < byStart.size() ? entries_[byStart[k + 1]].StartPosition : dataEnd;
+        const std::int64_t size = next - e.StartPosition - layout::kBlockHeaderSize;
+        if (e.StartPosition < dataStart || size < 0 || size > INT32_MAX) {
+            return false; // blocks shared or out of place: their headers tell
+        }
+        e.Size = static_cast<std::int32_t>(size);
+        e.EndPosition = std::int64_t(e.StartPosition) + size;
+    }
+    lengthsAssumed_ = true;
+    return true;
+}
+
+bool ArchiveEdit::ReadLengths() {
+    if (lengthsRead_) {
+        return true;
+    }
+    ListResult listed = ListArchive(path_);
+    if (listed.status != archive::Status::Ok || listed.entries.size() != entries_.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const LGPEntry& read = listed.entries[i];
+        LGPEntry& e = entries_[i];
+        if (read.Name != e.Name || read.Folder != e.Folder ||
+            read.StartPosition != e.StartPosition) {
+            return false; // another archive now
+        }
+        e.Size = read.Size;
+        e.EndPosition = read.EndPosition;
+        e.LengthKnown = read.LengthKnown;
+    }
+    lengthsAssumed_ = false;
+    lengthsRead_ = true;
+    return true;
+}
+
+// The length entry `i`'s block header holds, for an entry whose data goes without it.
+void ArchiveEdit::KnowLength(std::size_t i) {
+    LGPEntry& e = entries_[i];
+    if (e.LengthKnown) {
+        return;
+    }
+    const ReadOnlyFile file = ReadOnlyFile::Open(path_);
+    std::array<unsigned char, 4> field{};
+    const bool read = file.IsOpen() && file.Size() == length_ &&
+                      file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockLengthOffset,
+                                  field.data(), field.size()) == field.size();
+    e.Size = read ? Int32At(field.data()) : -1; // unreadable: Rows refuses it as damaged
+    e.EndPosition = std::int64_t(e.StartPosition) + e.Size;
+    e.LengthKnown = read;
 }
 
 void ArchiveEdit::Refuse(EditStatus status, std::string subject, PackStatus rule,
@@ -155,12 +232,18 @@ bool ArchiveEdit::Changed(std::size_t i) const {
            replaced_[i].inMemory;
 }
 
-bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size) {
+bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
     std::error_code ec;
     const auto status = fs::status(file, ec);
-    const ReadOnlyFile opened =
-        fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
+    ReadOnlyFile opened = fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
     size = opened.IsOpen() ? opened.Size() : -1;
+    // Kept open for the write, which then need not open it again (under Wine each open is a
+    // round trip to its server); a few hundred at most, as the system allows a process few.
+    constexpr std::size_t kHeldFiles = 256;
+    if (size >= 0 && held_ < kHeldFiles) {
+        held = std::make_shared<const ReadOnlyFile>(std::move(opened));
+        ++held_;
+    }
     if (size < 0) {
         RefuseFile(fs::is_directory(status) ? EditStatus::IsAFolder
                    : fs::exists(status)     ? EditStatus::NotAFile
@@ -201,7 +284,8 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         return;
     }
     std::int64_t size = 0;
-    if (!TakeFile(file, size)) {
+    Held held;
+    if (!TakeFile(file, size, held)) {
         return;
     }
     // An entry of exactly this Name and folder takes the file's data; the entries are looked
@@ -237,6 +321,7 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         }
         replaced_[match].file = file;
         replaced_[match].size = size;
+        replaced_[match].held = std::move(held);
         return;
     }
     for (const auto& a : added_) {
@@ -245,7 +330,7 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
             return;
         }
     }
-    added_.push_back({file, size, std::string(name), std::string(folder)});
+    added_.push_back({file, size, std::string(name), std::string(folder), std::move(held)});
 }
 
 void ArchiveEdit::AddFile(const fs::path& file, std::string_view name, std::string_view folder) {
@@ -291,12 +376,22 @@ void ArchiveEdit::ReplaceWith(std::size_t index, std::vector<std::uint8_t> data)
 }
 
 bool ArchiveEdit::ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const {
-    if (index >= entries_.size() || entries_[index].Size < 0) {
+    if (index >= entries_.size()) {
         return false;
     }
     const auto& e = entries_[index];
     const ReadOnlyFile file = ReadOnlyFile::Open(path_);
-    data.resize(static_cast<std::size_t>(e.Size));
+    std::array<unsigned char, 4> field{};
+    if (!e.LengthKnown &&
+        (!file.IsOpen() || file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockLengthOffset,
+                                       field.data(), 4) != 4)) {
+        return false;
+    }
+    const std::int64_t size = e.LengthKnown ? e.Size : Int32At(field.data());
+    if (size < 0 || std::int64_t(e.StartPosition) + layout::kBlockHeaderSize + size > length_) {
+        return false;
+    }
+    data.resize(static_cast<std::size_t>(size));
     return file.IsOpen() && file.Size() == length_ &&
            file.ReadAt(std::int64_t(e.StartPosition) + layout::kBlockHeaderSize, data.data(),
                        data.size()) == data.size();
@@ -348,6 +443,7 @@ void ArchiveEdit::RenameAt(std::size_t i, std::string_view newName) {
         return;
     }
     renamed_[i] = {true, base, folder};
+    KnowLength(i); // its data goes behind a new header
 }
 
 void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
@@ -355,7 +451,8 @@ void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
         return;
     }
     std::int64_t size = 0;
-    if (!TakeFile(file, size)) {
+    Held held;
+    if (!TakeFile(file, size, held)) {
         return;
     }
     if (Changed(i)) {
@@ -364,6 +461,7 @@ void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
     }
     replaced_[i].file = file;
     replaced_[i].size = size;
+    replaced_[i].held = std::move(held);
 }
 
 // The new table before it is ordered: the entries kept, in their order, then those added.
@@ -376,7 +474,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             ++result.deleted;
             continue;
         }
-        Row row;
+        Row& row = rows.emplace_back(); // in place: a Row costs more to move than to fill
         const bool renamed = renamed_[i].renamed;
         row.item.name = renamed ? renamed_[i].name : e.Name;
         row.item.folder = renamed ? renamed_[i].folder : e.Folder;
@@ -393,6 +491,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             ++result.replaced;
         } else if (!replaced_[i].file.empty()) {
             row.file = &replaced_[i].file;
+            row.held = replaced_[i].held.get();
             row.item.size = replaced_[i].size;
             ++result.replaced;
         } else {
@@ -408,18 +507,17 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             row.from = e.StartPosition + (renamed ? layout::kBlockHeaderSize : 0);
         }
         result.renamed += renamed ? 1 : 0;
-        rows.push_back(std::move(row));
     }
     for (const auto& a : added_) {
-        Row row;
+        Row& row = rows.emplace_back();
         row.item.name = a.name;
         row.item.folder = a.folder;
         row.item.relative = Shown(a.folder, a.name);
         row.item.slot = layout::LookupSlot(a.name);
         row.item.size = a.size;
         row.file = &a.file;
+        row.held = a.held.get();
         row.newName = row.moved = true;
-        rows.push_back(std::move(row));
         ++result.added;
     }
     return result;
@@ -514,7 +612,7 @@ public:
         auto copied = OutputFile::CopyResult::Ok;
         for (std::int64_t done = 0; done < size_ && copied == OutputFile::CopyResult::Ok;) {
             const std::int64_t n = std::min(kPiece, size_ - done);
-            copied = out_.CopyFrom(archive_, from_ + done, static_cast<std::size_t>(n));
+            copied = CopyPiece(from_ + done, n, to_ + done);
             behind_.Copied(from_ + done, from_ + done + n);
             done += n;
             behind_.Written(to_ + done);
@@ -526,29 +624,59 @@ public:
     bool ReadFailed() const { return readFailed_; }
 
 private:
+    // A piece whose place in the output lies a whole number of pages from its place in the
+    // original goes to the kernel, where a file system may share its blocks instead of
+    // copying them. Any other piece the kernel copies page by page into two pages each: on
+    // ext4 that measured half again slower than reads and writes through a buffer small
+    // enough to stay in the processor's cache.
+    OutputFile::CopyResult CopyPiece(std::int64_t from, std::int64_t size, std::int64_t to) {
+        constexpr std::int64_t kPage = 4096;
+        constexpr std::size_t kBuffer = 1 << 20;
+        if ((from - to) % kPage == 0) {
+            return out_.CopyFrom(archive_, from, static_cast<std::size_t>(size));
+        }
+        if (buffer_.empty()) {
+            buffer_.resize(kBuffer);
+        }
+        for (std::int64_t done = 0; done < size;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBuffer, size - done));
+            if (archive_.ReadAt(from + done, buffer_.data(), n) != n) {
+                return OutputFile::CopyResult::ReadShort;
+            }
+            if (!out_.Write(buffer_.data(), n)) {
+                return OutputFile::CopyResult::WriteFailed;
+            }
+            done += static_cast<std::int64_t>(n);
+        }
+        return OutputFile::CopyResult::Ok;
+    }
+
     const ReadOnlyFile& archive_;
     OutputFile& out_;
     WriteBehind& behind_;
     std::int64_t from_ = 0, size_ = 0, to_ = 0;
     bool flushed_ = true, readFailed_ = false;
+    std::vector<char> buffer_;
 };
 
 } // namespace
 
 EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& callbacks) const {
-    // The rows' items move into the plan; the rows keep where each entry's data comes from.
-    std::vector<Item> items;
+    // The rows' items move into the plan in their new order, once; the rows keep where each
+    // entry's data comes from.
+    std::vector<const Item*> items;
     std::vector<std::uint8_t> moved;
     items.reserve(unordered.size());
-    for (auto& row : unordered) {
-        items.push_back(std::move(row.item));
+    moved.reserve(unordered.size());
+    for (const auto& row : unordered) {
+        items.push_back(&row.item);
         moved.push_back(row.moved ? 1 : 0);
     }
     const std::vector<std::size_t> order = editorder::Arrange(items, moved);
     Plan plan;
     plan.items.reserve(order.size());
     for (std::size_t i : order) {
-        plan.items.push_back(std::move(items[i]));
+        plan.items.push_back(std::move(unordered[i].item));
     }
     if (auto laid = packplan::Lay(plan); laid.status != PackStatus::Ok) {
         EditResult r = Failure(EditStatus::NameRule);
@@ -614,7 +742,8 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
             copier.Keep(row.from, item.size, item.offset + layout::kBlockHeaderSize);
             continue;
         }
-        const ReadOnlyFile file = ReadOnlyFile::Open(*row.file);
+        const ReadOnlyFile opened = row.held ? ReadOnlyFile() : ReadOnlyFile::Open(*row.file);
+        const ReadOnlyFile& file = row.held ? *row.held : opened;
         const bool whole = file.IsOpen() && file.Size() == item.size;
         const auto copied = whole ? out.CopyFrom(file, 0, static_cast<std::size_t>(item.size))
                                   : OutputFile::CopyResult::ReadShort;
@@ -702,8 +831,24 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
             result = checked;
         }
     }
+    EditResult written;
     if (result.status == EditStatus::Ok) {
-        EditResult written = Write(rows, callbacks);
+        written = Write(rows, callbacks);
+    }
+    // A block that does not end where the next one begins: again, with the lengths the
+    // block headers hold.
+    if (written.status == EditStatus::CheckFailed && lengthsAssumed_) {
+        if (!ReadLengths()) {
+            written = Failure(EditStatus::ReadFailed);
+        } else {
+            rows.clear();
+            result = Rows(rows);
+            if (result.status == EditStatus::Ok) {
+                written = Write(rows, callbacks);
+            }
+        }
+    }
+    if (result.status == EditStatus::Ok) {
         if (written.status != EditStatus::Ok) {
             result = std::move(written);
         } else {

@@ -5,10 +5,12 @@
 
 #include "archive/Archive.h"
 #include "archive/Pack.h"
+#include "platform/File.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,8 +76,13 @@ public:
     explicit ArchiveEdit(const std::filesystem::path& archive);
 
     const EditResult& Status() const { return failed_; }
-    // The entries in table order, as the listing gives them.
+    // The entries in table order, as the listing gives them; their lengths are taken from
+    // where the blocks lie (LengthKnown false) until ReadLengths().
     const std::vector<LGPEntry>& Entries() const { return entries_; }
+    // Reads every entry's length from its block header, for a front end whose Check() must
+    // tell a damaged entry before anything is written; false when the archive changed or
+    // cannot be listed.
+    bool ReadLengths();
 
     // The entries that `name` (1252, "folder/name" or a Name without its folder) stands for:
     // those of exactly that text, or else those Windows takes it for, letter case aside.
@@ -124,16 +131,19 @@ public:
     EditResult Apply(const EditOptions& options = {}, const EditCallbacks& callbacks = {});
 
 private:
+    using Held = std::shared_ptr<const ReadOnlyFile>; // a file to add, open since it was taken
     struct Replacement {
         std::filesystem::path file; // empty when the entry keeps its data, or takes `data`
         std::int64_t size = 0;
         bool inMemory = false;
         std::vector<std::uint8_t> data;
+        Held held;
     };
     struct Added {
         std::filesystem::path file;
         std::int64_t size = 0;
         std::string name, folder;
+        Held held;
     };
     struct Renamed {
         bool renamed = false;
@@ -144,13 +154,18 @@ private:
                 std::string other = {});
     void RefuseFile(EditStatus status, PackStatus rule, std::string file);
     bool Changed(std::size_t index) const;
-    bool TakeFile(const std::filesystem::path& file, std::int64_t& size);
+    bool AssumeLengths(const ReadOnlyFile& file);
+    void KnowLength(std::size_t index);
+    bool TakeFile(const std::filesystem::path& file, std::int64_t& size, Held& held);
     EditResult Rows(std::vector<Row>& rows) const;
     EditResult CheckNames(const std::vector<Row>& rows, const EditOptions& options) const;
     EditResult Write(std::vector<Row>& rows, const EditCallbacks& callbacks) const;
 
     std::filesystem::path path_;
-    std::int64_t length_ = 0; // of the archive when its table was read
+    std::int64_t length_ = 0;     // of the archive when its table was read
+    bool lengthsAssumed_ = false; // entries_' lengths from where the blocks lie
+    bool lengthsRead_ = false;    // or from their block headers
+    std::size_t held_ = 0;        // files kept open
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;

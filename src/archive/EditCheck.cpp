@@ -1,6 +1,8 @@
 // The table, the lookup table and the paths section are compared byte for byte with the
 // plan that made them, so that the listing of the written archive is the planned one
 // without a second pass over the block headers; the archive check's pass gives the lengths.
+// Its checks of the names find warnings only and are left out: the plan's names follow
+// pack's rules, and the table that holds them is the planned one.
 #include "archive/EditCheck.h"
 
 #include "archive/ArchiveReader.h"
@@ -30,7 +32,7 @@ bool Passes(const std::filesystem::path& written, const packplan::Plan& plan) {
         return false;
     }
     std::vector<std::int64_t> lengths;
-    const VerifyResult verified = VerifyArchive(archive, &lengths);
+    const VerifyResult verified = VerifyArchive(archive, &lengths, false);
     if (verified.status != Status::Ok || verified.errors != 0 ||
         lengths.size() != plan.items.size()) {
         return false;

@@ -12,12 +12,12 @@ using packplan::Item;
 // Where `item` goes in `order`: before the first entry of its slot's run that pack would put
 // behind it, else at the end of the run; a slot without a run starts one behind the runs of
 // the lower slots.
-std::size_t PlaceOf(const std::vector<Item>& items, const std::vector<std::size_t>& order,
+std::size_t PlaceOf(const std::vector<const Item*>& items, const std::vector<std::size_t>& order,
                     const Item& item) {
     std::size_t behind = 0, runEnd = 0;
     bool inRun = false;
     for (std::size_t j = 0; j < order.size(); ++j) {
-        const Item& other = items[order[j]];
+        const Item& other = *items[order[j]];
         if (other.slot == item.slot) {
             if (packplan::SlotOrderLess(item, other)) {
                 return j;
@@ -33,7 +33,7 @@ std::size_t PlaceOf(const std::vector<Item>& items, const std::vector<std::size_
 
 } // namespace
 
-std::vector<std::size_t> Arrange(const std::vector<Item>& items,
+std::vector<std::size_t> Arrange(const std::vector<const Item*>& items,
                                  const std::vector<std::uint8_t>& moved) {
     std::vector<std::size_t> order;
     order.reserve(items.size());
@@ -45,7 +45,7 @@ std::vector<std::size_t> Arrange(const std::vector<Item>& items,
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (moved[i]) {
             const std::size_t at =
-                items[i].slot < 0 ? order.size() : PlaceOf(items, order, items[i]);
+                items[i]->slot < 0 ? order.size() : PlaceOf(items, order, *items[i]);
             order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), i);
         }
     }
@@ -54,7 +54,7 @@ std::vector<std::size_t> Arrange(const std::vector<Item>& items,
     std::vector<std::size_t> firstAt(layout::kLookupSlots, SIZE_MAX);
     std::vector<std::size_t> key(order.size());
     for (std::size_t j = 0; j < order.size(); ++j) {
-        const int slot = items[order[j]].slot;
+        const int slot = items[order[j]]->slot;
         if (slot < 0) {
             key[j] = j;
             continue;

@@ -38,7 +38,10 @@ void ArchiveEdit::ReplaceWithPictureAt(std::size_t index, const std::filesystem:
     const std::string shownFile = packnames::Utf8Of(png);
     std::vector<std::uint8_t> texture, picture;
     std::int64_t size = 0;
-    const ReadOnlyFile file = TakeFile(png, size) ? ReadOnlyFile::Open(png) : ReadOnlyFile();
+    Held held;
+    const bool taken = TakeFile(png, size, held);
+    const ReadOnlyFile reopened = taken && !held ? ReadOnlyFile::Open(png) : ReadOnlyFile();
+    const ReadOnlyFile& file = held ? *held : reopened;
     if (!file.IsOpen()) {
         RefuseFile(EditStatus::SourceUnreadable, PackStatus::Ok, shownFile);
         return;

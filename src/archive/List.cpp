@@ -215,11 +215,25 @@ void ReadFolders(const ArchiveReader& archive, Table& t, std::int64_t tableEnd) 
     t.folderOf = FolderRecords(t.paths, t.group);
 }
 
+// What a listing reads beside the table: the lengths, unless it leaves them out, and the
+// header and the table's bytes as read, when asked for them.
+struct Wanted {
+    bool salvage = false;
+    bool lengths = true;
+    std::string* head = nullptr;
+};
+
 // The table pass and everything the listing reads of it.
-Status ReadTable(const ArchiveReader& archive, Table& t, bool salvage, std::size_t& declared) {
+Status ReadTable(const ArchiveReader& archive, Table& t, const Wanted& wanted,
+                 std::size_t& declared) {
+    const bool salvage = wanted.salvage;
     TableOfContents toc = ReadTableOfContents(archive);
     if (!toc.headerRead) {
         return Status::ReadFailed;
+    }
+    if (wanted.head != nullptr) {
+        wanted.head->assign(toc.header.begin(), toc.header.end());
+        wanted.head->append(toc.bytes.begin(), toc.bytes.end());
     }
     declared = toc.count > 0 ? static_cast<std::size_t>(toc.count) : 0;
     if (!toc.tableRead) {
@@ -245,13 +259,13 @@ Status ReadTable(const ArchiveReader& archive, Table& t, bool salvage, std::size
         return Status::ReadFailed;
     }
     ReadFolders(archive, t, toc.End());
-    if (ReadLengths(archive, t, salvage) < t.count) {
+    if (wanted.lengths && ReadLengths(archive, t, salvage) < t.count) {
         return Status::ReadFailed;
     }
     return Status::Ok;
 }
 
-ListResult List(const Path& path, bool sorted, bool salvage = false) {
+ListResult List(const Path& path, bool sorted, const Wanted& wanted = {}) {
     ListResult result;
     ArchiveReader archive(path);
     if (!archive.IsOpen()) {
@@ -259,7 +273,7 @@ ListResult List(const Path& path, bool sorted, bool salvage = false) {
         return result;
     }
     Table t;
-    result.status = ReadTable(archive, t, salvage, result.declared);
+    result.status = ReadTable(archive, t, wanted, result.declared);
     if (archive.Changed() && result.status != Status::OpenFailed) {
         result.status = Status::ArchiveChanged;
     }
@@ -293,7 +307,16 @@ ListResult ListSorted(const Path& path) {
 }
 
 ListResult ListSalvage(const Path& path) {
-    return List(path, true, true);
+    Wanted wanted;
+    wanted.salvage = true;
+    return List(path, true, wanted);
+}
+
+ListResult ListTable(const Path& path, std::string& head) {
+    Wanted wanted;
+    wanted.lengths = false;
+    wanted.head = &head;
+    return List(path, false, wanted);
 }
 
 } // namespace tesserine::archive

@@ -63,7 +63,10 @@ std::vector<LGPEntry> PendingEdits::AddedRows() const {
 
 const ArchiveEdit& PendingEdits::Base() const {
     if (!base_) {
-        base_ = std::make_shared<const ArchiveEdit>(path_);
+        // Each change is checked when it is made, a damaged entry's length included.
+        auto base = std::make_shared<ArchiveEdit>(path_);
+        base->ReadLengths();
+        base_ = std::move(base);
     }
     return *base_;
 }

@@ -67,8 +67,9 @@ std::string Claimed(std::size_t from, std::size_t to) {
 
 class Verifier {
 public:
-    explicit Verifier(const ArchiveReader& archive)
-        : archive_(archive), length_(archive.Length()), window_(archive), report_(items_) {}
+    explicit Verifier(const ArchiveReader& archive, bool names = true)
+        : archive_(archive), length_(archive.Length()), window_(archive), report_(items_),
+          names_(names) {}
 
     VerifyResult Run() {
         VerifyResult result;
@@ -77,7 +78,9 @@ public:
             CheckPositions();
             ReadBlocks();
             CheckBlocks(dataStart);
-            CheckNames(items_, report_);
+            if (names_) {
+                CheckNames(items_, report_);
+            }
         }
         CheckIsArchive();
         result.findings = report_.Take();
@@ -438,6 +441,7 @@ private:
     std::string tableCut_;               // why the table does not fit the file, when it does not
     std::vector<std::uint32_t> pastEnd_; // entries whose blocks the end of the file cuts off
     std::vector<std::string> pastEndTexts_;
+    bool names_; // the checks of the names, which find warnings only
 };
 
 } // namespace
@@ -464,8 +468,9 @@ VerifyResult VerifyArchive(const Path& path) {
     return Verifier(archive).Run();
 }
 
-VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths) {
-    Verifier verifier(archive);
+VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths,
+                           bool names) {
+    Verifier verifier(archive, names);
     VerifyResult result = verifier.Run();
     if (lengths != nullptr) {
         verifier.Lengths(*lengths);

@@ -41,8 +41,10 @@ struct VerifyResult {
 VerifyResult VerifyArchive(const Path& archive);
 class ArchiveReader;
 // The same on an archive already open; `lengths`, when given, receives each table entry's
-// block length (-1 where its block header could not be read).
-VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths);
+// block length (-1 where its block header could not be read). Without `names`, the checks
+// of the entries' names, which find warnings only, are left out.
+VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths,
+                           bool names = true);
 
 // "N errors, N warnings, N notes" (singular for one).
 std::string VerifyCountsText(const VerifyResult& result);

@@ -331,6 +331,74 @@ TEST(ArchiveEdit, ASplitSlotRunOfTheOriginalIsDrawnTogether) {
     ExpectClean(dir / "magic.lgp");
 }
 
+// The edit takes each length from where the next block begins; wherever that is not so, the
+// data must still be each entry's own, and nothing of a first attempt is left behind.
+TEST(ArchiveEdit, BlocksThatDoNotLieOneBehindTheOtherKeepTheirData) {
+    struct Case {
+        const char* what;
+        std::int64_t gapBehind[3]; // bytes no entry owns behind each block
+        bool shared;               // bb.p's table entry points at aa.tex's block
+        bool closed;               // the closing text ends the file
+    };
+    const Case cases[] = {
+        {"blocks one behind the other", {0, 0, 0}, false, true},
+        {"no closing text", {0, 0, 0}, false, false},
+        {"a gap behind a kept block", {7, 0, 0}, false, true},
+        {"a gap behind the renamed block", {0, 9, 0}, false, true},
+        {"bytes behind the last block", {0, 0, 5}, false, false},
+        {"two entries share a block", {0, 0, 0}, true, true},
+    };
+    const char* names[] = {"aa.tex", "bb.p", "zz.p"};
+    for (const Case& c : cases) {
+        TempFolder dir;
+        LgpWriter w;
+        w.Header(3);
+        std::int64_t at = LgpWriter::PathsOffset(3);
+        w.Int16(at, 0);
+        at += 2;
+        std::vector<std::string> data;
+        std::int64_t first = at;
+        for (int k = 0; k < 3; ++k) {
+            data.push_back(Pattern(100 + 10 * std::size_t(k), static_cast<char>('a' + k)));
+            const bool shares = c.shared && k == 1;
+            w.Entry(k + 1, names[k], static_cast<std::int32_t>(shares ? first : at));
+            if (shares) {
+                data[1] = data[0];
+                continue;
+            }
+            first = at;
+            w.Block(at, names[k], data[std::size_t(k)]);
+            at += 24 + std::int64_t(data[std::size_t(k)].size());
+            w.Bytes(at, std::string(std::size_t(c.gapBehind[k]), 'x'));
+            at += c.gapBehind[k];
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int slot = layout::LookupSlot(names[k]);
+            const std::int64_t entry = LgpWriter::EntryOffset(4) + 4 * slot;
+            w.Int16(entry, static_cast<std::int16_t>(k + 1)).Int16(entry + 2, 1);
+        }
+        if (c.closed) {
+            w.Bytes(at, "FINAL FANTASY7");
+        }
+        w.Save(dir / "test.lgp");
+        WriteBytes(dir / "new", "new data");
+        ArchiveEdit edit(dir / "test.lgp");
+        edit.Add(dir / "new", "cc.p", "");
+        edit.Rename("bb.p", "bc.p");
+        const auto r = edit.Apply();
+        ASSERT_EQ(r.status, EditStatus::Ok) << c.what << ": " << EditStatusText(r);
+        const ReadBack after(dir / "test.lgp");
+        ASSERT_EQ(after.Names(), (std::vector<std::string>{"aa.tex", "bc.p", "cc.p", "zz.p"}))
+            << c.what;
+        EXPECT_EQ(after.entries[0].data, data[0]) << c.what;
+        EXPECT_EQ(after.entries[1].data, data[1]) << c.what;
+        EXPECT_EQ(after.entries[2].data, "new data") << c.what;
+        EXPECT_EQ(after.entries[3].data, data[2]) << c.what;
+        EXPECT_EQ(VerifyArchive(dir / "test.lgp").errors, 0u) << c.what;
+        EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"test.lgp", "new"})) << c.what;
+    }
+}
+
 struct Refusal {
     const char* what;
     std::function<void(ArchiveEdit&, const Work&)> change;
