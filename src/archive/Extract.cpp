@@ -1,12 +1,16 @@
 // Extraction of single entries, extraction runs and the quick view's copy.
 #include "archive/Archive.h"
 #include "archive/EntryData.h"
+#include "archive/ExtractAhead.h"
 #include "archive/Layout.h"
 
 #include <algorithm>
 #include <chrono>
 #include <vector>
 #include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
 
 namespace tesserine::archive {
 namespace {
@@ -52,20 +56,22 @@ Status CheckBlock(std::int64_t archiveLength, std::int32_t L, std::int32_t D, st
     return Status::Ok;
 }
 
-// The data of small entries that follow one another both in the run and in the archive,
-// as the game's and packers' archives lay them out, read many to a read.
+// The data of entries that lie close together both in the run and in the archive, as the
+// game's and packers' archives lay them out, read many to a read into one buffer kept for
+// the run. Through a buffer rather than the kernel's copy: on ext4 a 128 KiB entry copied
+// by copy_file_range measured a third slower than a read and a write; on tmpfs as fast.
 class AheadReader {
 public:
-    static constexpr std::size_t kSmall = 4 * 1024;
+    static constexpr std::size_t kMost = 256 * 1024; // larger entries take the kernel's copy
     explicit AheadReader(const PlanRows& rows) : rows_(rows) {}
 
-    // The data of row j (at most kSmall bytes, its block checked), or nullptr when it is
+    // The data of row j (at most kMost bytes, its block checked), or nullptr when it is
     // not all there.
     const char* Get(const ArchiveReader& archive, std::size_t j) {
         const std::int64_t offset = DataOf(rows_[j]);
         const auto size = static_cast<std::size_t>(rows_[j].Size);
         if (offset >= from_ && offset + std::int64_t(size) <= from_ + std::int64_t(got_)) {
-            return buffer_.data() + (offset - from_);
+            return buffer_.get() + (offset - from_);
         }
         // This row and the next ones of the run whose data lie close around it, in any
         // order: a read holds little that no row of them wants.
@@ -73,7 +79,7 @@ public:
         for (std::size_t k = j + 1; k < rows_.size(); ++k) {
             const LGPEntry& next = rows_[k];
             const std::int64_t at = DataOf(next);
-            if (!next.LengthKnown || next.Size < 0 || std::size_t(next.Size) > kSmall || at < 0) {
+            if (!next.LengthKnown || next.Size < 0 || std::size_t(next.Size) > kMost || at < 0) {
                 break;
             }
             const std::int64_t from = std::min(low, at), to = std::max(high, at + next.Size);
@@ -85,13 +91,17 @@ public:
             wanted += next.Size;
         }
         const auto span = static_cast<std::size_t>(high - low);
-        buffer_.resize(std::max(buffer_.size(), span));
+        if (capacity_ < span) {
+            // Left uninitialised: every byte is read in before it is used.
+            buffer_ = std::make_unique_for_overwrite<char[]>(span);
+            capacity_ = span;
+        }
         from_ = low;
-        got_ = archive.ReadAt(low, buffer_.data(), span);
+        got_ = archive.ReadAt(low, buffer_.get(), span);
         if (offset + std::int64_t(size) > from_ + std::int64_t(got_)) {
             return nullptr;
         }
-        return buffer_.data() + (offset - from_);
+        return buffer_.get() + (offset - from_);
     }
 
 private:
@@ -101,7 +111,8 @@ private:
         return std::int64_t(row.StartPosition) + layout::kBlockHeaderSize;
     }
     const PlanRows& rows_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::int64_t from_ = 0;
     std::size_t got_ = 0;
 };
@@ -120,20 +131,19 @@ Status CopyStatus(OutputFile::CopyResult result, const OutputFile& file, std::st
     return Status::WriteFailed;
 }
 
-// The L bytes at D + 24 into `file`, committed when all of them are there. A failed write
-// leaves the system's reason in `reason`.
-Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile file,
-                 std::string& reason, AheadReader* ahead = nullptr, std::size_t j = 0) {
+// The L bytes at D + 24 into `file`, not yet committed. A failed write leaves the
+// system's reason in `reason`.
+Status WriteBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, OutputFile& file,
+                  std::string& reason, AheadReader* ahead = nullptr, std::size_t j = 0) {
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
     }
     const std::int64_t at = std::int64_t(D) + layout::kBlockHeaderSize;
-    const char* data = ahead != nullptr && std::size_t(L) <= AheadReader::kSmall
-                           ? ahead->Get(archive, j)
-                           : nullptr;
+    const char* data =
+        ahead != nullptr && std::size_t(L) <= AheadReader::kMost ? ahead->Get(archive, j) : nullptr;
     if (data != nullptr) {
-        if (!file.Write(data, std::size_t(L)) || !file.Commit()) {
+        if (!file.Write(data, std::size_t(L))) {
             reason = file.ErrorText();
             return Status::WriteFailed;
         }
@@ -141,14 +151,15 @@ Status CopyBlock(const ArchiveReader& archive, std::int32_t L, std::int32_t D, O
     }
     // Not read ahead: the copy tells a short read from a failed write. The block lies
     // within A, so coming up short is a failed read.
-    if (const Status copied =
-            CopyStatus(file.CopyFrom(archive.File(), at, std::size_t(L)), file, reason);
-        copied != Status::Ok) {
-        return copied;
-    }
+    return CopyStatus(file.CopyFrom(archive.File(), at, std::size_t(L)), file, reason);
+}
+
+// Gives a written file its name; refused, as at its start, when a folder on the way has
+// been swapped for a link since.
+Status CommitFile(OutputFile& file, std::string& reason) {
     if (!file.Commit()) {
         reason = file.ErrorText();
-        return Status::WriteFailed;
+        return file.ThroughLink() ? Status::UnsafeName : Status::WriteFailed;
     }
     return Status::Ok;
 }
@@ -168,9 +179,10 @@ Status CheckRow(const LGPEntry& row, std::int64_t archiveLength) {
     return Status::Ok;
 }
 
+// The row's file at `output`, written but not committed.
 Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason, bool keepExisting = false,
-                  AheadReader* ahead = nullptr, std::size_t j = 0) {
+                  const std::string& output, OutputFile& file, std::string& reason,
+                  bool keepExisting = false, AheadReader* ahead = nullptr, std::size_t j = 0) {
     Status status = CheckRow(row, archive.Length());
     if (status != Status::Ok) {
         return status;
@@ -183,13 +195,15 @@ Status ExtractRow(const ArchiveReader& archive, const LGPEntry& row, OutputFolde
     if (status != Status::Ok) {
         return status;
     }
-    return CopyBlock(archive, row.Size, row.StartPosition,
-                     folder.Create(PathFromCp1252(output), keepExisting), reason, ahead, j);
+    file = folder.Create(PathFromCp1252(output), keepExisting);
+    return WriteBlock(archive, row.Size, row.StartPosition, file, reason, ahead, j);
 }
 
 // A row whose bytes come from a file of its own: the file as it was when it was chosen.
+// Written but not committed.
 Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
-                  const std::string& output, std::string& reason, bool keepExisting = false) {
+                  const std::string& output, OutputFile& file, std::string& reason,
+                  bool keepExisting = false) {
     if (output.empty()) {
         return Status::UnsafeName;
     }
@@ -197,7 +211,7 @@ Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
     if (!in.IsOpen() || in.Size() != row.Size) {
         return Status::ReadFailed;
     }
-    OutputFile file = folder.Create(PathFromCp1252(output), keepExisting);
+    file = folder.Create(PathFromCp1252(output), keepExisting);
     if (!file.IsOpen()) {
         reason = file.ErrorText();
         return detail::FailedStart(file);
@@ -207,33 +221,80 @@ Status CopySource(const Path& source, const LGPEntry& row, OutputFolder& folder,
         copied != Status::Ok) {
         return copied;
     }
-    if (in.Size() != row.Size || !file.Commit()) {
+    if (in.Size() != row.Size) {
         reason = file.ErrorText();
-        return in.Size() != row.Size ? Status::ReadFailed : Status::WriteFailed;
+        return Status::ReadFailed;
     }
     return Status::Ok;
 }
 
-// Row j of the plan as its form asks; `written` gets the bytes of the file it made.
+// The folders that files of the run went into: a file started ahead of its turn makes no
+// folder, so that a run that stops leaves none it did not need.
+class KnownFolders {
+public:
+    // The folder part of `output` ("a/b" of "a/b/c"; empty for the run's own folder).
+    static std::string_view FolderOf(std::string_view output) {
+        const std::size_t slash = output.rfind('/');
+        return slash == output.npos ? std::string_view() : output.substr(0, slash);
+    }
+    bool Has(std::string_view folder) const {
+        return folder.empty() || folder == last_ || known_.contains(std::string(folder));
+    }
+    void Add(std::string_view folder) {
+        if (!folder.empty() && folder != last_) {
+            last_.assign(folder);
+            known_.insert(last_);
+        }
+    }
+
+private:
+    std::string last_; // rows of one folder follow one another
+    std::unordered_set<std::string> known_;
+};
+
+// Row j of a plan that writes every row as it is: its file written, not yet committed.
+// `ahead`: before its turn, where a row that would make a folder is left for its turn.
 // `output` is a buffer kept from row to row.
-Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
-                detail::PngQueue& pngs, AheadReader& ahead, OutputFolder& folder,
-                std::string& output, std::string& reason, std::int64_t& written) {
+detail::PreparedRow PrepareRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
+                               bool ahead, AheadReader& reader, OutputFolder& folder,
+                               KnownFolders& known, std::string& output) {
     const LGPEntry& row = plan.rows[j];
     plan.outputs.Get(j, output);
+    detail::PreparedRow prepared;
+    const std::string_view in = KnownFolders::FolderOf(output);
+    if (ahead && !known.Has(in)) {
+        prepared.deferred = true;
+        return prepared;
+    }
+    prepared.written = row.Size;
+    prepared.status = j < plan.sources.size() && !plan.sources[j].empty()
+                          ? CopySource(plan.sources[j], row, folder, output, prepared.file,
+                                       prepared.reason, plan.keepExisting)
+                          : ExtractRow(archive, row, folder, output, prepared.file, prepared.reason,
+                                       plan.keepExisting, &reader, j);
+    if (prepared.status == Status::Ok) {
+        known.Add(in);
+    }
+    return prepared;
+}
+
+// Row j as its form asks, committed; `written` gets the bytes of the file it made.
+Status WriteRow(const ArchiveReader& archive, const ExtractPlan& plan, std::size_t j,
+                detail::PngQueue& pngs, detail::RowsAhead& files, OutputFolder& folder,
+                std::string& output, std::string& reason, std::int64_t& written) {
     if (!plan.forms.empty() && plan.forms[j].palette >= 0) {
+        plan.outputs.Get(j, output);
         if (output.empty()) {
-            const Status status = detail::CheckEntry(archive.Length(), row);
+            const Status status = detail::CheckEntry(archive.Length(), plan.rows[j]);
             return status != Status::Ok ? status : Status::UnsafeName;
         }
         return detail::WritePngRow(pngs.Take(j), folder, output, reason, written,
                                    plan.keepExisting);
     }
-    written = row.Size;
-    if (j < plan.sources.size() && !plan.sources[j].empty()) {
-        return CopySource(plan.sources[j], row, folder, output, reason, plan.keepExisting);
-    }
-    return ExtractRow(archive, row, folder, output, reason, plan.keepExisting, &ahead, j);
+    detail::PreparedRow prepared = files.Take(j);
+    reason = std::move(prepared.reason);
+    written = prepared.written;
+    return prepared.status != Status::Ok ? prepared.status : CommitFile(prepared.file, reason);
 }
 
 } // namespace
@@ -276,9 +337,13 @@ const char* StatusText(Status s) {
 Status ExtractEntry(ArchiveReader& archive, std::int64_t archiveLength, std::int32_t L,
                     std::int32_t D, std::int32_t E, const Path& output) {
     Status status = CheckBlock(archiveLength, L, D, E);
+    if (status != Status::Ok) {
+        return status;
+    }
     std::string reason;
-    return status != Status::Ok ? status
-                                : CopyBlock(archive, L, D, OutputFile::Create(output), reason);
+    OutputFile file = OutputFile::Create(output);
+    status = WriteBlock(archive, L, D, file, reason);
+    return status != Status::Ok ? status : CommitFile(file, reason);
 }
 
 ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, OutputFolder& folder,
@@ -318,7 +383,19 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
         detail::PngQueue pngs(archive, plan);
         AheadReader ahead(plan.rows);
         // Kept from entry to entry: no allocation of its own per entry.
-        std::string statusText, output, reason;
+        std::string statusText, output, reason, prepareOutput, idleOutput;
+        KnownFolders known;
+        // Converted rows are made ahead by the PNG queue and written here.
+        detail::RowsAhead files(
+            plan.rows.size(),
+            [&](std::size_t j, bool early) {
+                return PrepareRow(archive, plan, j, early, ahead, folder, known, prepareOutput);
+            },
+            plan.forms.empty() && folder.StartsFilesAlongside(),
+            [&](std::size_t j) {
+                plan.outputs.Get(j, idleOutput);
+                return !idleOutput.empty() && folder.StartSpare(PathFromCp1252(idleOutput));
+            });
         for (std::size_t j = 0; j < plan.rows.size(); ++j) {
             current = j;
             if (callbacks.cancelled && callbacks.cancelled()) {
@@ -338,7 +415,7 @@ ExtractRunResult ExtractRun(const Path& archivePath, const ExtractPlan& plan, Ou
             reason.clear();
             std::int64_t written = 0;
             Status status =
-                WriteRow(archive, plan, j, pngs, ahead, folder, output, reason, written);
+                WriteRow(archive, plan, j, pngs, files, folder, output, reason, written);
             if (status == Status::Exists) {
                 ++result.existing;
                 continue;
@@ -443,8 +520,12 @@ Status ViewEntry(const Path& archivePath, const LGPEntry& row, const Path& folde
         }
         OutputFolder folder(folderPath);
         std::string reason;
-        Status status = source.empty() ? ExtractRow(archive, row, folder, row.Name, reason)
-                                       : CopySource(source, row, folder, row.Name, reason);
+        OutputFile file;
+        Status status = source.empty() ? ExtractRow(archive, row, folder, row.Name, file, reason)
+                                       : CopySource(source, row, folder, row.Name, file, reason);
+        if (status == Status::Ok) {
+            status = CommitFile(file, reason);
+        }
         if (status != Status::Ok) {
             return status;
         }

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -53,31 +55,31 @@ constexpr std::array<StatusEntry, 20> kStatusTexts = {{
 }};
 
 // The target may not be any of the items, hard links included: its identity is taken
-// once and compared with what the walk found of each.
-bool TargetIsInput(const fs::path& target, const std::vector<Item>& items) {
-    std::error_code ec;
-#ifdef _WIN32
-    if (!fs::exists(target, ec)) {
-        return false;
-    }
-    for (const auto& item : items) {
-        if (fs::equivalent(item.source, target, ec)) {
-            return true;
-        }
-    }
-    return false;
-#else
+// once and compared with what the walk found of each. A Windows walk learns no identities:
+// there only the files of the target's length are asked, through their open handles.
+bool TargetIsInput(const fs::path& target, const InputFolder& input,
+                   const std::vector<Item>& items) {
     const auto identity = IdentityOf(target);
     if (!identity) {
         return false;
     }
     for (const auto& item : items) {
+#ifdef _WIN32
+        if (static_cast<std::uint64_t>(item.size) != identity->size) {
+            continue;
+        }
+        const auto found = IdentityOf(input.Open(item.file));
+        if (found && found->volume == identity->volume && found->file == identity->file) {
+            return true;
+        }
+#else
+        (void)input;
         if (item.file.device == identity->volume && item.file.index == identity->file) {
             return true;
         }
+#endif
     }
     return false;
-#endif
 }
 
 // Read back before it takes the target's name.
@@ -98,29 +100,56 @@ PackResult Failed(PackStatus status, const std::string& subject, std::string det
 // file's header goes out with the buffer, and its data is copied inside the kernel.
 class BlockWriter {
 public:
-    explicit BlockWriter(OutputFile& out) : out_(out) { buffer_.reserve(kCapacity); }
-    void Header(const Item& item) {
-        const std::size_t at = buffer_.size();
-        buffer_.resize(at + layout::kBlockHeaderSize, '\0');
-        item.name.copy(buffer_.data() + at, item.name.size());
-        const auto length = static_cast<std::uint32_t>(item.size);
-        for (int b = 0; b < 4; ++b) {
-            buffer_[at + layout::kNameSize + b] = static_cast<char>(length >> (8 * b));
+    explicit BlockWriter(OutputFile& out) : out_(out), buffer_(new char[kCapacity]) {}
+    // Bytes in front of or behind the blocks.
+    bool Append(std::string_view bytes) {
+        if (used_ + bytes.size() > kCapacity) {
+            if (!Flush()) {
+                return false;
+            }
+            if (bytes.size() > kCapacity) {
+                return out_.Write(bytes.data(), bytes.size());
+            }
         }
-    }
-    // Reads the whole file after its header, as long as the walk found it.
-    bool Small(const ReadOnlyFile& file, std::size_t size, bool& changed) {
-        if (buffer_.size() + size > kCapacity && !Flush()) {
-            return false;
-        }
-        const std::size_t at = buffer_.size();
-        buffer_.resize(at + size);
-        changed = file.ReadAt(0, buffer_.data() + at, size) != size;
+        bytes.copy(buffer_.get() + used_, bytes.size());
+        used_ += bytes.size();
         return true;
     }
-    bool Flush() {
-        const bool ok = buffer_.empty() || out_.Write(buffer_.data(), buffer_.size());
-        buffer_.clear();
+    bool Header(const Item& item) {
+        if (used_ + layout::kBlockHeaderSize > kCapacity && !Flush()) {
+            return false;
+        }
+        char* at = buffer_.get() + used_;
+        std::memset(at, 0, layout::kBlockHeaderSize);
+        item.name.copy(at, item.name.size());
+        const auto length = static_cast<std::uint32_t>(item.size);
+        for (int b = 0; b < 4; ++b) {
+            at[layout::kNameSize + b] = static_cast<char>(length >> (8 * b));
+        }
+        used_ += layout::kBlockHeaderSize;
+        return true;
+    }
+    // Reads the whole file after its header, as long as the walk found it: one byte more is
+    // asked for, so that a file grown since shows too; the first read is mostly the only one.
+    bool Small(const ReadOnlyFile& file, std::size_t size, bool& changed) {
+        if (used_ + size + 1 > kCapacity && !Flush(layout::kBlockHeaderSize)) {
+            return false;
+        }
+        char* at = buffer_.get() + used_;
+        std::size_t got = file.ReadUpTo(0, at, size + 1);
+        if (got > 0 && got < size) {
+            got += file.ReadAt(std::int64_t(got), at + got, size + 1 - got);
+        }
+        changed = got != size;
+        used_ += size;
+        return true;
+    }
+    // Writes all but the last `keep` bytes, which move to the front.
+    bool Flush(std::size_t keep = 0) {
+        const std::size_t out = used_ - keep;
+        const bool ok = out == 0 || out_.Write(buffer_.get(), out);
+        std::memmove(buffer_.get(), buffer_.get() + out, keep);
+        used_ = keep;
         return ok;
     }
     static constexpr std::size_t kCapacity = std::size_t(1) << 20;
@@ -128,16 +157,17 @@ public:
 
 private:
     OutputFile& out_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
 };
 
 PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& target,
                  const PackCallbacks& callbacks) {
     OutputFile out = OutputFile::Create(target);
-    if (!out.IsOpen() || !out.Write(plan.head.data(), plan.head.size())) {
+    BlockWriter blocks(out);
+    if (!out.IsOpen() || !blocks.Append(plan.head)) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
-    BlockWriter blocks(out);
     std::int64_t bytes = 0;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
         const Item& item = plan.items[i];
@@ -147,13 +177,15 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
         if (callbacks.beforeEntry) {
             callbacks.beforeEntry(i, plan.items.size(), item.relative);
         }
-        // Open checks that the file is still the one the walk found, with its length.
+        // Reached as the walk found it; its reads tell whether it has that length still.
         ReadOnlyFile file = input.Open(item.file);
         if (!file.IsOpen()) {
             return Failed(PackStatus::ReadFailed, item.relative);
         }
         const auto size = static_cast<std::size_t>(item.size);
-        blocks.Header(item);
+        if (!blocks.Header(item)) {
+            return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
+        }
         if (size <= BlockWriter::kSmall) {
             bool changed = false;
             if (!blocks.Small(file, size, changed)) {
@@ -183,7 +215,7 @@ PackResult Write(const InputFolder& input, const Plan& plan, const fs::path& tar
             callbacks.afterEntry(i + 1, bytes);
         }
     }
-    if (!blocks.Flush() || !out.Write(layout::kTerminator.data(), layout::kTerminator.size())) {
+    if (!blocks.Append(layout::kTerminator) || !blocks.Flush()) {
         return Failed(PackStatus::WriteFailed, {}, out.ErrorText());
     }
     if (!CheckWritten(out, plan)) {
@@ -220,7 +252,7 @@ PackResult PackArchive(const fs::path& folder, const fs::path& archive, const Pa
     if (result.status == PackStatus::Ok) {
         result = packplan::Lay(plan);
     }
-    if (result.status == PackStatus::Ok && TargetIsInput(archive, plan.items)) {
+    if (result.status == PackStatus::Ok && TargetIsInput(archive, input, plan.items)) {
         result = Failed(PackStatus::TargetIsInput, {});
     }
     if (result.status == PackStatus::Ok) {

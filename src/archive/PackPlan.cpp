@@ -12,9 +12,11 @@
 #include "archive/Layout.h"
 #include "archive/Names.h"
 #include "archive/PackNames.h"
+#include "archive/Paths.h"
 #include "archive/Verify.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -37,14 +39,105 @@ PackResult Fail(PackStatus status, std::string subject, std::string other = {}) 
     return r;
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Compares as std::string compares: byte by byte, unsigned.
+int CompareAsciiLower(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto x = static_cast<unsigned char>(AsciiLower(a[k]));
+        const auto y = static_cast<unsigned char>(AsciiLower(b[k]));
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
     }
-    return out;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The key under which Windows finds a 1252 text (WindowsNameKey), one byte a character:
+// every 1252 letter's upper case is in 1252, so that keys compare byte for byte.
+void AppendFolded(std::string& key, std::string_view text) {
+    for (char c : WindowsTrimmed(text)) {
+        key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
+    }
+}
+
+// Folded keys side by side in one buffer, sorted with the index of their item: equal keys
+// form runs, in item order within a run. No allocation per key.
+class FoldedKeys {
+public:
+    void Add(std::size_t item, std::string_view folder, std::string_view name) {
+        const auto at = static_cast<std::uint32_t>(text_.size());
+        if (!folder.empty()) {
+            AppendFolded(text_, folder);
+            text_ += '/';
+        }
+        AppendFolded(text_, name);
+        keys_.push_back(
+            {at, static_cast<std::uint32_t>(text_.size()) - at, static_cast<std::uint32_t>(item)});
+    }
+    void Sort() {
+        std::sort(keys_.begin(), keys_.end(), [this](const Key& a, const Key& b) {
+            const int c = Text(a).compare(Text(b));
+            return c != 0 ? c < 0 : a.item < b.item;
+        });
+    }
+    // Calls run(first, last) for each run of equal keys, [first, last) positions in Item().
+    template <typename Run> void ForEachRun(Run run) const {
+        for (std::size_t from = 0; from < keys_.size();) {
+            std::size_t to = from + 1;
+            while (to < keys_.size() && Text(keys_[to]) == Text(keys_[from])) {
+                ++to;
+            }
+            run(from, to);
+            from = to;
+        }
+    }
+    std::size_t Item(std::size_t position) const { return keys_[position].item; }
+    void Clear() {
+        text_.clear();
+        keys_.clear();
+    }
+
+private:
+    struct Key {
+        std::uint32_t at, size, item;
+    };
+    std::string_view Text(const Key& k) const {
+        return std::string_view(text_).substr(k.at, k.size);
+    }
+    std::string text_;
+    std::vector<Key> keys_;
+};
+
+// Puts `items` in the order of `order` (the index of the item for each place), in place:
+// a fresh vector of items would cost a fault per page.
+void Permute(std::vector<Item>& items, std::vector<std::uint32_t>& order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (order[k] == k) {
+            continue;
+        }
+        Item held = std::move(items[k]);
+        std::size_t at = k;
+        while (order[at] != k) {
+            const std::size_t from = order[at];
+            items[at] = std::move(items[from]);
+            order[at] = static_cast<std::uint32_t>(at);
+            at = from;
+        }
+        items[at] = std::move(held);
+        order[at] = static_cast<std::uint32_t>(at);
+    }
+}
+
+std::vector<std::uint32_t> Identity(std::size_t n) {
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    return order;
 }
 
 void Put16(std::string& out, std::size_t at, std::uint32_t v) {
@@ -60,6 +153,7 @@ void Put32(std::string& out, std::size_t at, std::uint32_t v) {
 // The file's name and its folder as 1252 texts; false when a part has no 1252 form.
 bool SplitRelative(const fs::path& relative, std::string& folder, std::string& name) {
     folder.clear();
+#ifdef _WIN32
     std::string part;
     for (auto it = relative.begin(); it != relative.end(); ++it) {
         if (!Cp1252FromPathPart(*it, part)) {
@@ -75,25 +169,44 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
         }
     }
     return true;
+#else
+    // Parts of one folder each, "/" between them: the text is taken whole.
+    const std::string& text = relative.native();
+    const std::size_t slash = text.rfind('/');
+    if (slash != std::string::npos &&
+        !Cp1252FromUtf8(std::string_view(text).substr(0, slash), folder)) {
+        return false;
+    }
+    return Cp1252FromUtf8(std::string_view(text).substr(slash + 1), name);
+#endif
+}
+
+} // namespace
+
+namespace {
+
+// The table order of a slot's run as a three-way comparison: < 0, 0 or > 0.
+int SlotOrderCompare(const Item& a, const Item& b) {
+    if (a.slot != b.slot) {
+        return a.slot < b.slot ? -1 : 1;
+    }
+    if (const int c = CompareAsciiLower(a.name, b.name); c != 0) {
+        return c;
+    }
+    if (const int c = a.name.compare(b.name); c != 0) {
+        return c;
+    }
+    return a.folder.compare(b.folder);
 }
 
 } // namespace
 
 bool SlotOrderLess(const Item& a, const Item& b) {
-    if (a.slot != b.slot) {
-        return a.slot < b.slot;
-    }
-    const std::string la = AsciiLower(a.name), lb = AsciiLower(b.name);
-    if (la != lb) {
-        return la < lb;
-    }
-    if (a.name != b.name) {
-        return a.name < b.name;
-    }
-    return a.folder < b.folder;
+    return SlotOrderCompare(a, b) < 0;
 }
 
-PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& items) {
+PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& items,
+                bool sources) {
     std::error_code ec;
     const fs::file_status status = fs::status(folder, ec);
     if (status.type() == fs::file_type::not_found) {
@@ -115,57 +228,108 @@ PackResult Walk(InputFolder& input, const fs::path& folder, std::vector<Item>& i
     case InputFolder::WalkStatus::TooMany:
         return Fail(PackStatus::TooManyEntries, {});
     }
+    items.reserve(items.size() + files.size());
     for (auto& file : files) {
-        Item item;
-        item.source = folder / file.relative;
+        Item& item = items.emplace_back();
+        if (sources) {
+            item.source = folder / file.relative;
+        }
+#ifdef _WIN32
         item.relative = Utf8Of(file.relative);
+#else
+        item.relative = file.relative.native(); // taken as UTF-8, as its parts are
+#endif
         item.size = file.size;
         if (!SplitRelative(file.relative, item.folder, item.name)) {
             return Fail(PackStatus::NotInCodePage, item.relative);
         }
         item.file = std::move(file);
-        items.push_back(std::move(item));
     }
     return {};
 }
 
 PackResult Collect(InputFolder& input, const fs::path& folder, bool allowCaseTwins, Plan& plan) {
     auto& items = plan.items;
-    if (auto walked = Walk(input, folder, items); walked.status != PackStatus::Ok) {
+    if (auto walked = Walk(input, folder, items, false); walked.status != PackStatus::Ok) {
         return walked;
     }
     // The walk's order is the file system's; messages name the same file on every system.
-    std::sort(items.begin(), items.end(),
-              [](const Item& a, const Item& b) { return a.relative < b.relative; });
+    std::vector<std::uint32_t> order = Identity(items.size());
+    std::sort(order.begin(), order.end(), [&items](std::uint32_t a, std::uint32_t b) {
+        return items[a].relative < items[b].relative;
+    });
+    Permute(items, order);
 
-    std::unordered_map<std::u32string, std::size_t> sharing;
-    for (auto& item : items) {
+    FoldedKeys keys;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto& item = items[i];
         if (auto s = CheckEntryName(item.name); s != PackStatus::Ok) {
             return Fail(s, item.relative);
         }
         item.slot = layout::LookupSlot(item.name);
-        ++sharing[WindowsNameKey(item.name)];
+        keys.Add(i, {}, item.name);
     }
-    std::unordered_map<std::u32string, std::size_t> byName;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        auto& item = items[i];
-        if (sharing[WindowsNameKey(item.name)] == 1) {
-            item.folder.clear();
-        } else if (auto s = item.folder.empty() ? PackStatus::Ok : CheckFolder(item.folder);
-                   s != PackStatus::Ok) {
-            return Fail(s, item.relative);
+    keys.Sort();
+    // A name no other file shares goes without its folder; the first file in order whose
+    // kept folder cannot be packed, or whose Name another file before it has as Windows
+    // takes it, fails the pack.
+    std::size_t failedAt = items.size();
+    PackResult failure;
+    auto failAt = [&](std::size_t i, PackResult why) {
+        if (i < failedAt) {
+            failedAt = i;
+            failure = std::move(why);
         }
-        auto [at, added] = byName.emplace(WindowsNameKey(item.Name()), i);
-        if (!added && !allowCaseTwins) {
-            return Fail(PackStatus::CaseTwins, item.relative, items[at->second].relative);
+    };
+    FoldedKeys names;
+    std::unordered_map<std::string, PackStatus> folderChecks;
+    keys.ForEachRun([&](std::size_t from, std::size_t to) {
+        if (to - from == 1) {
+            items[keys.Item(from)].folder.clear();
+            return;
         }
-    }
-    return {};
+        names.Clear();
+        for (std::size_t k = from; k < to; ++k) {
+            const std::size_t i = keys.Item(k);
+            const std::string& at = items[i].folder;
+            if (!at.empty()) {
+                // Many files share a folder: each folder text is checked once.
+                auto [known, added] = folderChecks.try_emplace(at, PackStatus::Ok);
+                if (added) {
+                    known->second = CheckFolder(at);
+                }
+                if (known->second != PackStatus::Ok) {
+                    failAt(i, Fail(known->second, items[i].relative));
+                }
+            }
+            names.Add(i, items[i].folder, items[i].name);
+        }
+        if (allowCaseTwins) {
+            return;
+        }
+        names.Sort();
+        names.ForEachRun([&](std::size_t first, std::size_t last) {
+            if (last - first > 1) {
+                const std::size_t i = names.Item(first + 1);
+                // The folder's failure at the same file comes first, as it is met first.
+                if (i < failedAt) {
+                    failAt(i, Fail(PackStatus::CaseTwins, items[i].relative,
+                                   items[names.Item(first)].relative));
+                }
+            }
+        });
+    });
+    return failedAt < items.size() ? failure : PackResult{};
 }
 
 PackResult Order(const PackOptions& options, Plan& plan) {
     auto& items = plan.items;
-    std::stable_sort(items.begin(), items.end(), SlotOrderLess);
+    std::vector<std::uint32_t> sorted = Identity(items.size());
+    std::sort(sorted.begin(), sorted.end(), [&items](std::uint32_t a, std::uint32_t b) {
+        const int c = SlotOrderCompare(items[a], items[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    Permute(items, sorted);
     if (!options.useOrder) {
         return {};
     }
@@ -229,18 +393,28 @@ PackResult Order(const PackOptions& options, Plan& plan) {
 
 PackResult Lay(Plan& plan) {
     auto& items = plan.items;
-    std::vector<std::vector<std::size_t>> groups;
-    std::unordered_map<std::u32string, std::size_t> groupOf;
+    // One group per name, folded as Windows takes it, that files with folders share; groups
+    // are numbered in the table order of their first file.
+    FoldedKeys keys;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].folder.empty()) {
-            continue;
+        if (!items[i].folder.empty()) {
+            keys.Add(i, {}, items[i].name);
         }
-        auto [at, added] = groupOf.emplace(WindowsNameKey(items[i].name), groups.size());
-        if (added) {
-            groups.emplace_back();
+    }
+    keys.Sort();
+    std::vector<std::vector<std::size_t>> groups;
+    keys.ForEachRun([&](std::size_t from, std::size_t to) {
+        auto& g = groups.emplace_back();
+        for (std::size_t k = from; k < to; ++k) {
+            g.push_back(keys.Item(k));
         }
-        groups[at->second].push_back(i);
-        items[i].group = static_cast<std::uint16_t>(at->second + 1);
+    });
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        for (std::size_t i : groups[g]) {
+            items[i].group = static_cast<std::uint16_t>(g + 1);
+        }
     }
     std::int64_t pathsSize = 2;
     for (const auto& g : groups) {
@@ -304,19 +478,54 @@ PackResult Lay(Plan& plan) {
 }
 
 bool CheckWritten(const fs::path& written, const Plan& plan) {
-    const auto verified = VerifyArchive(written);
-    if (verified.status != Status::Ok || verified.errors != 0) {
+    const ArchiveReader archive(written);
+    if (!archive.IsOpen() || archive.Length() != plan.archiveSize) {
         return false;
     }
-    const auto listed = ListArchive(written);
-    if (listed.status != Status::Ok || listed.entries.size() != plan.items.size()) {
+    // Everything in front of the data in one read, byte for byte the planned bytes.
+    std::string head(plan.head.size(), '\0');
+    if (archive.ReadAt(0, head.data(), head.size()) != head.size() || head != plan.head) {
         return false;
     }
+    std::array<char, layout::kTerminator.size()> closing{};
+    const std::int64_t mark = plan.archiveSize - std::int64_t(closing.size());
+    if (archive.ReadAt(mark, closing.data(), closing.size()) != closing.size() ||
+        !std::equal(closing.begin(), closing.end(), layout::kTerminator.begin())) {
+        return false;
+    }
+    // The archive check's pass over the block headers gives their lengths. Its checks of the
+    // names find warnings only, and the plan's own rules for names are stricter.
+    std::vector<std::int64_t> lengths;
+    const auto verified = VerifyArchive(archive, &lengths, false);
+    if (verified.status != Status::Ok || verified.errors != 0 ||
+        lengths.size() != plan.items.size()) {
+        return false;
+    }
+    // As a listing reads those bytes: each entry's name, place and folder.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+    std::vector<std::uint16_t> groupOf(plan.items.size());
+    std::int64_t dataStart = plan.archiveSize;
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
-        const auto& row = listed.entries[i];
         const auto& item = plan.items[i];
-        if (row.Name != item.name || row.Folder != item.folder || row.Size != item.size ||
-            row.StartPosition != item.offset) {
+        const unsigned char* entry = bytes + layout::kHeaderSize + layout::kEntrySize * i;
+        if (lengths[i] != item.size || EntryNameView(entry) != item.name ||
+            Int32At(entry + layout::kEntryStartOffset) != item.offset) {
+            return false;
+        }
+        groupOf[i] = UInt16At(entry + layout::kEntryGroupOffset);
+        dataStart = std::min(dataStart, item.offset);
+    }
+    const std::int64_t pathsAt = layout::kHeaderSize +
+                                 layout::kEntrySize * std::int64_t(plan.items.size()) +
+                                 layout::kLookupTableSize;
+    const PathsSection paths = ReadPathsSection(archive, pathsAt, dataStart);
+    const std::vector<std::uint32_t> folderOf = FolderRecords(paths, groupOf);
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+        const std::uint32_t record = folderOf.empty() ? kNoRecord : folderOf[i];
+        const std::string_view folder = record == kNoRecord
+                                            ? std::string_view()
+                                            : std::string_view(paths.records[record].folder);
+        if (folder != plan.items[i].folder) {
             return false;
         }
     }

@@ -13,7 +13,7 @@
 namespace tesserine::archive::packplan {
 
 struct Item {
-    std::filesystem::path source; // the file on disk
+    std::filesystem::path source; // the file on disk; empty in a pack, which reads by `file`
     InputFolder::File file;       // where the walk found it
     std::string relative;         // its path in the folder, UTF-8, for messages
     std::string name;             // code page 1252
@@ -33,9 +33,11 @@ struct Plan {
     std::int64_t archiveSize = 0;
 };
 
-// Every file under `input`, the folder at `folder`, with its name, folder and size; fails on
-// the first one that cannot be packed (no file, no 1252 form, unreadable).
-PackResult Walk(InputFolder& input, const std::filesystem::path& folder, std::vector<Item>& items);
+// Every file under `input`, the folder at `folder`, with its name, folder and size (and its
+// path on disk with `sources`); fails on the first one that cannot be packed (no file, no
+// 1252 form, unreadable).
+PackResult Walk(InputFolder& input, const std::filesystem::path& folder, std::vector<Item>& items,
+                bool sources = true);
 // Walks `input`, the folder at `folder`, and settles the Names. Fails on the first file that
 // cannot be packed.
 PackResult Collect(InputFolder& input, const std::filesystem::path& folder, bool allowCaseTwins,

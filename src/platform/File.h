@@ -30,6 +30,9 @@ public:
     // Reads up to `size` bytes at `offset`; returns how many it got (fewer at the end of the
     // file or on an error, 0 for a negative offset).
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+    // The same in one call of the system: fewer bytes than asked for mean the end of the
+    // file, or a read that stopped short (ReadAt then gets the rest).
+    std::size_t ReadUpTo(std::int64_t offset, void* buffer, std::size_t size) const;
     void Close();
 
 #ifdef _WIN32
@@ -179,11 +182,21 @@ public:
     const std::filesystem::path& Path() const { return folder_; }
     // True when names that differ only in letter case name one file here.
     bool IgnoresCase() const { return ignoresCase_; }
+    // True when files may be started through Create() on one thread while files made
+    // before are committed on another, and a commit still never puts a file into a
+    // subfolder that has been moved away since the file was started. On Windows the run's
+    // record of the folders it entered and of the names it made is kept for one thread.
+    bool StartsFilesAlongside() const;
     // A new output file at `relative` ("a/b/name": parts of one folder each). Not open when
     // a part on the way is a link or no folder, or the file cannot be started; ErrorText()
     // of the result says why. With `keepExisting`, not open either when something other
     // than a folder has the name already (Existed()).
     OutputFile Create(const std::filesystem::path& relative, bool keepExisting = false);
+    // Where StartsFilesAlongside(): starts a file without a name in the folder of
+    // `relative`, which the run must have entered before, for a later Create() there to
+    // take; a thread that would wait for one that creates files does this meanwhile. False
+    // when none was started (not here, too many waiting, a folder not entered).
+    bool StartSpare(const std::filesystem::path& relative);
 
 private:
 #ifdef _WIN32

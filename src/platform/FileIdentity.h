@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/File.h"
+
 namespace tesserine {
 
 struct FileIdentity {
@@ -18,5 +20,7 @@ struct FileIdentity {
 
 // The identity of the file at `path`; nothing when it cannot be taken (no such file).
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
+// The identity of a file already open; nothing when it cannot be taken.
+std::optional<FileIdentity> IdentityOf(const ReadOnlyFile& file);
 
 } // namespace tesserine

@@ -4,18 +4,11 @@
 
 namespace tesserine {
 
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
-    // Opened for its attributes only: a file another program holds open still answers.
-    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
+namespace {
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL got = GetFileInformationByHandle(handle, &info);
-    CloseHandle(handle);
-    if (!got) {
+    if (!GetFileInformationByHandle(handle, &info)) {
         return std::nullopt;
     }
     FileIdentity identity;
@@ -26,6 +19,28 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     identity.volume = info.dwVolumeSerialNumber;
     identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+    // Opened for its attributes only: a file another program holds open still answers.
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const auto identity = IdentityOfHandle(handle);
+    CloseHandle(handle);
+    return identity;
+}
+
+std::optional<FileIdentity> IdentityOf(const ReadOnlyFile& file) {
+    if (!file.IsOpen()) {
+        return std::nullopt;
+    }
+    return IdentityOfHandle(static_cast<HANDLE>(file.NativeHandle()));
 }
 
 } // namespace tesserine

@@ -74,6 +74,17 @@ std::size_t ReadOnlyFile::ReadAt(std::int64_t offset, void* buffer, std::size_t 
     return got;
 }
 
+std::size_t ReadOnlyFile::ReadUpTo(std::int64_t offset, void* buffer, std::size_t size) const {
+    if (fd_ < 0 || offset < 0) {
+        return 0;
+    }
+    ssize_t n = -1;
+    do {
+        n = ::pread(fd_, buffer, size, static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void ReadOnlyFile::Close() {
     if (fd_ >= 0) {
         ::close(fd_);

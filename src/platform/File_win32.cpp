@@ -72,32 +72,41 @@ std::size_t ReadOnlyFile::ReadAt(std::int64_t offset, void* buffer, std::size_t 
     std::size_t got = 0;
     // One ReadFile for anything below 4 GiB; larger requests go on in pieces.
     while (got < size) {
-        std::uint64_t at = static_cast<std::uint64_t>(offset) + got;
-        OVERLAPPED where{};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
-        std::size_t want = size - got;
-        DWORD ask = want > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(want);
-        DWORD n = 0;
-        if (const PositionedRead read = NativeRead()) {
-            IO_STATUS_BLOCK status{};
-            LARGE_INTEGER from;
-            from.QuadPart = static_cast<LONGLONG>(at);
-            // A handle opened for synchronous reads: the call returns once the bytes are in.
-            if (read(handle_, nullptr, nullptr, nullptr, &status, out + got, ask, &from, nullptr) <
-                0) {
-                break;
-            }
-            n = static_cast<DWORD>(status.Information);
-        } else if (!::ReadFile(handle_, out + got, ask, &n, &where)) {
-            break;
-        }
+        const std::size_t n =
+            ReadUpTo(offset + static_cast<std::int64_t>(got), out + got, size - got);
         if (n == 0) {
             break;
         }
         got += n;
     }
     return got;
+}
+
+std::size_t ReadOnlyFile::ReadUpTo(std::int64_t offset, void* buffer, std::size_t size) const {
+    if (handle_ == nullptr || offset < 0) {
+        return 0;
+    }
+    const auto at = static_cast<std::uint64_t>(offset);
+    const DWORD ask = size > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (const PositionedRead read = NativeRead()) {
+        IO_STATUS_BLOCK status{};
+        LARGE_INTEGER from;
+        from.QuadPart = static_cast<LONGLONG>(at);
+        // A handle opened for synchronous reads: the call returns once the bytes are in.
+        if (read(handle_, nullptr, nullptr, nullptr, &status, buffer, ask, &from, nullptr) < 0) {
+            return 0;
+        }
+        n = static_cast<DWORD>(status.Information);
+    } else {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        if (!::ReadFile(handle_, buffer, ask, &n, &where)) {
+            return 0;
+        }
+    }
+    return n;
 }
 
 void ReadOnlyFile::Close() {

@@ -3,6 +3,7 @@
 #include "platform/InputFolder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -16,17 +17,20 @@ namespace tesserine {
 namespace detail {
 struct InputFolderState {
     int root = -1;
-    // Folders below the root reached before, kept open for the files that follow in them.
-    // Safe to keep: every file opened through one is checked to be the one the walk found.
-    std::vector<std::pair<std::string, int>> folders;
+    // The folders the walk entered, by File::folder ("" for the root), and the descriptors
+    // of those reached again since, kept open for the files that follow in them. Safe to
+    // keep: every file opened through one is checked to be the one the walk found.
+    std::vector<std::string> walked{std::string()};
+    std::vector<int> open{-1};
+    std::vector<std::size_t> kept; // the folders with a descriptor in `open`, oldest first
     std::size_t nextEvicted = 0;
     static constexpr std::size_t kKept = 64;
     ~InputFolderState() {
         if (root >= 0) {
             ::close(root);
         }
-        for (const auto& folder : folders) {
-            ::close(folder.second);
+        for (std::size_t folder : kept) {
+            ::close(open[folder]);
         }
     }
 };
@@ -55,15 +59,17 @@ int OpenSubfolder(int parent, const char* name, const struct stat* seen, WalkSta
     return -1;
 }
 
-WalkStatus WalkFolder(int fd, const std::filesystem::path& at,
+WalkStatus WalkFolder(detail::InputFolderState& state, int fd, std::size_t folder,
                       std::vector<InputFolder::File>& files, std::size_t most,
                       std::filesystem::path& failed) {
+    const std::string at = state.walked[folder]; // a copy: the list grows below
     DIR* listing = ::fdopendir(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (listing == nullptr) {
         failed = at;
         return WalkStatus::Unreadable;
     }
     WalkStatus status = WalkStatus::Ok;
+    std::string relative = at;
     errno = 0;
     while (status == WalkStatus::Ok) {
         const dirent* entry = ::readdir(listing);
@@ -74,26 +80,32 @@ WalkStatus WalkFolder(int fd, const std::filesystem::path& at,
             }
             break;
         }
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) {
             continue;
         }
-        const std::filesystem::path relative = at / name;
+        relative.resize(at.size());
+        if (!at.empty()) {
+            relative += '/';
+        }
+        relative += name;
         struct stat st {};
-        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             failed = relative;
             status = WalkStatus::Unreadable;
         } else if (S_ISDIR(st.st_mode)) {
-            const int sub = OpenSubfolder(fd, name.c_str(), &st, status);
+            const int sub = OpenSubfolder(fd, name, &st, status);
             if (sub < 0) {
                 failed = relative;
             } else {
-                status = WalkFolder(sub, relative, files, most, failed);
+                state.walked.push_back(relative);
+                state.open.push_back(-1);
+                status = WalkFolder(state, sub, state.walked.size() - 1, files, most, failed);
                 ::close(sub);
             }
         } else {
             // A link gives what it points to: a file is packed, a folder refused.
-            if (S_ISLNK(st.st_mode) && ::fstatat(fd, name.c_str(), &st, 0) != 0) {
+            if (S_ISLNK(st.st_mode) && ::fstatat(fd, name, &st, 0) != 0) {
                 st.st_mode = 0;
             }
             if (!S_ISREG(st.st_mode)) {
@@ -105,7 +117,7 @@ WalkStatus WalkFolder(int fd, const std::filesystem::path& at,
             } else {
                 files.push_back({relative, static_cast<std::int64_t>(st.st_size),
                                  static_cast<std::uint64_t>(st.st_dev),
-                                 static_cast<std::uint64_t>(st.st_ino), 0});
+                                 static_cast<std::uint64_t>(st.st_ino), folder});
             }
         }
         errno = 0;
@@ -135,64 +147,65 @@ InputFolder::WalkStatus InputFolder::Walk(std::vector<File>& files, std::size_t 
     if (!IsOpen()) {
         return WalkStatus::Unreadable;
     }
-    return WalkFolder(state_->root, {}, files, most, failed);
+    state_->walked.resize(1);
+    state_->open.resize(1);
+    return WalkFolder(*state_, state_->root, 0, files, most, failed);
 }
 
-int InputFolder::FolderOf(const std::filesystem::path& relative) const {
-    const std::string& path = relative.native();
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return state_->root;
+int InputFolder::FolderOf(std::size_t folder) const {
+    auto& state = *state_;
+    if (folder == 0) {
+        return state.root;
     }
-    const std::string_view parent(path.data(), slash);
-    for (const auto& [name, fd] : state_->folders) {
-        if (name == parent) {
-            return fd;
-        }
+    if (folder >= state.walked.size()) {
+        return -1;
     }
-    int dir = state_->root;
-    const auto last = std::prev(relative.end());
-    for (auto part = relative.begin(); dir >= 0 && part != last; ++part) {
+    if (state.open[folder] >= 0) {
+        return state.open[folder];
+    }
+    // Again from the root, part by part, never through a link.
+    const std::string& path = state.walked[folder];
+    int dir = state.root;
+    std::string part;
+    for (std::size_t from = 0; dir >= 0 && from <= path.size();) {
+        std::size_t to = path.find('/', from);
+        to = to == std::string::npos ? path.size() : to;
+        part.assign(path, from, to - from);
         WalkStatus why;
-        const int next = OpenSubfolder(dir, part->c_str(), nullptr, why);
-        if (dir != state_->root) {
+        const int next = OpenSubfolder(dir, part.c_str(), nullptr, why);
+        if (dir != state.root) {
             ::close(dir);
         }
         dir = next;
+        from = to + 1;
     }
     if (dir >= 0) {
-        auto& kept = state_->folders;
-        if (kept.size() < detail::InputFolderState::kKept) {
-            kept.emplace_back(std::string(parent), dir);
+        if (state.kept.size() < detail::InputFolderState::kKept) {
+            state.kept.push_back(folder);
         } else {
-            auto& evicted = kept[state_->nextEvicted++ % kept.size()];
-            ::close(evicted.second);
-            evicted = {std::string(parent), dir};
+            std::size_t& evicted = state.kept[state.nextEvicted++ % state.kept.size()];
+            ::close(std::exchange(state.open[evicted], -1));
+            evicted = folder;
         }
+        state.open[folder] = dir;
     }
     return dir;
 }
 
 ReadOnlyFile InputFolder::Open(const File& file) const {
     ReadOnlyFile opened;
-    if (!IsOpen() || file.relative.empty()) {
+    const std::string& path = file.relative.native();
+    if (!IsOpen() || path.empty()) {
         return opened;
     }
-    const auto last = std::prev(file.relative.end());
-    const int dir = FolderOf(file.relative);
+    const int dir = FolderOf(file.folder);
     if (dir < 0) {
         return opened;
     }
-    const int fd = ::openat(dir, last->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_dev) == file.device &&
-        static_cast<std::uint64_t>(st.st_ino) == file.index &&
-        static_cast<std::int64_t>(st.st_size) == file.size) {
-        opened.fd_ = fd;
-    } else if (fd >= 0) {
-        ::close(fd);
-    }
+    const char* name = path.c_str() + (path.rfind('/') + 1); // npos + 1 is the start
+    // No stat of its own: the walk's was the one, and the read of one byte more than the
+    // walk found tells a file of another length (or no file) from it.
+    opened.fd_ = ::openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     return opened;
 }
 

@@ -5,6 +5,7 @@
 // renamed over it. Every name is taken relative to a folder descriptor, so a folder
 // swapped for a link during the run cannot redirect a write.
 #include "platform/OutputFileNames.h"
+#include "platform/WatchedFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/fs.h>
@@ -33,8 +35,16 @@ namespace tesserine {
 namespace detail {
 struct OutputFolderState {
     int fd = -1;
-    std::string error; // why fd could not be opened
+    std::string error;                       // why fd could not be opened
+    std::unique_ptr<WatchedFolders> folders; // its subfolders that files went into
+    // Unnamed files started ahead (StartSpare) in held folders: (folder, file).
+    std::mutex sparesLock;
+    std::vector<std::pair<int, int>> spares;
     ~OutputFolderState() {
+        for (const auto& spare : spares) {
+            ::close(spare.second);
+        }
+        folders.reset();
         if (fd >= 0) {
             ::close(fd);
         }
@@ -195,18 +205,23 @@ int RouteFor(int folder) {
 } // namespace
 
 void OutputFile::Discard() {
-    std::lock_guard<std::mutex> hold(detail::TemporariesLock());
-    if (native_.fd >= 0) {
-        ::close(native_.fd);
-        native_.fd = -1;
+    // Only a named temporary file needs the lock; an unnamed one goes with its descriptor,
+    // and files started on another thread while a commit holds the lock do not wait for it.
+    if (!native_.temp.empty() || native_.temporary != 0) {
+        std::lock_guard<std::mutex> hold(detail::TemporariesLock());
+        if (native_.fd >= 0) {
+            ::close(std::exchange(native_.fd, -1));
+        }
+        if (!native_.temp.empty() && native_.dirFd >= 0) {
+            ::unlinkat(native_.dirFd, native_.temp.c_str(), 0);
+        }
+        if (native_.temporary != 0) {
+            detail::DropTemporary(std::exchange(native_.temporary, 0));
+        }
+        native_.temp.clear();
+    } else if (native_.fd >= 0) {
+        ::close(std::exchange(native_.fd, -1));
     }
-    if (!native_.temp.empty() && native_.dirFd >= 0) {
-        ::unlinkat(native_.dirFd, native_.temp.c_str(), 0);
-    }
-    if (native_.temporary != 0) {
-        detail::DropTemporary(std::exchange(native_.temporary, 0));
-    }
-    native_.temp.clear();
     if (native_.dirFd >= 0 && native_.ownsDir) {
         ::close(native_.dirFd);
     }
@@ -217,6 +232,17 @@ void OutputFile::Begin() {
 #ifdef __linux__
     native_.route = RouteFor(native_.dirFd);
     if (native_.route == kEmptyPath || native_.route == kProcLink) {
+        if (folder_) {
+            std::lock_guard<std::mutex> hold(folder_->sparesLock);
+            auto& spares = folder_->spares;
+            for (auto it = spares.begin(); it != spares.end(); ++it) {
+                if (it->first == native_.dirFd) {
+                    native_.fd = it->second;
+                    spares.erase(it);
+                    return;
+                }
+            }
+        }
         // A file system without unnamed files (EOPNOTSUPP, EISDIR on old kernels) takes a
         // named temporary file. What has the name is looked at only when the link finds
         // it: one search of the folder a file, as a plain create makes.
@@ -352,6 +378,13 @@ bool OutputFile::Commit() {
     if (native_.fd < 0) {
         return false;
     }
+    // A subfolder moved away since the file was started (swapped for a link, say) gets no
+    // file: the file goes with it unnamed, or with its temporary name.
+    if (folder_ && folder_->folders && native_.dirFd != folder_->fd && folder_->folders->Moved()) {
+        throughLink_ = true;
+        Fail(detail::kLinkOnTheWay);
+        return false;
+    }
 #ifdef __linux__
     if (native_.route != kNamed) {
         return CommitUnnamed();
@@ -438,6 +471,73 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
         return;
     }
     ignoresCase_ = FolderIgnoresCase(state_->fd);
+    state_->folders = std::make_unique<detail::WatchedFolders>(state_->fd);
+}
+
+bool OutputFolder::StartsFilesAlongside() const {
+#ifdef __linux__
+    // Only files without a name: a named temporary started ahead would be one more left
+    // behind by a run that is killed.
+    if (!state_ || !state_->folders || !state_->folders->Works()) {
+        return false;
+    }
+    const int route = RouteFor(state_->fd);
+    if (route != kEmptyPath && route != kProcLink) {
+        return false;
+    }
+    const int probe = OpenUnnamed(state_->fd); // this folder's own file system
+    if (probe < 0) {
+        return false;
+    }
+    ::close(probe);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool OutputFolder::StartSpare(const std::filesystem::path& relative) {
+#ifdef __linux__
+    constexpr std::size_t kMostSpares = 8;
+    if (!state_ || !state_->folders || !state_->folders->Works() ||
+        !detail::IsInsideName(relative)) {
+        return false;
+    }
+    const int route = RouteFor(state_->fd);
+    if (route != kEmptyPath && route != kProcLink) {
+        return false;
+    }
+    const int dir =
+        relative.has_parent_path() ? state_->folders->Held(relative.parent_path()) : state_->fd;
+    if (dir < 0) {
+        return false;
+    }
+    {
+        // Those of a folder that the run has left make room.
+        std::lock_guard<std::mutex> hold(state_->sparesLock);
+        auto& spares = state_->spares;
+        if (spares.size() >= kMostSpares) {
+            const auto other = std::find_if(spares.begin(), spares.end(), [dir](const auto& spare) {
+                return spare.first != dir;
+            });
+            if (other == spares.end()) {
+                return false;
+            }
+            ::close(other->second);
+            spares.erase(other);
+        }
+    }
+    const int fd = OpenUnnamed(dir);
+    if (fd < 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(state_->sparesLock);
+    state_->spares.emplace_back(dir, fd);
+    return true;
+#else
+    (void)relative;
+    return false;
+#endif
 }
 
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
@@ -450,9 +550,10 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.error_ = "not a name inside the folder";
         return file;
     }
-    // The run's folder is used as it is, held open by the file's share of it; only folders
-    // opened on the way are the file's own.
+    // The run's folder is used as it is, held open by the file's share of it, and so are
+    // the subfolders that the run holds; only folders opened on the way are the file's own.
     int dir = state_->fd;
+    bool ownsDir = false;
     const auto last = std::prev(relative.end());
     const auto release = [this](int fd) {
         if (fd != state_->fd) {
@@ -460,6 +561,16 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         }
     };
     auto it = relative.begin();
+    detail::WatchedFolders* watched =
+        state_->folders && state_->folders->Works() ? state_->folders.get() : nullptr;
+    const std::string parent = it != last ? relative.parent_path().native() : std::string();
+    if (watched != nullptr && it != last) {
+        if (const int held = watched->Held(parent); held >= 0) {
+            dir = held;
+            it = last;
+        }
+    }
+    const bool entered = it == last;
 #ifdef __linux__
     // Folders that exist and hold no link are entered in one call; anything else takes the
     // walk part by part, which makes what is missing and names what is in the way.
@@ -494,9 +605,20 @@ OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keep
         file.error_ = SystemErrorText(errno);
         return file;
     }
+    if (!entered && dir != state_->fd) {
+        ownsDir = true;
+        bool held = false;
+        if (watched != nullptr && !watched->Enter(parent, dir, held)) {
+            ::close(dir);
+            file.throughLink_ = true;
+            file.error_ = detail::kLinkOnTheWay;
+            return file;
+        }
+        ownsDir = !held;
+    }
     file.folder_ = state_;
     file.native_.dirFd = dir;
-    file.native_.ownsDir = dir != state_->fd;
+    file.native_.ownsDir = ownsDir;
     file.native_.target = last->native();
     struct stat st {};
     if (keepExisting &&

@@ -295,6 +295,14 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
+bool OutputFolder::StartsFilesAlongside() const {
+    return false;
+}
+
+bool OutputFolder::StartSpare(const std::filesystem::path&) {
+    return false;
+}
+
 OutputFile OutputFolder::Create(const std::filesystem::path& relative, bool keepExisting) {
     const detail::HeldFolder* in = nullptr;
     OutputFile file = CreateIn(relative, keepExisting, in);

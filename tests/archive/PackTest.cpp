@@ -2,6 +2,7 @@
 #include "archive/Layout.h"
 #include "archive/Names.h"
 #include "archive/Pack.h"
+#include "archive/PackPlan.h"
 #include "archive/Verify.h"
 
 #include "HostTools.h"
@@ -414,21 +415,26 @@ TEST(PackArchive, CaseTwinsPackWhenAllowed) {
 }
 
 TEST(PackArchive, AFileThatChangesWhilePackingFailsTheRun) {
-    Work w;
-    Put(w.in, "a.p", "first");
-    Put(w.in, "b.p", "second");
-    WriteBytes(w.archive, "old archive");
-    PackCallbacks callbacks;
-    callbacks.beforeEntry = [&](std::size_t index, std::size_t, const std::string& relative) {
-        if (index == 1) {
-            WriteBytes(w.in / U8Path(relative), "cut");
-        }
-    };
-    const auto r = PackArchive(w.in, w.archive, {}, callbacks);
-    EXPECT_EQ(r.status, PackStatus::ReadFailed);
-    EXPECT_EQ(r.subject, "b.p");
-    EXPECT_EQ(ReadBytes(w.archive), "old archive");
-    EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+    // Cut short, or grown, after the walk took its length; a large one is copied apart.
+    for (const std::string& now :
+         {std::string("cut"), std::string("second, and more"), std::string(100000, 'g')}) {
+        SCOPED_TRACE(now.size());
+        Work w;
+        Put(w.in, "a.p", "first");
+        Put(w.in, "b.p", now.size() > 65536 ? std::string(90000, 's') : "second");
+        WriteBytes(w.archive, "old archive");
+        PackCallbacks callbacks;
+        callbacks.beforeEntry = [&](std::size_t index, std::size_t, const std::string& relative) {
+            if (index == 1) {
+                WriteBytes(w.in / U8Path(relative), now);
+            }
+        };
+        const auto r = PackArchive(w.in, w.archive, {}, callbacks);
+        EXPECT_EQ(r.status, PackStatus::ReadFailed);
+        EXPECT_EQ(r.subject, "b.p");
+        EXPECT_EQ(ReadBytes(w.archive), "old archive");
+        EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"in", "packed.lgp"}));
+    }
 }
 
 TEST(PackArchive, AStoppedPackLeavesTheTargetAsItWas) {
@@ -599,6 +605,65 @@ TEST(ReadOrderList, TakesUtf8LinesWithoutBlanksMarkOrCarriageReturns) {
     EXPECT_EQ(ReadOrderList(dir / "fifo", names), PackStatus::OrderUnreadable);
     EXPECT_EQ(ReadOrderList("/dev/zero", names), PackStatus::OrderUnreadable);
 #endif
+}
+
+// The read-back that stands between a written archive and the target's name: each wrong
+// byte it is meant to see fails it, and so does a plan whose folders the written paths
+// section does not give.
+TEST(PackCheck, PassesTheWrittenArchiveAndFailsEachWrongWrite) {
+    packplan::Plan plan;
+    for (const char* path : {"a/x.p", "b/x.p", "y.p"}) {
+        packplan::Item item;
+        const std::string text = path;
+        const auto slash = text.find('/');
+        item.name = slash == text.npos ? text : text.substr(slash + 1);
+        item.folder = slash == text.npos ? std::string() : text.substr(0, slash);
+        item.relative = text;
+        item.slot = layout::LookupSlot(item.name);
+        item.size = 3000 + std::int64_t(plan.items.size()) * 10;
+        plan.items.push_back(item);
+    }
+    ASSERT_EQ(packplan::Lay(plan).status, PackStatus::Ok);
+    std::string good = plan.head;
+    for (const auto& item : plan.items) {
+        std::string header(layout::kBlockHeaderSize, '\0');
+        item.name.copy(header.data(), item.name.size());
+        for (int b = 0; b < 4; ++b) {
+            header[layout::kNameSize + b] = static_cast<char>(item.size >> (8 * b));
+        }
+        good += header + std::string(static_cast<std::size_t>(item.size), 'd');
+    }
+    good += layout::kTerminator;
+    TempFolder dir;
+    WriteBytes(dir / "good.lgp", good);
+    EXPECT_TRUE(packplan::CheckWritten(dir / "good.lgp", plan));
+
+    const std::size_t paths = plan.head.size() - 2 * layout::kPathRecordSize;
+    const auto second = static_cast<std::size_t>(plan.items[1].offset);
+    const struct {
+        const char* what;
+        std::size_t at; // the byte changed; npos: the file cut by one byte
+    } cases[] = {
+        {"a name in the table", std::size_t(layout::kHeaderSize) + 1},
+        {"an offset in the table", std::size_t(layout::kHeaderSize + layout::kEntrySize) + 20},
+        {"a folder in the paths section", paths},
+        {"a block header's length", second + std::size_t(layout::kNameSize)},
+        {"the terminator", good.size() - 1},
+        {"the end", std::string::npos},
+    };
+    for (const auto& c : cases) {
+        std::string bad = good;
+        if (c.at == std::string::npos) {
+            bad.pop_back();
+        } else {
+            bad[c.at] = static_cast<char>(bad[c.at] ^ 0x5a);
+        }
+        WriteBytes(dir / "bad.lgp", bad);
+        EXPECT_FALSE(packplan::CheckWritten(dir / "bad.lgp", plan)) << c.what;
+    }
+    packplan::Plan other = plan;
+    other.items[0].folder = "c";
+    EXPECT_FALSE(packplan::CheckWritten(dir / "good.lgp", other));
 }
 
 } // namespace

@@ -37,6 +37,17 @@ namespace {
 
 using Names = std::set<std::string>;
 
+#ifndef _WIN32
+// True where the output folder hears of a move of its subfolders: Linux, through /proc.
+bool WatchesMoves() {
+#ifdef __linux__
+    return fs::exists("/proc/self/fd");
+#else
+    return false;
+#endif
+}
+#endif
+
 // Run in a plain folder and one whose name needs the wide-character calls; on Windows
 // also through ordinary paths, the route that Wine otherwise takes only on Windows; on
 // Linux by each way a file takes its name (linked unnamed by its descriptor or its /proc
@@ -199,8 +210,9 @@ TEST_P(OutputFileTest, SubfoldersAreMadeButNeverThroughALinkOrAFile) {
 }
 
 // A folder of the output swapped for a link to another folder while files are made,
-// written or renamed: nothing lands in the other folder, and the run hears why. Natively a
-// file already started goes on in the folder that was moved away; Windows stops it.
+// written or renamed: nothing lands in the other folder, and the run hears why. A file
+// already started gets no name in the folder moved away either, where the system tells of
+// the move (Linux) and on Windows; elsewhere it goes on there.
 TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
     enum class Stage { BeforeCreate, BeforeWrite, BeforeCommit };
     for (Stage stage : {Stage::BeforeCreate, Stage::BeforeWrite, Stage::BeforeCommit}) {
@@ -234,6 +246,8 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
             EXPECT_NE(stage, Stage::BeforeCreate);
 #ifdef _WIN32
             ADD_FAILURE() << "Windows went on through the swapped folder";
+#else
+            EXPECT_FALSE(WatchesMoves()) << "named in the folder moved away";
 #endif
         } else {
             EXPECT_TRUE(file.ThroughLink()) << file.ErrorText();
@@ -243,8 +257,63 @@ TEST_P(OutputFileTest, AFolderSwappedForALinkLetsNothingOut) {
         EXPECT_FALSE(next.IsOpen() && next.Write("third", 5) && next.Commit());
         EXPECT_TRUE(next.ThroughLink()) << next.ErrorText();
         EXPECT_TRUE(FilesIn(target.Path()).empty());
+#ifndef _WIN32
+        if (WatchesMoves()) {
+            EXPECT_EQ(FilesIn(link), Names{"first.p"}); // the folder moved away
+        }
+#endif
     }
 }
+
+// Files started ahead by a thread that would wait: the next file of their folder takes
+// one, and those never taken leave nothing behind.
+TEST_P(OutputFileTest, SpareFilesAreTakenOrLeaveNothing) {
+    {
+        OutputFolder folder(dir_.Path());
+        EXPECT_FALSE(folder.StartSpare("sub/early.p")); // a folder not entered yet
+        ASSERT_TRUE(folder.Create("sub/a.p").Commit());
+        const bool started = folder.StartSpare("sub/b.p");
+        EXPECT_EQ(started, folder.StartsFilesAlongside() && Unnamed());
+        OutputFile b = folder.Create("sub/b.p");
+        ASSERT_TRUE(b.Write("bee", 3));
+        ASSERT_TRUE(b.Commit());
+        folder.StartSpare("sub/c.p");
+        folder.StartSpare("top.p");
+    }
+    EXPECT_EQ(FilesIn(dir_ / "sub"), (Names{"a.p", "b.p"}));
+    EXPECT_EQ(ReadBytes(dir_ / "sub" / "b.p"), "bee");
+    EXPECT_EQ(FilesIn(dir_.Path()), Names{"sub"});
+}
+
+#ifndef _WIN32
+// More subfolders than a run holds open: those beyond are opened again for each file and
+// checked against the folder first entered, and a move of one is heard all the same.
+TEST_P(OutputFileTest, FoldersBeyondTheHeldOnesAreCheckedToo) {
+    const fs::path out = dir_ / "many";
+    const fs::path link = dir_ / "many-link";
+    const TempFolder target;
+    fs::create_directory(out);
+    if (std::error_code error = MakeSymlink(target.Path(), link)) {
+        GTEST_SKIP() << "no links here: " << error.message();
+    }
+    OutputFolder folder(out);
+    constexpr int kFolders = 300;
+    for (int k = 0; k < kFolders; ++k) {
+        const std::string sub = "d" + std::to_string(k);
+        ASSERT_TRUE(folder.Create(sub + "/a.p").Commit()) << k;
+        ASSERT_TRUE(folder.Create(sub + "/b.p").Commit()) << k;
+    }
+    OutputFile started = folder.Create("d299/c.p");
+    ASSERT_TRUE(started.Write("c", 1));
+    ASSERT_FALSE(ExchangePaths(out / "d299", link, out / "d299" / "a.p"));
+    if (WatchesMoves()) {
+        EXPECT_FALSE(started.Commit());
+        EXPECT_TRUE(started.ThroughLink());
+        EXPECT_EQ(FilesIn(link), (Names{"a.p", "b.p"}));
+    }
+    EXPECT_TRUE(FilesIn(target.Path()).empty());
+}
+#endif
 
 #ifdef _WIN32
 const auto kOrdinaryPaths = ::testing::Bool();
@@ -400,6 +469,23 @@ TEST(OutputFolder, CaseRuleOfTheFolder) {
     ::close(fd);
     EXPECT_FALSE(OutputFolder(folding.Path()).IgnoresCase());
     EXPECT_TRUE(OutputFolder(folding.Path() / "folded").IgnoresCase());
+}
+
+// A subfolder that another file system is mounted on takes files as any other, the first
+// and those after it.
+TEST(OutputFolder, ASubfolderThatIsAMountTakesFiles) {
+    MountedFolder mount("tmpfs", "size=1m");
+    if (!mount.Mounted()) {
+        GTEST_SKIP() << "no mounts here: " << mount.Reason();
+    }
+    OutputFolder folder(mount.Path().parent_path());
+    for (const char* name : {"a.p", "b.p"}) {
+        OutputFile file = folder.Create(mount.Path().filename() / name);
+        ASSERT_TRUE(file.IsOpen()) << file.ErrorText();
+        ASSERT_TRUE(file.Write(name, 3));
+        ASSERT_TRUE(file.Commit()) << file.ErrorText();
+    }
+    EXPECT_EQ(FilesIn(mount.Path()), (Names{"a.p", "b.p"}));
 }
 #endif
 
