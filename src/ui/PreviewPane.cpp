@@ -204,6 +204,10 @@ void PreviewPane::ShowEntry(const archive::Path& archive, const archive::LGPEntr
     const bool quick = lastAsked_ != 0 && now - lastAsked_ < kQuick;
     lastAsked_ = now;
     if (quick || settling_) {
+        // While the key is held nothing shows: not the picture of a row left behind.
+        if (!Shows(archive, row)) {
+            ShowNothing();
+        }
         pending_ = std::move(request);
         settling_ = true;
         SetTimer(Handle(), kSettleTimer, kSettle, nullptr); // again from now
@@ -228,7 +232,14 @@ void PreviewPane::Clear() {
         settling_ = false;
     }
     ++serial_;
-    Adopt(PreviewContent{}, Request{});
+    ShowNothing();
+}
+
+void PreviewPane::ShowNothing() {
+    // Each step of a key held down asks for it: once is enough to lay out and repaint.
+    if (shownRow_ || content_.kind != PreviewContent::Nothing || !content_.summary.empty()) {
+        Adopt(PreviewContent{}, Request{});
+    }
     shownRow_.reset();
 }
 

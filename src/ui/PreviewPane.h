@@ -102,6 +102,7 @@ private:
     bool OnMouse(UINT message, WPARAM wParam, LPARAM lParam);
     void Start(Request request);
     void Adopt(PreviewContent made, const Request& request);
+    void ShowNothing();
 
     // PreviewPaint.cpp: fonts, the header's controls, the scroll bars and the painting.
     void CreateControls();

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "ui/CommandIds.h"
+#include "ui/ListKeys.h"
 #include "ui/WindowHelpers.h"
 #include "ui/frmMainTables.h"
 #include "ui/res/ImageIds.h"
@@ -289,6 +290,7 @@ void FrmMain::CreateFileList() {
                                 LVS_SHAREIMAGELISTS,
                             DesignPlace(L"lstFiles"), IDC_LSTFILES, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(lstFiles_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    KeepArrowKeysQuick(lstFiles_);
     static_assert(std::size(kColumns) == archive::kColumnHeaders.size());
     int index = 0;
     for (const ColumnEntry& column : kColumns) {

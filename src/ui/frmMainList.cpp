@@ -140,9 +140,11 @@ bool FrmMain::OnListNotify(NMHDR* header, LRESULT& result) {
     }
     switch (header->code) {
     case LVN_ITEMCHANGED: {
+        // The list moves the focus off one row, then onto the next: only the second tells
+        // what to show. Whatever takes the focus away for good shows the pane's row itself.
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
         if ((change->uChanged & LVIF_STATE) &&
-            ((change->uNewState ^ change->uOldState) & LVIS_FOCUSED)) {
+            (change->uNewState & ~change->uOldState & LVIS_FOCUSED)) {
             PreviewFocusedRow();
         }
         return false;

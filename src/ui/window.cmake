@@ -43,6 +43,7 @@ set(tesserine_window_sources
     EntryDataObject.cpp
     EntryIStream.cpp
     FilterBar.cpp
+    ListKeys.cpp
     PreviewClipboard.cpp
     FolderPane.cpp
     PreviewContent.cpp

@@ -153,5 +153,55 @@ TEST_F(Listing, ViewModesKeepTheRows) {
     }
 }
 
+TEST_F(Listing, KeysMoveTheSelectionWithTheFocusAsTheListDoes) {
+    std::filesystem::path archive = WriteExampleArchive(Scratch() / L"example.lgp");
+    ui::FrmMain& form = Start(archive.wstring());
+    HWND list = form.FileList();
+    struct Case {
+        std::vector<int> selected;
+        int focus;
+        WPARAM key;
+        int held; // a modifier held down, or 0
+        std::vector<int> selectedAfter;
+        int focusAfter;
+    };
+    const Case cases[] = {
+        {{0}, 0, VK_DOWN, 0, {1}, 1},
+        {{1}, 1, VK_UP, 0, {0}, 0},
+        {{0}, 0, VK_END, 0, {2}, 2},
+        {{2}, 2, VK_HOME, 0, {0}, 0},
+        // Keys that move nothing keep the row selected.
+        {{0}, 0, VK_UP, 0, {0}, 0},
+        {{2}, 2, VK_DOWN, 0, {2}, 2},
+        // Several rows, or none, selected: the key leaves the new row selected alone.
+        {{0, 1}, 1, VK_DOWN, 0, {2}, 2},
+        {{}, 0, VK_DOWN, 0, {1}, 1},
+        // The focused row not among the selected ones.
+        {{2}, 0, VK_DOWN, 0, {1}, 1},
+        // Shift extends the selection, Ctrl moves the focus alone.
+        {{0}, 0, VK_DOWN, VK_SHIFT, {0, 1}, 1},
+        {{0}, 0, VK_DOWN, VK_CONTROL, {0}, 1},
+    };
+    for (const Case& c : cases) {
+        SelectRows(c.selected);
+        ListView_SetItemState(list, c.focus, LVIS_FOCUSED, LVIS_FOCUSED);
+        ListView_SetSelectionMark(list, c.focus);
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        if (c.held) {
+            keys[c.held] = 0x80;
+            SetKeyboardState(keys);
+        }
+        SendMessageW(list, WM_KEYDOWN, c.key, 1);
+        if (c.held) {
+            keys[c.held] = 0;
+            SetKeyboardState(keys);
+        }
+        Pump();
+        EXPECT_EQ(SelectedRows(), c.selectedAfter) << c.key << " from " << c.focus;
+        EXPECT_EQ(FocusedRow(), c.focusAfter) << c.key << " from " << c.focus;
+    }
+}
+
 } // namespace
 } // namespace tesserine::uitest

@@ -174,5 +174,34 @@ TEST_F(Preview, ShowsTheFocusedRowAsPictureTextOrHex) {
     EXPECT_EQ(form.Preview()->ShownLines(), (std::vector<std::wstring>{L"first line", L"second"}));
 }
 
+TEST_F(Preview, FollowsTheArrowKeysToTheRowTheyStopAt) {
+    testkit::LgpWriter w;
+    w.Header(3).Entry(1, "A.TEX", 1000).Entry(2, "B.TEX", 2000).Entry(3, "C.TEX", 3000);
+    w.Block(1000, "A.TEX", Texture(0))
+        .Block(2000, "B.TEX", Texture(1))
+        .Block(3000, "C.TEX", Texture(2));
+    const auto archive = Scratch() / L"three.lgp";
+    w.Save(archive);
+    ui::FrmMain& form = Start(archive.wstring());
+    form.ShowPreview(true);
+    ASSERT_EQ(Focus(form, 0).kind, ui::PreviewContent::Picture);
+    HWND list = form.FileList();
+    SendMessageW(list, WM_KEYDOWN, VK_DOWN, 1);
+    SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0x40000001);
+    for (int i = 0; i < 500 && form.Preview()->Loading(); ++i) {
+        Pump();
+        Sleep(2);
+    }
+    Pump();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{2});
+    EXPECT_TRUE(form.Preview()->Shows(form.CurrentLGP(), form.Rows()[2]));
+    const ui::PreviewContent& shown = form.Preview()->Content();
+    ASSERT_EQ(shown.kind, ui::PreviewContent::Picture);
+    // C.TEX's last pixel: blue.
+    ASSERT_EQ(shown.image.rgba.size(), 16u);
+    EXPECT_EQ(std::vector<std::uint8_t>(shown.image.rgba.begin() + 12, shown.image.rgba.end()),
+              (std::vector<std::uint8_t>{0x00, 0x00, 0xFF, 0xFF}));
+}
+
 } // namespace
 } // namespace tesserine::uitest
