@@ -8,8 +8,8 @@
 namespace tesserine::archive::editcheck {
 
 // Read back from `written`: its length, every byte in front of the data and the terminator
-// are the planned ones, the archive check finds no error, and each block header holds its
-// entry's planned length. One pass over the block headers, in few reads.
+// are the planned ones, the archive check finds no error, each block header holds its
+// entry's planned length, and the listing's names, places and folders are the plan's.
 bool Passes(const std::filesystem::path& written, const packplan::Plan& plan);
 
 } // namespace tesserine::archive::editcheck
