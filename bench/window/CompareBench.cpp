@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "LgpWriter.h"
 #include "archive/ArchiveReader.h"
 #include "archive/Comparison.h"
@@ -32,26 +33,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-double Milliseconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-double Median(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0 : ms[ms.size() / 2];
-}
+using tesserine::benchwindow::Median;
+using tesserine::benchwindow::Milliseconds;
+using tesserine::benchwindow::Pump;
 
 // The copy with one byte changed in every twentieth entry.
 std::size_t WriteModified(const fs::path& from, const fs::path& to,
@@ -100,15 +84,10 @@ int main(int argc, char** argv) {
     const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 12649;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
-                                                        ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    tesserine::benchwindow::StartWindowRuntime();
 
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    const fs::path scratch =
-        (argc > 3 ? fs::path(argv[3]) : fs::path(temp)) / L"tesserine compare bench";
+    const fs::path temp = tesserine::benchwindow::TempFolder();
+    const fs::path scratch = (argc > 3 ? fs::path(argv[3]) : temp) / L"tesserine compare bench";
     fs::create_directories(scratch);
     const fs::path before = scratch / L"vanilla.lgp";
     const fs::path after = scratch / L"mod.lgp";

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "LgpWriter.h"
 #include "TexWriter.h"
 #include "platform/Prompts.h"
@@ -284,14 +285,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
-                                                        ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    tesserine::benchwindow::StartWindowRuntime();
 
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    const fs::path scratch = fs::path(temp) / L"tesserine preview bench";
+    const fs::path temp = tesserine::benchwindow::TempFolder();
+    const fs::path scratch = temp / L"tesserine preview bench";
     fs::create_directories(scratch);
     const fs::path big = scratch / L"big textures.lgp";
     const fs::path many = scratch / L"many textures.lgp";

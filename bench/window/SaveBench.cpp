@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "LgpWriter.h"
 #include "archive/Names.h"
 #include "platform/Prompts.h"
@@ -30,6 +31,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesserine::benchwindow::CliPath;
+using tesserine::benchwindow::Median;
+using tesserine::benchwindow::Milliseconds;
+using tesserine::benchwindow::Pump;
 
 // Answers every question Yes (the dropped names that replace entries) and counts the rest.
 class BenchPrompts : public tesserine::BasicPrompts {
@@ -43,33 +48,6 @@ public:
     }
     int messages = 0;
 };
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double Milliseconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-fs::path CliPath() {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path().parent_path().parent_path() / L"src" / L"cli" /
-           L"tesserine-cli.exe";
-}
 
 bool RunCli(const fs::path& cli, const fs::path& archive, const std::vector<fs::path>& files) {
     std::wstring line = L"\"" + cli.wstring() + L"\" add \"" + archive.wstring() + L"\"";
@@ -111,14 +89,10 @@ struct Shape {
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
-                                                        ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    tesserine::benchwindow::StartWindowRuntime();
 
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    const fs::path scratch = fs::path(temp) / L"tesserine save bench";
+    const fs::path temp = tesserine::benchwindow::TempFolder();
+    const fs::path scratch = temp / L"tesserine save bench";
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     fs::create_directories(scratch / L"files");

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchWindow.h"
 #include "LgpWriter.h"
 #include "platform/Prompts.h"
 #include "ui/frmMain.h"
@@ -26,6 +27,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tesserine::benchwindow::CliPath;
+using tesserine::benchwindow::Median;
+using tesserine::benchwindow::Milliseconds;
+using tesserine::benchwindow::Pump;
 
 class BenchPrompts : public tesserine::BasicPrompts {
 public:
@@ -40,14 +45,6 @@ public:
     std::wstring folder;
 };
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 struct Times {
     std::vector<double> ms;
     double Median() {
@@ -55,20 +52,6 @@ struct Times {
         return ms.empty() ? 0 : ms[ms.size() / 2];
     }
 };
-
-double Milliseconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-fs::path CliPath() {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path().parent_path().parent_path() / L"src" / L"cli" /
-           L"tesserine-cli.exe";
-}
 
 bool RunCli(const fs::path& cli, const fs::path& archive, const fs::path& folder) {
     std::wstring line = L"\"" + cli.wstring() + L"\" extract \"" + archive.wstring() + L"\" \"" +
@@ -103,14 +86,10 @@ int main(int argc, char** argv) {
     // Many quick rounds of the list alone, alternated with another build, leave it out.
     const bool extract = !(argc > 3 && std::string(argv[3]) == "noextract");
 
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_COOL_CLASSES |
-                                                        ICC_USEREX_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    tesserine::benchwindow::StartWindowRuntime();
 
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    const fs::path scratch = fs::path(temp) / L"tesserine window bench";
+    const fs::path temp = tesserine::benchwindow::TempFolder();
+    const fs::path scratch = temp / L"tesserine window bench";
     fs::create_directories(scratch);
     const fs::path big = scratch / L"big.lgp";
     tesserine::testkit::WriteSyntheticArchive(big, count, count * 2048, 7);
