@@ -184,8 +184,7 @@ public:
     bool IgnoresCase() const { return ignoresCase_; }
     // True when files may be started through Create() on one thread while files made
     // before are committed on another, and a commit still never puts a file into a
-    // subfolder that has been moved away since the file was started. On Windows the run's
-    // record of the folders it entered and of the names it made is kept for one thread.
+    // subfolder that has been moved away since the file was started.
     bool StartsFilesAlongside() const;
     // A new output file at `relative` ("a/b/name": parts of one folder each). Not open when
     // a part on the way is a link or no folder, or the file cannot be started; ErrorText()

@@ -20,8 +20,9 @@ void SetClosing(std::function<void()> closing) {
 
 void Interrupted() {
     // Kept until the process ends: no file takes its name and no new one starts after this.
-    TemporariesLock().lock();
-    RemoveTemporaries();
+    std::unique_lock<std::mutex> hold(TemporariesLock());
+    RemoveTemporaries(hold);
+    hold.release();
     if (Closing()) {
         Closing()();
     }

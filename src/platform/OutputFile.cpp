@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <new>
 #include <random>
@@ -81,7 +82,38 @@ void DropTemporary(std::uint64_t id) {
     OpenTemporaries().erase(id);
 }
 
-void RemoveTemporaries() {
+namespace {
+struct Calls {
+    std::size_t inFlight = 0;
+    bool stopped = false;
+    std::condition_variable ended;
+};
+Calls& CallsInFlight() {
+    static Calls calls;
+    return calls;
+}
+} // namespace
+
+bool StartCall() {
+    Calls& calls = CallsInFlight();
+    if (calls.stopped) {
+        return false;
+    }
+    ++calls.inFlight;
+    return true;
+}
+
+void EndCall() {
+    Calls& calls = CallsInFlight();
+    if (--calls.inFlight == 0 && calls.stopped) {
+        calls.ended.notify_all();
+    }
+}
+
+void RemoveTemporaries(std::unique_lock<std::mutex>& hold) {
+    Calls& calls = CallsInFlight();
+    calls.stopped = true;
+    calls.ended.wait(hold, [&] { return calls.inFlight == 0; });
     for (const auto& [id, temporary] : OpenTemporaries()) {
         RemoveTemporary(temporary);
     }

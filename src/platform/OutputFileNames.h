@@ -37,8 +37,15 @@ std::mutex& TemporariesLock();
 // With the lock held.
 std::uint64_t AddTemporary(Temporary temporary);
 void DropTemporary(std::uint64_t id);
-// With the lock held: removes every temporary file still open.
-void RemoveTemporaries();
+// A call that makes a temporary file or gives one its name may run without the lock, so
+// that files start on one thread while another names files: with the lock held, StartCall
+// counts it in flight (false once the interrupt came, when it must not run) and EndCall,
+// once its file is added or dropped, counts it out.
+bool StartCall();
+void EndCall();
+// With the lock held: waits until no call is in flight and lets none start again, then
+// removes every temporary file still open.
+void RemoveTemporaries(std::unique_lock<std::mutex>& hold);
 // The platform's removal of one.
 void RemoveTemporary(const Temporary& temporary);
 

@@ -23,6 +23,8 @@ struct OutputFolderState {
     CheckedFolders folders;           // the folders entered, by the route's paths
     const CheckedFolders::Folder* root = nullptr;
     std::string error; // why the root cannot be held
+    // Guards `wine` and `folders`: files start on a worker while the run names others.
+    std::mutex lock;
 };
 
 void RemoveTemporary(const Temporary& temporary) {
@@ -119,17 +121,26 @@ void OutputFile::Begin() {
         const std::string name = detail::TemporaryName();
         std::wstring temp = folder + std::wstring(name.begin(), name.end());
         std::unique_lock<std::mutex> hold(detail::TemporariesLock());
+        if (!detail::StartCall()) {
+            error = ERROR_OPERATION_ABORTED;
+            break;
+        }
+        hold.unlock();
         // Shared for reading: a check may read the file back before the commit.
         HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = h == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+        hold.lock();
+        if (h != INVALID_HANDLE_VALUE) {
+            native_.handle = h;
+            native_.temp = std::move(temp);
+            native_.temporary = detail::AddTemporary({h});
+        }
+        detail::EndCall();
+        hold.unlock();
         if (h == INVALID_HANDLE_VALUE) {
-            error = ::GetLastError();
             continue;
         }
-        native_.handle = h;
-        native_.temp = std::move(temp);
-        native_.temporary = detail::AddTemporary({h});
-        hold.unlock();
         // Only a file on disk holds the bytes; anything else would swallow them.
         if (::GetFileType(h) != FILE_TYPE_DISK) {
             Fail("not a file on disk");
@@ -236,20 +247,27 @@ bool OutputFile::Commit() {
     if (native_.handle == nullptr) {
         return false;
     }
+    // In flight until the file is dropped from the temporaries, or stays one after a failed
+    // rename: an interrupt waits for it, so it never removes a file that took its name.
     std::unique_lock<std::mutex> hold(detail::TemporariesLock());
-    // Under Wine the final path stays as it was at the start until the rename, so the check
-    // before it tells nothing new there.
-    if (!detail::RunsUnderWine() && !detail::LiesIn(detail::FinalPath(native_.handle),
-                                                    native_.folder->final, NameOf(native_.temp))) {
+    if (!detail::StartCall()) {
         hold.unlock();
-        throughLink_ = true;
-        Fail(detail::kLinkOnTheWay);
+        Fail(SystemErrorText(ERROR_OPERATION_ABORTED));
         return false;
     }
-    if (!RenameByHandle(native_.handle, native_.target)) {
+    hold.unlock();
+    // Under Wine the final path stays as it was at the start until the rename, so the check
+    // before it tells nothing new there.
+    const bool stayed =
+        detail::RunsUnderWine() || detail::LiesIn(detail::FinalPath(native_.handle),
+                                                  native_.folder->final, NameOf(native_.temp));
+    if (!stayed || !RenameByHandle(native_.handle, native_.target)) {
         const DWORD error = ::GetLastError();
+        hold.lock();
+        detail::EndCall();
         hold.unlock();
-        throughLink_ = native_.folder != nullptr && detail::CheckedFolders::Moved(*native_.folder);
+        throughLink_ = !stayed || (native_.folder != nullptr &&
+                                   detail::CheckedFolders::Moved(*native_.folder));
         targetInUse_ =
             !throughLink_ && (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                               (error == ERROR_ACCESS_DENIED && IsHeldOpen(native_.target)));
@@ -265,15 +283,18 @@ bool OutputFile::Commit() {
         // landed.
         detail::RemoveByHandle(native_.handle);
     }
-    ::CloseHandle(std::exchange(native_.handle, nullptr));
+    hold.lock();
     detail::DropTemporary(std::exchange(native_.temporary, 0));
+    detail::EndCall();
     hold.unlock();
+    ::CloseHandle(std::exchange(native_.handle, nullptr));
     if (!inPlace) {
         throughLink_ = true;
         Fail(detail::kLinkOnTheWay);
         return false;
     }
     if (folder_ && folder_->wine) {
+        std::lock_guard<std::mutex> names(folder_->lock);
         folder_->wine->Added({native_.target, native_.names, FILE_ATTRIBUTE_ARCHIVE});
     }
     return true;
@@ -295,8 +316,11 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
+// A file started before its folder is moved away fails its commit: Windows moves no folder
+// the run holds, and under Wine the rename goes by the folder's path and the final path
+// after it shows where the file went.
 bool OutputFolder::StartsFilesAlongside() const {
-    return false;
+    return true;
 }
 
 bool OutputFolder::StartSpare(const std::filesystem::path&) {
@@ -349,7 +373,10 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool ke
             in = folders.Enter(parent, name, made, error);
             return in != nullptr;
         };
-        if (!state_->wine->Resolve(relative, place, file.error_, enter)) {
+        std::unique_lock<std::mutex> hold(state_->lock);
+        const bool resolved = state_->wine->Resolve(relative, place, file.error_, enter);
+        hold.unlock();
+        if (!resolved) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
             file.nameRefused_ = place.nameRefused;
             return file;
@@ -373,6 +400,7 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool ke
     }
     std::wstring at = state_->base;
     const auto last = std::prev(relative.end());
+    std::unique_lock<std::mutex> hold(state_->lock);
     for (auto part = relative.begin(); part != last; ++part) {
         const std::wstring& name = part->native();
         if (const auto* known = folders.Find(at + name + L'\\')) {
@@ -408,6 +436,7 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool ke
         }
         at = path + L'\\';
     }
+    hold.unlock();
     if (keepExisting) {
         const DWORD attributes = ::GetFileAttributesW((at + last->native()).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
