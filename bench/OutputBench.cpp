@@ -1,6 +1,11 @@
 // Times COUNT new files of 64 bytes written into one fresh folder, through one run's output
 // folder (default) or one whole-file write each ("whole"); prints the seconds. Built for
-// Windows too, to be run under Wine, where the cost of a new name may grow with the folder.
+// Windows too, to be run under Wine, where the cost of a new name may grow with the folder;
+// there "bare" times a create, write and close of each final name alone, the least a file
+// costs, and "calls" each system call of an output file.
+#ifdef _WIN32
+#include "OutputCalls.h"
+#endif
 #include "platform/File.h"
 
 #include <chrono>
@@ -14,17 +19,43 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4 || (argc == 4 && std::string_view(argv[3]) != "whole")) {
-        std::fprintf(stderr, "usage: output_bench FOLDER COUNT [whole]\n");
+    const std::string_view mode = argc == 4 ? argv[3] : "";
+#ifdef _WIN32
+    const bool known = mode.empty() || mode == "whole" || mode == "bare" || mode == "calls";
+#else
+    const bool known = mode.empty() || mode == "whole";
+#endif
+    if (argc < 3 || argc > 4 || !known) {
+        std::fprintf(stderr, "usage: output_bench FOLDER COUNT [whole%s]\n",
+#ifdef _WIN32
+                     "|bare|calls"
+#else
+                     ""
+#endif
+        );
         return 2;
     }
     const fs::path folder = fs::path(argv[1]) / ("run-" + std::string(argv[2]));
     const long count = std::strtol(argv[2], nullptr, 10);
-    const bool whole = argc == 4;
+    const bool whole = mode == "whole";
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder);
     const std::string bytes(64, 'x');
+#ifdef _WIN32
+    if (mode == "calls" || mode == "bare") {
+        const double seconds = mode == "bare" ? TimeBareFiles(folder, count) : 0;
+        const bool ok = mode == "bare" ? seconds >= 0 : TimeCalls(folder, count);
+        if (ok && mode == "bare") {
+            std::printf("%ld files (bare create, write, close): %.3f s\n", count, seconds);
+        }
+        fs::remove_all(folder, error);
+        if (!ok) {
+            std::fprintf(stderr, "output_bench: a file cannot be written\n");
+        }
+        return ok ? 0 : 1;
+    }
+#endif
 
     const auto start = std::chrono::steady_clock::now();
     tesserine::OutputFolder output(folder);
