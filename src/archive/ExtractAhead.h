@@ -26,11 +26,12 @@ struct PreparedRow {
 
 // Where the folder takes files started on one thread while others get their names on
 // another, a worker starts and writes the next rows' files while the run names the ones
-// before: the new file and the name are each a search of the folder, and they overlap. A
-// file that the run never takes has no name, or a temporary one that goes with it, so a
-// stop leaves nothing of it behind. A row that would make a folder is left for its turn
-// (PreparedRow::deferred) and prepared when it is taken, as without a worker: a run that
-// stops before it leaves no folder that it did not need.
+// before: the new file and the name are each a search of the folder (under Wine, three
+// round trips to wineserver each), and they overlap. A file that the run never takes has
+// no name, or a temporary one that goes with it, so a stop leaves nothing of it behind. A
+// row that would make a folder is left for its turn (PreparedRow::deferred) and prepared
+// when it is taken, as without a worker: a run that stops before it leaves no folder that
+// it did not need.
 class RowsAhead {
 public:
     // Prepares row j; `ahead` on the worker, where it may leave the row for its turn.
