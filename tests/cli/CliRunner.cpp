@@ -2,6 +2,9 @@
 
 #include "HostTools.h"
 #include "LgpWriter.h"
+#ifdef _WIN32
+#include "StartProcess.h"
+#endif
 #include "TempFolder.h"
 
 #include <filesystem>
@@ -91,13 +94,13 @@ int Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::p
     // An interrupted run shares the console: on Windows in a group of its own for the
     // Ctrl+Break; under Wine, where such a group ignores Ctrl+C, in this one.
     const DWORD flags = !interrupt ? CREATE_NO_WINDOW : UnderWine() ? 0 : CREATE_NEW_PROCESS_GROUP;
-    BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                    nullptr, &si, &pi);
+    BOOL started = StartProcess(nullptr, command, TRUE, flags, si, pi);
+    DWORD why = started ? 0 : ::GetLastError();
     ::CloseHandle(hIn);
     ::CloseHandle(hOut);
     ::CloseHandle(hErr);
     if (!started) {
-        throw std::runtime_error("cannot start tesserine-cli");
+        throw std::runtime_error("cannot start tesserine-cli: error " + std::to_string(why));
     }
     if (interrupt) {
         while (!interrupt->ready() && ::WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {

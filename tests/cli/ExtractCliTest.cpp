@@ -449,14 +449,19 @@ TEST(CliExtract, KeepGoingSkipsNamesWindowsRefuses) {
         fs::create_directories(out / "longfoldername");
         tesserine::testkit::WriteBytes(out / "longfilename.tex", "long");
         // Wine finds a short name by reading each folder of the path; the temporary folder
-        // changes under it while other suites run, and a read can then come up empty.
+        // changes under it while other suites run, and a read can then come up empty, for a
+        // while under load.
         auto shortName = [](const fs::path& path) {
-            std::wstring text;
-            for (int attempt = 0; attempt < 5 && text.empty(); ++attempt) {
-                text.assign(MAX_PATH, L'\0');
+            std::string name;
+            for (int attempt = 0; attempt < 50 && name.find('~') == name.npos; ++attempt) {
+                if (attempt > 0) {
+                    ::Sleep(20);
+                }
+                std::wstring text(MAX_PATH, L'\0');
                 text.resize(::GetShortPathNameW(path.c_str(), text.data(), MAX_PATH));
+                name = U8(fs::path(text).filename());
             }
-            return U8(fs::path(text).filename());
+            return name;
         };
         const std::string shortFolder = shortName(out / "longfoldername");
         const std::string shortFile = shortName(out / "longfilename.tex");

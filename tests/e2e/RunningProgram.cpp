@@ -1,5 +1,7 @@
 #include "RunningProgram.h"
 
+#include "StartProcess.h"
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -25,8 +27,7 @@ RunningProgram::RunningProgram(const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       nullptr, &startup, &info)) {
+    if (testkit::StartProcess(program.c_str(), commandLine, FALSE, 0, startup, info)) {
         CloseHandle(info.hThread);
         process_ = info.hProcess;
         processId_ = info.dwProcessId;

@@ -1,4 +1,7 @@
 #include "HostTools.h"
+#ifdef _WIN32
+#include "StartProcess.h"
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -56,8 +59,7 @@ std::error_code StartOnHost(const std::wstring& program, const std::vector<std::
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW((L"Z:\\bin\\" + program).c_str(), command.data(), nullptr, nullptr, FALSE,
-                          0, nullptr, nullptr, &startup, &process)) {
+    if (!StartProcess((L"Z:\\bin\\" + program).c_str(), command, FALSE, 0, startup, process)) {
         return std::error_code(int(::GetLastError()), std::system_category());
     }
     ::CloseHandle(process.hThread);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StartProcess.h"
 #include "TestRegistry.h"
 
 namespace {
@@ -53,8 +54,7 @@ int RunAgain() {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     std::wstring line = GetCommandLineW();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!testkit::StartProcess(nullptr, line, TRUE, 0, startup, process)) {
         return -1;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
