@@ -8,6 +8,7 @@
 #endif
 #include "platform/File.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,20 +20,17 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    constexpr std::string_view kModes[] = {"", "whole", "bare", "calls"};
+    constexpr char kUsage[] = "usage: output_bench FOLDER COUNT [whole|bare|calls]\n";
+#else
+    constexpr std::string_view kModes[] = {"", "whole"};
+    constexpr char kUsage[] = "usage: output_bench FOLDER COUNT [whole]\n";
+#endif
     const std::string_view mode = argc == 4 ? argv[3] : "";
-#ifdef _WIN32
-    const bool known = mode.empty() || mode == "whole" || mode == "bare" || mode == "calls";
-#else
-    const bool known = mode.empty() || mode == "whole";
-#endif
-    if (argc < 3 || argc > 4 || !known) {
-        std::fprintf(stderr, "usage: output_bench FOLDER COUNT [whole%s]\n",
-#ifdef _WIN32
-                     "|bare|calls"
-#else
-                     ""
-#endif
-        );
+    if (argc < 3 || argc > 4 ||
+        std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes)) {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const fs::path folder = fs::path(argv[1]) / ("run-" + std::string(argv[2]));
