@@ -316,9 +316,10 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
-// A file started before its folder is moved away fails its commit: Windows moves no folder
-// the run holds, and under Wine the rename goes by the folder's path and the final path
-// after it shows where the file went.
+// A file started before its folder is moved away fails its commit: on Windows the final
+// path of the file shows the move before the rename; under Wine, where that path stays as
+// it was until the rename, the rename goes by the folder's path and the final path after
+// it shows where the file went.
 bool OutputFolder::StartsFilesAlongside() const {
     return true;
 }
