@@ -9,6 +9,7 @@
 #include "archive/Names.h"
 #include "archive/PackNames.h"
 #include "archive/PackPlan.h"
+#include "archive/Sort.h"
 #include "platform/File.h"
 #include "platform/InputFolder.h"
 #include "platform/WriteBehind.h"
@@ -17,7 +18,6 @@
 #include <array>
 #include <chrono>
 #include <system_error>
-#include <tuple>
 #include <unordered_map>
 
 namespace tesserine::archive {
@@ -66,6 +66,21 @@ void SplitName(std::string_view text, std::string& folder, std::string& name) {
     const auto slash = text.rfind('/');
     folder = slash == text.npos ? std::string() : std::string(text.substr(0, slash));
     name = std::string(slash == text.npos ? text : text.substr(slash + 1));
+}
+
+// A key of a Name and its folder for looking entries up (FNV-1a, the folder behind a 0 byte
+// that no Name holds); equal keys are then told apart by the texts.
+std::uint64_t NameKey(std::string_view name, std::string_view folder) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+    for (unsigned char c : name) {
+        add(c);
+    }
+    add(0);
+    for (unsigned char c : folder) {
+        add(c);
+    }
+    return h;
 }
 
 // Ok, or the rule the Name breaks.
@@ -141,13 +156,8 @@ ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
 // header. Whatever is copied with a header that way, the check of the written archive
 // compares with the length its header holds; where one differs, Apply reads them all.
 bool ArchiveEdit::AssumeLengths(const ReadOnlyFile& file) {
-    std::vector<std::uint32_t> byStart(entries_.size());
-    for (std::size_t i = 0; i < byStart.size(); ++i) {
-        byStart[i] = static_cast<std::uint32_t>(i);
-    }
-    std::sort(byStart.begin(), byStart.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return entries_[a].StartPosition < entries_[b].StartPosition;
-    });
+    const std::vector<std::uint32_t> byStart =
+        OrderByOffset(entries_.size(), [this](std::size_t i) { return entries_[i].StartPosition; });
     std::array<char, layout::kTerminator.size()> closing{};
     const std::int64_t mark = length_ - std::int64_t(closing.size());
     const bool closed = mark >= 0 &&
@@ -289,31 +299,29 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         return;
     }
     // An entry of exactly this Name and folder takes the file's data; the entries are looked
-    // up by Name and folder once sorted, as a folder of files may add many.
+    // up by a key of Name and folder once sorted by it, as a folder of files may add many.
     if (byName_.size() != entries_.size()) {
         byName_.resize(entries_.size());
         for (std::size_t i = 0; i < byName_.size(); ++i) {
-            byName_[i] = static_cast<std::uint32_t>(i);
+            byName_[i] = {NameKey(entries_[i].Name, entries_[i].Folder),
+                          static_cast<std::uint32_t>(i)};
         }
-        std::sort(byName_.begin(), byName_.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return std::tie(entries_[a].Name, entries_[a].Folder, a) <
-                   std::tie(entries_[b].Name, entries_[b].Folder, b);
-        });
+        std::sort(byName_.begin(), byName_.end());
     }
-    using Key = std::pair<std::string_view, std::string_view>;
-    const Key wanted(name, folder);
-    const auto keyOf = [this](std::uint32_t i) {
-        return Key(entries_[i].Name, entries_[i].Folder);
-    };
-    const auto first = std::partition_point(byName_.begin(), byName_.end(),
-                                            [&](std::uint32_t i) { return keyOf(i) < wanted; });
-    const auto last = std::partition_point(first, byName_.end(),
-                                           [&](std::uint32_t i) { return !(wanted < keyOf(i)); });
-    if (last - first > 1) {
+    const std::uint64_t key = NameKey(name, folder);
+    std::size_t match = entries_.size(), matches = 0;
+    for (auto at = std::lower_bound(byName_.begin(), byName_.end(), std::make_pair(key, 0u));
+         at != byName_.end() && at->first == key; ++at) {
+        const LGPEntry& e = entries_[at->second];
+        if (e.Name == name && e.Folder == folder) {
+            match = at->second;
+            ++matches;
+        }
+    }
+    if (matches > 1) {
         Refuse(EditStatus::Ambiguous, shown);
         return;
     }
-    const std::size_t match = first == last ? entries_.size() : *first;
     if (match < entries_.size()) {
         if (Changed(match)) {
             Refuse(EditStatus::ChangedTwice, shown);

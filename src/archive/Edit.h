@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tesserine::archive {
@@ -173,7 +174,9 @@ private:
     std::vector<Renamed> renamed_;
     std::vector<Replacement> replaced_;
     std::vector<Added> added_;
-    std::vector<std::uint32_t> byName_; // entries_ by Name and folder, made at the first Add
+    // Keys of entries_' Names and folders with their indices, in key order, made at the
+    // first Add.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byName_;
 };
 
 } // namespace tesserine::archive

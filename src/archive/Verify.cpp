@@ -1,5 +1,6 @@
 // The verify pass: header, table, lookup table, paths section, data blocks, terminator.
 #include "archive/Layout.h"
+#include "archive/Sort.h"
 #include "archive/TableOfContents.h"
 #include "archive/VerifyDetail.h"
 
@@ -245,13 +246,7 @@ private:
 
     // The block headers in the order of their offsets, so that the reads go forward.
     void ReadBlocks() {
-        order_.resize(items_.size());
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            order_[i] = static_cast<std::uint32_t>(i);
-        }
-        std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return items_[a].D != items_[b].D ? items_[a].D < items_[b].D : a < b;
-        });
+        order_ = OrderByOffset(items_.size(), [this](std::size_t i) { return items_[i].D; });
         std::size_t reach = 0; // the farthest header one refill can take
         for (std::size_t k = 0; k < order_.size(); ++k) {
             const std::uint32_t i = order_[k];
