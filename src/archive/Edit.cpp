@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
@@ -598,8 +599,9 @@ EditResult Failure(EditStatus status, std::string detail = {}, std::string file 
 // pieces whose write-out starts behind them.
 class Copier {
 public:
-    Copier(const ReadOnlyFile& archive, OutputFile& out, WriteBehind& behind)
-        : archive_(archive), out_(out), behind_(behind) {}
+    Copier(const ReadOnlyFile& archive, OutputFile& out, WriteBehind& behind,
+           editcheck::EarlyReadBack* early)
+        : archive_(archive), out_(out), behind_(behind), early_(early) {}
     // `size` bytes at `from` of the archive go to `to` of the output.
     void Keep(std::int64_t from, std::int64_t size, std::int64_t to) {
         if (size_ > 0 && from_ + size_ == from) {
@@ -624,6 +626,9 @@ public:
             behind_.Copied(from_ + done, from_ + done + n);
             done += n;
             behind_.Written(to_ + done);
+            if (early_ != nullptr && copied == OutputFile::CopyResult::Ok) {
+                early_->Written(to_ + done);
+            }
         }
         size_ = 0;
         readFailed_ = copied == OutputFile::CopyResult::ReadShort;
@@ -662,6 +667,7 @@ private:
     const ReadOnlyFile& archive_;
     OutputFile& out_;
     WriteBehind& behind_;
+    editcheck::EarlyReadBack* early_;
     std::int64_t from_ = 0, size_ = 0, to_ = 0;
     bool flushed_ = true, readFailed_ = false;
     std::vector<char> buffer_;
@@ -709,7 +715,16 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         return Failure(EditStatus::WriteFailed, out.ErrorText());
     }
     WriteBehind behind(out.TemporaryPath(), archive);
-    Copier copier(archive, out, behind);
+    std::optional<editcheck::EarlyReadBack> early;
+    if (!out.TemporaryPath().empty()) {
+        early.emplace(out.TemporaryPath(), plan);
+    }
+    Copier copier(archive, out, behind, early ? &*early : nullptr);
+    auto wrote = [&](const Item& item) {
+        if (early) {
+            early->Written(item.offset + layout::kBlockHeaderSize + item.size);
+        }
+    };
     std::array<char, layout::kBlockHeaderSize> blockHeader;
     auto copyFailed = [&] {
         return copier.ReadFailed() ? Failure(EditStatus::ReadFailed)
@@ -744,6 +759,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
             if (!out.Write(row.data->data(), row.data->size())) {
                 return Failure(EditStatus::WriteFailed, out.ErrorText());
             }
+            wrote(item);
             continue;
         }
         if (row.file == nullptr) {
@@ -761,6 +777,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         if (copied != OutputFile::CopyResult::Ok || file.Size() != item.size) {
             return Failure(EditStatus::ReadFailed, {}, packnames::Utf8Of(*row.file));
         }
+        wrote(item);
     }
     if (!copier.Flush()) {
         return copyFailed();
@@ -773,7 +790,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
     }
     const fs::path written = out.TemporaryPath();
     behind.Written(plan.archiveSize);
-    if (!written.empty() && !editcheck::Passes(written, plan)) {
+    if (!written.empty() && !editcheck::Passes(written, plan, early ? &early->Finish() : nullptr)) {
         return Failure(EditStatus::CheckFailed);
     }
 #ifndef _WIN32

@@ -68,9 +68,10 @@ std::string Claimed(std::size_t from, std::size_t to) {
 
 class Verifier {
 public:
-    explicit Verifier(const ArchiveReader& archive, bool names = true)
+    explicit Verifier(const ArchiveReader& archive, bool names = true,
+                      const EarlyBlockHeaders* early = nullptr)
         : archive_(archive), length_(archive.Length()), window_(archive), report_(items_),
-          names_(names) {}
+          names_(names), early_(early) {}
 
     VerifyResult Run() {
         VerifyResult result;
@@ -264,7 +265,10 @@ private:
             }
             const auto span = static_cast<std::size_t>(std::int64_t(items_[order_[reach]].D) +
                                                        L::kBlockHeaderSize - item.D);
-            const unsigned char* header = window_.At(item.D, L::kBlockHeaderSize, span);
+            const unsigned char* header = EarlyHeader(item.D);
+            if (header == nullptr) {
+                header = window_.At(item.D, L::kBlockHeaderSize, span);
+            }
             if (header == nullptr) {
                 pastEnd_.push_back(i);
                 pastEndTexts_.push_back("its data block at " + Number(item.D) +
@@ -276,6 +280,16 @@ private:
             item.L = Int32At(header + L::kNameSize);
             CheckBlockName(i, EntryNameOf(header));
         }
+    }
+
+    const unsigned char* EarlyHeader(std::int64_t offset) const {
+        if (early_ == nullptr) {
+            return nullptr;
+        }
+        const auto& at = early_->offsets;
+        const auto it = std::lower_bound(at.begin(), at.end(), offset);
+        return it != at.end() && *it == offset ? early_->bytes[std::size_t(it - at.begin())].data()
+                                               : nullptr;
     }
 
     void CheckBlockName(std::size_t i, const std::string& blockName) {
@@ -437,6 +451,7 @@ private:
     std::vector<std::uint32_t> pastEnd_; // entries whose blocks the end of the file cuts off
     std::vector<std::string> pastEndTexts_;
     bool names_; // the checks of the names, which find warnings only
+    const EarlyBlockHeaders* early_;
 };
 
 } // namespace
@@ -464,8 +479,8 @@ VerifyResult VerifyArchive(const Path& path) {
 }
 
 VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths,
-                           bool names) {
-    Verifier verifier(archive, names);
+                           bool names, const EarlyBlockHeaders* early) {
+    Verifier verifier(archive, names, early);
     VerifyResult result = verifier.Run();
     if (lengths != nullptr) {
         verifier.Lengths(*lengths);
