@@ -10,6 +10,7 @@
 #include "archive/PackNames.h"
 #include "archive/PackPlan.h"
 #include "archive/Sort.h"
+#include "platform/CloseBehind.h"
 #include "platform/File.h"
 #include "platform/InputFolder.h"
 #include "platform/WriteBehind.h"
@@ -102,6 +103,7 @@ struct ArchiveEdit::Row {
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
     const ReadOnlyFile* held = nullptr;              // open since it was added, if it is
+    Held owned;                                      // the same, for the write to let go
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
     bool newName = false;                            // added or renamed
     bool moved = false;                              // needs a place in its slot's run
@@ -244,10 +246,10 @@ bool ArchiveEdit::Changed(std::size_t i) const {
 }
 
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    ReadOnlyFile opened = fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
-    size = opened.IsOpen() ? opened.Size() : -1;
+    // Opened first: under Wine a look at the file's kind costs its server several calls, so
+    // it is taken only to name what could not be opened.
+    ReadOnlyFile opened = ReadOnlyFile::Open(file);
+    size = opened.IsRegularFile() ? opened.Size() : -1;
     // Kept open for the write, which then need not open it again (under Wine each open is a
     // round trip to its server); a few hundred at most, as the system allows a process few.
     constexpr std::size_t kHeldFiles = 256;
@@ -256,6 +258,8 @@ bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held)
         ++held_;
     }
     if (size < 0) {
+        std::error_code ec;
+        const auto status = fs::status(file, ec);
         RefuseFile(fs::is_directory(status) ? EditStatus::IsAFolder
                    : fs::exists(status)     ? EditStatus::NotAFile
                                             : EditStatus::SourceUnreadable,
@@ -501,6 +505,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         } else if (!replaced_[i].file.empty()) {
             row.file = &replaced_[i].file;
             row.held = replaced_[i].held.get();
+            row.owned = replaced_[i].held;
             row.item.size = replaced_[i].size;
             ++result.replaced;
         } else {
@@ -526,6 +531,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         row.item.size = a.size;
         row.file = &a.file;
         row.held = a.held.get();
+        row.owned = a.held;
         row.newName = row.moved = true;
         ++result.added;
     }
@@ -730,8 +736,9 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         return copier.ReadFailed() ? Failure(EditStatus::ReadFailed)
                                    : Failure(EditStatus::WriteFailed, out.ErrorText());
     };
+    CloseBehind closer;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const Row& row = unordered[order[k]];
+        Row& row = unordered[order[k]];
         const Item& item = plan.items[k];
         if (callbacks.cancelled && callbacks.cancelled()) {
             return Failure(EditStatus::Cancelled);
@@ -776,6 +783,10 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         }
         if (copied != OutputFile::CopyResult::Ok || file.Size() != item.size) {
             return Failure(EditStatus::ReadFailed, {}, packnames::Utf8Of(*row.file));
+        }
+        if (row.owned) {
+            row.held = nullptr;
+            closer.Take(std::move(row.owned));
         }
         wrote(item);
     }
@@ -850,6 +861,14 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
     if (result.status == EditStatus::Ok) {
         result = Rows(rows);
     }
+    // The rows hold the open files now, and the write lets each go once it is copied.
+    for (auto& a : added_) {
+        a.held.reset();
+    }
+    for (auto& r : replaced_) {
+        r.held.reset();
+    }
+    held_ = 0;
     if (result.status == EditStatus::Ok) {
         const EditResult checked = CheckNames(rows, options);
         if (checked.status != EditStatus::Ok) {
