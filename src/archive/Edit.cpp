@@ -304,22 +304,27 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         return;
     }
     // An entry of exactly this Name and folder takes the file's data; the entries are looked
-    // up by a key of Name and folder once sorted by it, as a folder of files may add many.
-    if (byName_.size() != entries_.size()) {
-        byName_.resize(entries_.size());
-        for (std::size_t i = 0; i < byName_.size(); ++i) {
-            byName_[i] = {NameKey(entries_[i].Name, entries_[i].Folder),
-                          static_cast<std::uint32_t>(i)};
+    // up in a table by a key of Name and folder, as a folder of files may add many.
+    if (byName_.empty()) {
+        std::size_t slots = 16;
+        while (slots < 2 * entries_.size()) {
+            slots *= 2;
         }
-        std::sort(byName_.begin(), byName_.end());
+        byName_.assign(slots, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            std::size_t at = NameKey(entries_[i].Name, entries_[i].Folder) & (slots - 1);
+            while (byName_[at] != 0) {
+                at = (at + 1) & (slots - 1);
+            }
+            byName_[at] = static_cast<std::uint32_t>(i + 1);
+        }
     }
-    const std::uint64_t key = NameKey(name, folder);
     std::size_t match = entries_.size(), matches = 0;
-    for (auto at = std::lower_bound(byName_.begin(), byName_.end(), std::make_pair(key, 0u));
-         at != byName_.end() && at->first == key; ++at) {
-        const LGPEntry& e = entries_[at->second];
-        if (e.Name == name && e.Folder == folder) {
-            match = at->second;
+    const std::size_t mask = byName_.size() - 1;
+    for (std::size_t at = NameKey(name, folder) & mask; byName_[at] != 0; at = (at + 1) & mask) {
+        const std::size_t i = byName_[at] - 1;
+        if (entries_[i].Name == name && entries_[i].Folder == folder) {
+            match = i;
             ++matches;
         }
     }

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tesserine::archive {
@@ -174,9 +173,9 @@ private:
     std::vector<Renamed> renamed_;
     std::vector<Replacement> replaced_;
     std::vector<Added> added_;
-    // Keys of entries_' Names and folders with their indices, in key order, made at the
-    // first Add.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byName_;
+    // entries_ by a key of Name and folder, open addressed (index + 1; 0 is free), made at
+    // the first Add.
+    std::vector<std::uint32_t> byName_;
 };
 
 } // namespace tesserine::archive

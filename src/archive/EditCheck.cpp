@@ -17,7 +17,9 @@ EarlyReadBack::EarlyReadBack(const std::filesystem::path& written, const packpla
     for (const auto& item : plan.items) {
         headers_.offsets.push_back(item.offset);
     }
-    std::sort(headers_.offsets.begin(), headers_.offsets.end());
+    if (!std::is_sorted(headers_.offsets.begin(), headers_.offsets.end())) {
+        std::sort(headers_.offsets.begin(), headers_.offsets.end());
+    }
     headers_.bytes.reserve(headers_.offsets.size());
     worker_ = std::thread([this, written] { Run(written); });
 }
