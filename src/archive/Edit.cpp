@@ -726,8 +726,11 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         return Failure(EditStatus::WriteFailed, out.ErrorText());
     }
     WriteBehind behind(out.TemporaryPath(), archive);
+    // Beside a worker that sends the pages to the disk, a second one reading them back
+    // competes with it and the copy for the processors: on ext4 that measured slower than
+    // the read-back after the write.
     std::optional<editcheck::EarlyReadBack> early;
-    if (!out.TemporaryPath().empty()) {
+    if (!out.TemporaryPath().empty() && !behind.Working()) {
         early.emplace(out.TemporaryPath(), plan);
     }
     Copier copier(archive, out, behind, early ? &*early : nullptr);
