@@ -728,9 +728,14 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
     WriteBehind behind(out.TemporaryPath(), archive);
     // Beside a worker that sends the pages to the disk, a second one reading them back
     // competes with it and the copy for the processors: on ext4 that measured slower than
-    // the read-back after the write.
+    // the read-back after the write, and so did it under Wine, whose server the copy shares.
+#ifdef _WIN32
+    constexpr bool readEarly = false;
+#else
+    const bool readEarly = !behind.Working();
+#endif
     std::optional<editcheck::EarlyReadBack> early;
-    if (!out.TemporaryPath().empty() && !behind.Working()) {
+    if (!out.TemporaryPath().empty() && readEarly) {
         early.emplace(out.TemporaryPath(), plan);
     }
     Copier copier(archive, out, behind, early ? &*early : nullptr);

@@ -55,8 +55,8 @@ void EarlyReadBack::Run(const std::filesystem::path& written) {
         return;
     }
     constexpr auto kHeader = std::int64_t(layout::kBlockHeaderSize);
-    // Headers close together go in one read under Windows, where each read is a round trip
-    // to the server under Wine; elsewhere a read of one header costs least.
+    // Headers close together go in one read under Windows, where each read costs more;
+    // elsewhere a read of one header costs least (a page each, however they are read).
 #ifdef _WIN32
     constexpr std::int64_t kSpan = 1 << 20, kGap = 256 << 10;
 #else
