@@ -9,6 +9,8 @@
 #include "archive/Names.h"
 #include "archive/PackNames.h"
 #include "archive/PackPlan.h"
+#include "archive/Sort.h"
+#include "platform/CloseBehind.h"
 #include "platform/File.h"
 #include "platform/InputFolder.h"
 #include "platform/WriteBehind.h"
@@ -16,8 +18,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <optional>
 #include <system_error>
-#include <tuple>
 #include <unordered_map>
 
 namespace tesserine::archive {
@@ -68,6 +70,21 @@ void SplitName(std::string_view text, std::string& folder, std::string& name) {
     name = std::string(slash == text.npos ? text : text.substr(slash + 1));
 }
 
+// A key of a Name and its folder for looking entries up (FNV-1a, the folder behind a 0 byte
+// that no Name holds); equal keys are then told apart by the texts.
+std::uint64_t NameKey(std::string_view name, std::string_view folder) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+    for (unsigned char c : name) {
+        add(c);
+    }
+    add(0);
+    for (unsigned char c : folder) {
+        add(c);
+    }
+    return h;
+}
+
 // Ok, or the rule the Name breaks.
 PackStatus CheckName(std::string_view folder, std::string_view name) {
     if (auto s = packnames::CheckEntryName(name); s != PackStatus::Ok) {
@@ -86,6 +103,7 @@ struct ArchiveEdit::Row {
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
     const ReadOnlyFile* held = nullptr;              // open since it was added, if it is
+    Held owned;                                      // the same, for the write to let go
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
     bool newName = false;                            // added or renamed
     bool moved = false;                              // needs a place in its slot's run
@@ -141,13 +159,8 @@ ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
 // header. Whatever is copied with a header that way, the check of the written archive
 // compares with the length its header holds; where one differs, Apply reads them all.
 bool ArchiveEdit::AssumeLengths(const ReadOnlyFile& file) {
-    std::vector<std::uint32_t> byStart(entries_.size());
-    for (std::size_t i = 0; i < byStart.size(); ++i) {
-        byStart[i] = static_cast<std::uint32_t>(i);
-    }
-    std::sort(byStart.begin(), byStart.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return entries_[a].StartPosition < entries_[b].StartPosition;
-    });
+    const std::vector<std::uint32_t> byStart =
+        OrderByOffset(entries_.size(), [this](std::size_t i) { return entries_[i].StartPosition; });
     std::array<char, layout::kTerminator.size()> closing{};
     const std::int64_t mark = length_ - std::int64_t(closing.size());
     const bool closed = mark >= 0 &&
@@ -233,10 +246,10 @@ bool ArchiveEdit::Changed(std::size_t i) const {
 }
 
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
-    std::error_code ec;
-    const auto status = fs::status(file, ec);
-    ReadOnlyFile opened = fs::is_regular_file(status) ? ReadOnlyFile::Open(file) : ReadOnlyFile();
-    size = opened.IsOpen() ? opened.Size() : -1;
+    // Opened first: under Wine a look at the file's kind costs its server several calls, so
+    // it is taken only to name what could not be opened.
+    ReadOnlyFile opened = ReadOnlyFile::Open(file);
+    size = opened.IsRegularFile() ? opened.Size() : -1;
     // Kept open for the write, which then need not open it again (under Wine each open is a
     // round trip to its server); a few hundred at most, as the system allows a process few.
     constexpr std::size_t kHeldFiles = 256;
@@ -245,6 +258,8 @@ bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held)
         ++held_;
     }
     if (size < 0) {
+        std::error_code ec;
+        const auto status = fs::status(file, ec);
         RefuseFile(fs::is_directory(status) ? EditStatus::IsAFolder
                    : fs::exists(status)     ? EditStatus::NotAFile
                                             : EditStatus::SourceUnreadable,
@@ -289,31 +304,34 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
         return;
     }
     // An entry of exactly this Name and folder takes the file's data; the entries are looked
-    // up by Name and folder once sorted, as a folder of files may add many.
-    if (byName_.size() != entries_.size()) {
-        byName_.resize(entries_.size());
-        for (std::size_t i = 0; i < byName_.size(); ++i) {
-            byName_[i] = static_cast<std::uint32_t>(i);
+    // up in a table by a key of Name and folder, as a folder of files may add many.
+    if (byName_.empty()) {
+        std::size_t slots = 16;
+        while (slots < 2 * entries_.size()) {
+            slots *= 2;
         }
-        std::sort(byName_.begin(), byName_.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return std::tie(entries_[a].Name, entries_[a].Folder, a) <
-                   std::tie(entries_[b].Name, entries_[b].Folder, b);
-        });
+        byName_.assign(slots, 0);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            std::size_t at = NameKey(entries_[i].Name, entries_[i].Folder) & (slots - 1);
+            while (byName_[at] != 0) {
+                at = (at + 1) & (slots - 1);
+            }
+            byName_[at] = static_cast<std::uint32_t>(i + 1);
+        }
     }
-    using Key = std::pair<std::string_view, std::string_view>;
-    const Key wanted(name, folder);
-    const auto keyOf = [this](std::uint32_t i) {
-        return Key(entries_[i].Name, entries_[i].Folder);
-    };
-    const auto first = std::partition_point(byName_.begin(), byName_.end(),
-                                            [&](std::uint32_t i) { return keyOf(i) < wanted; });
-    const auto last = std::partition_point(first, byName_.end(),
-                                           [&](std::uint32_t i) { return !(wanted < keyOf(i)); });
-    if (last - first > 1) {
+    std::size_t match = entries_.size(), matches = 0;
+    const std::size_t mask = byName_.size() - 1;
+    for (std::size_t at = NameKey(name, folder) & mask; byName_[at] != 0; at = (at + 1) & mask) {
+        const std::size_t i = byName_[at] - 1;
+        if (entries_[i].Name == name && entries_[i].Folder == folder) {
+            match = i;
+            ++matches;
+        }
+    }
+    if (matches > 1) {
         Refuse(EditStatus::Ambiguous, shown);
         return;
     }
-    const std::size_t match = first == last ? entries_.size() : *first;
     if (match < entries_.size()) {
         if (Changed(match)) {
             Refuse(EditStatus::ChangedTwice, shown);
@@ -492,6 +510,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         } else if (!replaced_[i].file.empty()) {
             row.file = &replaced_[i].file;
             row.held = replaced_[i].held.get();
+            row.owned = replaced_[i].held;
             row.item.size = replaced_[i].size;
             ++result.replaced;
         } else {
@@ -517,6 +536,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         row.item.size = a.size;
         row.file = &a.file;
         row.held = a.held.get();
+        row.owned = a.held;
         row.newName = row.moved = true;
         ++result.added;
     }
@@ -590,8 +610,9 @@ EditResult Failure(EditStatus status, std::string detail = {}, std::string file 
 // pieces whose write-out starts behind them.
 class Copier {
 public:
-    Copier(const ReadOnlyFile& archive, OutputFile& out, WriteBehind& behind)
-        : archive_(archive), out_(out), behind_(behind) {}
+    Copier(const ReadOnlyFile& archive, OutputFile& out, WriteBehind& behind,
+           editcheck::EarlyReadBack* early)
+        : archive_(archive), out_(out), behind_(behind), early_(early) {}
     // `size` bytes at `from` of the archive go to `to` of the output.
     void Keep(std::int64_t from, std::int64_t size, std::int64_t to) {
         if (size_ > 0 && from_ + size_ == from) {
@@ -616,6 +637,9 @@ public:
             behind_.Copied(from_ + done, from_ + done + n);
             done += n;
             behind_.Written(to_ + done);
+            if (early_ != nullptr && copied == OutputFile::CopyResult::Ok) {
+                early_->Written(to_ + done);
+            }
         }
         size_ = 0;
         readFailed_ = copied == OutputFile::CopyResult::ReadShort;
@@ -654,6 +678,7 @@ private:
     const ReadOnlyFile& archive_;
     OutputFile& out_;
     WriteBehind& behind_;
+    editcheck::EarlyReadBack* early_;
     std::int64_t from_ = 0, size_ = 0, to_ = 0;
     bool flushed_ = true, readFailed_ = false;
     std::vector<char> buffer_;
@@ -701,14 +726,32 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         return Failure(EditStatus::WriteFailed, out.ErrorText());
     }
     WriteBehind behind(out.TemporaryPath(), archive);
-    Copier copier(archive, out, behind);
+    // Beside a worker that sends the pages to the disk, a second one reading them back
+    // competes with it and the copy for the processors: on ext4 that measured slower than
+    // the read-back after the write, and so did it under Wine, whose server the copy shares.
+#ifdef _WIN32
+    constexpr bool readEarly = false;
+#else
+    const bool readEarly = !behind.Working();
+#endif
+    std::optional<editcheck::EarlyReadBack> early;
+    if (!out.TemporaryPath().empty() && readEarly) {
+        early.emplace(out.TemporaryPath(), plan);
+    }
+    Copier copier(archive, out, behind, early ? &*early : nullptr);
+    auto wrote = [&](const Item& item) {
+        if (early) {
+            early->Written(item.offset + layout::kBlockHeaderSize + item.size);
+        }
+    };
     std::array<char, layout::kBlockHeaderSize> blockHeader;
     auto copyFailed = [&] {
         return copier.ReadFailed() ? Failure(EditStatus::ReadFailed)
                                    : Failure(EditStatus::WriteFailed, out.ErrorText());
     };
+    CloseBehind closer;
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const Row& row = unordered[order[k]];
+        Row& row = unordered[order[k]];
         const Item& item = plan.items[k];
         if (callbacks.cancelled && callbacks.cancelled()) {
             return Failure(EditStatus::Cancelled);
@@ -736,6 +779,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
             if (!out.Write(row.data->data(), row.data->size())) {
                 return Failure(EditStatus::WriteFailed, out.ErrorText());
             }
+            wrote(item);
             continue;
         }
         if (row.file == nullptr) {
@@ -753,6 +797,11 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         if (copied != OutputFile::CopyResult::Ok || file.Size() != item.size) {
             return Failure(EditStatus::ReadFailed, {}, packnames::Utf8Of(*row.file));
         }
+        if (row.owned) {
+            row.held = nullptr;
+            closer.Take(std::move(row.owned));
+        }
+        wrote(item);
     }
     if (!copier.Flush()) {
         return copyFailed();
@@ -765,7 +814,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
     }
     const fs::path written = out.TemporaryPath();
     behind.Written(plan.archiveSize);
-    if (!written.empty() && !editcheck::Passes(written, plan)) {
+    if (!written.empty() && !editcheck::Passes(written, plan, early ? &early->Finish() : nullptr)) {
         return Failure(EditStatus::CheckFailed);
     }
 #ifndef _WIN32
@@ -825,6 +874,14 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
     if (result.status == EditStatus::Ok) {
         result = Rows(rows);
     }
+    // The rows hold the open files now, and the write lets each go once it is copied.
+    for (auto& a : added_) {
+        a.held.reset();
+    }
+    for (auto& r : replaced_) {
+        r.held.reset();
+    }
+    held_ = 0;
     if (result.status == EditStatus::Ok) {
         const EditResult checked = CheckNames(rows, options);
         if (checked.status != EditStatus::Ok) {

@@ -173,7 +173,9 @@ private:
     std::vector<Renamed> renamed_;
     std::vector<Replacement> replaced_;
     std::vector<Added> added_;
-    std::vector<std::uint32_t> byName_; // entries_ by Name and folder, made at the first Add
+    // entries_ by a key of Name and folder, open addressed (index + 1; 0 is free), made at
+    // the first Add.
+    std::vector<std::uint32_t> byName_;
 };
 
 } // namespace tesserine::archive

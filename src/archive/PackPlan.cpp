@@ -477,7 +477,7 @@ PackResult Lay(Plan& plan) {
     return {};
 }
 
-bool CheckWritten(const fs::path& written, const Plan& plan) {
+bool CheckWritten(const fs::path& written, const Plan& plan, const EarlyBlockHeaders* early) {
     const ArchiveReader archive(written);
     if (!archive.IsOpen() || archive.Length() != plan.archiveSize) {
         return false;
@@ -496,7 +496,7 @@ bool CheckWritten(const fs::path& written, const Plan& plan) {
     // The archive check's pass over the block headers gives their lengths. Its checks of the
     // names find warnings only, and the plan's own rules for names are stricter.
     std::vector<std::int64_t> lengths;
-    const auto verified = VerifyArchive(archive, &lengths, false);
+    const auto verified = VerifyArchive(archive, &lengths, false, early);
     if (verified.status != Status::Ok || verified.errors != 0 ||
         lengths.size() != plan.items.size()) {
         return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Pack.h"
+#include "archive/Verify.h"
 #include "platform/InputFolder.h"
 
 #include <cstdint>
@@ -54,7 +55,8 @@ bool SlotOrderLess(const Item& a, const Item& b);
 
 // The check of a written archive before it takes the target's name: the archive check finds
 // no error, and read back as a listing reads it, it holds the planned entries with their
-// folders, places and lengths.
-bool CheckWritten(const std::filesystem::path& written, const Plan& plan);
+// folders, places and lengths. `early`: block headers already read back from it.
+bool CheckWritten(const std::filesystem::path& written, const Plan& plan,
+                  const EarlyBlockHeaders* early = nullptr);
 
 } // namespace tesserine::archive::packplan

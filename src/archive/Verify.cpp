@@ -1,5 +1,6 @@
 // The verify pass: header, table, lookup table, paths section, data blocks, terminator.
 #include "archive/Layout.h"
+#include "archive/Sort.h"
 #include "archive/TableOfContents.h"
 #include "archive/VerifyDetail.h"
 
@@ -67,9 +68,10 @@ std::string Claimed(std::size_t from, std::size_t to) {
 
 class Verifier {
 public:
-    explicit Verifier(const ArchiveReader& archive, bool names = true)
+    explicit Verifier(const ArchiveReader& archive, bool names = true,
+                      const EarlyBlockHeaders* early = nullptr)
         : archive_(archive), length_(archive.Length()), window_(archive), report_(items_),
-          names_(names) {}
+          names_(names), early_(early) {}
 
     VerifyResult Run() {
         VerifyResult result;
@@ -245,13 +247,7 @@ private:
 
     // The block headers in the order of their offsets, so that the reads go forward.
     void ReadBlocks() {
-        order_.resize(items_.size());
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            order_[i] = static_cast<std::uint32_t>(i);
-        }
-        std::sort(order_.begin(), order_.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return items_[a].D != items_[b].D ? items_[a].D < items_[b].D : a < b;
-        });
+        order_ = OrderByOffset(items_.size(), [this](std::size_t i) { return items_[i].D; });
         std::size_t reach = 0; // the farthest header one refill can take
         for (std::size_t k = 0; k < order_.size(); ++k) {
             const std::uint32_t i = order_[k];
@@ -269,7 +265,10 @@ private:
             }
             const auto span = static_cast<std::size_t>(std::int64_t(items_[order_[reach]].D) +
                                                        L::kBlockHeaderSize - item.D);
-            const unsigned char* header = window_.At(item.D, L::kBlockHeaderSize, span);
+            const unsigned char* header = EarlyHeader(item.D);
+            if (header == nullptr) {
+                header = window_.At(item.D, L::kBlockHeaderSize, span);
+            }
             if (header == nullptr) {
                 pastEnd_.push_back(i);
                 pastEndTexts_.push_back("its data block at " + Number(item.D) +
@@ -281,6 +280,16 @@ private:
             item.L = Int32At(header + L::kNameSize);
             CheckBlockName(i, EntryNameOf(header));
         }
+    }
+
+    const unsigned char* EarlyHeader(std::int64_t offset) const {
+        if (early_ == nullptr) {
+            return nullptr;
+        }
+        const auto& at = early_->offsets;
+        const auto it = std::lower_bound(at.begin(), at.end(), offset);
+        return it != at.end() && *it == offset ? early_->bytes[std::size_t(it - at.begin())].data()
+                                               : nullptr;
     }
 
     void CheckBlockName(std::size_t i, const std::string& blockName) {
@@ -442,6 +451,7 @@ private:
     std::vector<std::uint32_t> pastEnd_; // entries whose blocks the end of the file cuts off
     std::vector<std::string> pastEndTexts_;
     bool names_; // the checks of the names, which find warnings only
+    const EarlyBlockHeaders* early_;
 };
 
 } // namespace
@@ -469,8 +479,8 @@ VerifyResult VerifyArchive(const Path& path) {
 }
 
 VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths,
-                           bool names) {
-    Verifier verifier(archive, names);
+                           bool names, const EarlyBlockHeaders* early) {
+    Verifier verifier(archive, names, early);
     VerifyResult result = verifier.Run();
     if (lengths != nullptr) {
         verifier.Lengths(*lengths);

@@ -4,6 +4,7 @@
 
 #include "archive/Archive.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -42,9 +43,15 @@ VerifyResult VerifyArchive(const Path& archive);
 class ArchiveReader;
 // The same on an archive already open; `lengths`, when given, receives each table entry's
 // block length (-1 where its block header could not be read). Without `names`, the checks
-// of the entries' names, which find warnings only, are left out.
+// of the entries' names, which find warnings only, are left out. `early`, when given, holds
+// block headers already read from this same file, which the pass takes instead of reading
+// them again.
+struct EarlyBlockHeaders {
+    std::vector<std::int64_t> offsets; // ascending
+    std::vector<std::array<unsigned char, 24>> bytes;
+};
 VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths,
-                           bool names = true);
+                           bool names = true, const EarlyBlockHeaders* early = nullptr);
 
 // "N errors, N warnings, N notes" (singular for one).
 std::string VerifyCountsText(const VerifyResult& result);

@@ -25,6 +25,9 @@ public:
     static ReadOnlyFile Open(const std::filesystem::path& path);
 
     bool IsOpen() const;
+    // Open on a file of data, not a device, pipe or the like (Open takes no other on POSIX
+    // systems).
+    bool IsRegularFile() const;
     // Length in bytes, or -1 when it cannot be taken.
     std::int64_t Size() const;
     // Reads up to `size` bytes at `offset`; returns how many it got (fewer at the end of the

@@ -46,6 +46,10 @@ bool ReadOnlyFile::IsOpen() const {
     return fd_ >= 0;
 }
 
+bool ReadOnlyFile::IsRegularFile() const {
+    return fd_ >= 0;
+}
+
 std::int64_t ReadOnlyFile::Size() const {
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {

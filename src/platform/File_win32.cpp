@@ -56,6 +56,10 @@ bool ReadOnlyFile::IsOpen() const {
     return handle_ != nullptr;
 }
 
+bool ReadOnlyFile::IsRegularFile() const {
+    return handle_ != nullptr && ::GetFileType(handle_) == FILE_TYPE_DISK;
+}
+
 std::int64_t ReadOnlyFile::Size() const {
     LARGE_INTEGER size;
     if (handle_ == nullptr || !::GetFileSizeEx(handle_, &size)) {

@@ -34,6 +34,8 @@ public:
     void Copied(std::int64_t from, std::int64_t to);
     // Stops the worker once what it is doing is done; the rest is left to the system.
     void Finish();
+    // True when a worker does this work (the system offers it and the files live on a disk).
+    bool Working() const { return worker_.joinable(); }
 
 private:
     void Run();

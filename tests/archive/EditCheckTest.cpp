@@ -77,3 +77,32 @@ TEST(EditCheck, PassesTheWrittenArchiveAndFailsEachWrongWrite) {
         EXPECT_FALSE(editcheck::Passes(dir / "bad.lgp", plan)) << c.what;
     }
 }
+
+// Headers read back while the archive is still being written are read only once written,
+// and a wrong one among them fails the check as one read at the end does.
+TEST(EditCheck, HeadersReadBackDuringTheWriteAreCheckedAsTheOthers) {
+    TempFolder dir;
+    std::string good;
+    const packplan::Plan plan = ThreePlanned(good);
+    const auto second = static_cast<std::size_t>(plan.items[1].offset);
+    for (const bool wrong : {false, true}) {
+        std::string bytes = good;
+        if (wrong) {
+            bytes[second + layout::kNameSize] ^= 0x5a;
+        }
+        const fs::path path = dir / "written.lgp";
+        std::ofstream out(path, std::ios::binary);
+        editcheck::EarlyReadBack early(path, plan);
+        out.write(bytes.data(), std::streamsize(second + 10)); // the second header cut short
+        out.flush();
+        early.Written(std::int64_t(second + 10));
+        out.write(bytes.data() + second + 10, std::streamsize(bytes.size() - second - 10));
+        out.close();
+        early.Written(std::int64_t(bytes.size()));
+        const EarlyBlockHeaders& read = early.Finish();
+        ASSERT_EQ(read.bytes.size(), plan.items.size());
+        EXPECT_EQ(std::string(read.bytes[1].begin(), read.bytes[1].end()),
+                  bytes.substr(second, layout::kBlockHeaderSize));
+        EXPECT_EQ(editcheck::Passes(path, plan, &read), !wrong);
+    }
+}
