@@ -316,12 +316,11 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
-// A file started before its folder is moved away fails its commit: on Windows the final
-// path of the file shows the move before the rename; under Wine, where that path stays as
-// it was until the rename, the rename goes by the folder's path and the final path after
-// it shows where the file went.
+// Off for now: with files started on the worker, a run under a loaded Wine once failed
+// with "File not found" on a file whose folder still lay in its place, which is not
+// understood yet. The folder state is shared under its lock all the same, ready for it.
 bool OutputFolder::StartsFilesAlongside() const {
-    return true;
+    return false;
 }
 
 bool OutputFolder::StartSpare(const std::filesystem::path&) {

@@ -1,7 +1,4 @@
 #include "HostTools.h"
-#ifdef _WIN32
-#include "StartProcess.h"
-#endif
 
 #include <chrono>
 #include <cstring>
@@ -59,7 +56,10 @@ std::error_code StartOnHost(const std::wstring& program, const std::vector<std::
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!StartProcess((L"Z:\\bin\\" + program).c_str(), command, FALSE, 0, startup, process)) {
+    // Started once, never again on a failure: a second swap or mount would undo or repeat
+    // the first.
+    if (!::CreateProcessW((L"Z:\\bin\\" + program).c_str(), command.data(), nullptr, nullptr, FALSE,
+                          0, nullptr, nullptr, &startup, &process)) {
         return std::error_code(int(::GetLastError()), std::system_category());
     }
     ::CloseHandle(process.hThread);
