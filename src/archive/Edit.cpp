@@ -102,8 +102,7 @@ struct ArchiveEdit::Row {
     bool withHeader = false; // the original block header comes along with the data
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
-    const ReadOnlyFile* held = nullptr;              // open since it was added, if it is
-    Held owned;                                      // the same, for the write to let go
+    Held held;                                       // open since it was added, if it is
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
     bool newName = false;                            // added or renamed
     bool moved = false;                              // needs a place in its slot's run
@@ -509,8 +508,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
             ++result.replaced;
         } else if (!replaced_[i].file.empty()) {
             row.file = &replaced_[i].file;
-            row.held = replaced_[i].held.get();
-            row.owned = replaced_[i].held;
+            row.held = replaced_[i].held;
             row.item.size = replaced_[i].size;
             ++result.replaced;
         } else {
@@ -535,8 +533,7 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
         row.item.slot = layout::LookupSlot(a.name);
         row.item.size = a.size;
         row.file = &a.file;
-        row.held = a.held.get();
-        row.owned = a.held;
+        row.held = a.held;
         row.newName = row.moved = true;
         ++result.added;
     }
@@ -797,9 +794,8 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
         if (copied != OutputFile::CopyResult::Ok || file.Size() != item.size) {
             return Failure(EditStatus::ReadFailed, {}, packnames::Utf8Of(*row.file));
         }
-        if (row.owned) {
-            row.held = nullptr;
-            closer.Take(std::move(row.owned));
+        if (row.held) {
+            closer.Take(std::move(row.held));
         }
         wrote(item);
     }

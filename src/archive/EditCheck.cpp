@@ -7,7 +7,6 @@
 #include "platform/File.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace tesserine::archive::editcheck {
@@ -55,15 +54,8 @@ void EarlyReadBack::Run(const std::filesystem::path& written) {
         return;
     }
     constexpr auto kHeader = std::int64_t(layout::kBlockHeaderSize);
-    // Headers close together go in one read under Windows, where each read costs more;
-    // elsewhere a read of one header costs least (a page each, however they are read).
-#ifdef _WIN32
-    constexpr std::int64_t kSpan = 1 << 20, kGap = 256 << 10;
-#else
-    constexpr std::int64_t kSpan = 0, kGap = 0;
-#endif
+    // One read a header: a page each, however they are read.
     const auto& at = headers_.offsets;
-    std::vector<unsigned char> buffer;
     std::size_t next = 0;
     while (next < at.size()) {
         std::int64_t end = 0;
@@ -76,23 +68,11 @@ void EarlyReadBack::Run(const std::filesystem::path& written) {
         if (at[next] + kHeader > end) {
             return;
         }
-        while (next < at.size() && at[next] + kHeader <= end) {
-            std::size_t last = next;
-            while (last + 1 < at.size() && at[last + 1] + kHeader <= end &&
-                   at[last + 1] + kHeader - at[next] <= kSpan && at[last + 1] - at[last] <= kGap) {
-                ++last;
-            }
-            const std::int64_t from = at[next];
-            const auto span = static_cast<std::size_t>(at[last] + kHeader - from);
-            if (buffer.size() < span) {
-                buffer.resize(span);
-            }
-            if (file.ReadAt(from, buffer.data(), span) != span) {
+        for (; next < at.size() && at[next] + kHeader <= end; ++next) {
+            auto& header = headers_.bytes.emplace_back();
+            if (file.ReadAt(at[next], header.data(), header.size()) != header.size()) {
+                headers_.bytes.pop_back();
                 return;
-            }
-            for (; next <= last; ++next) {
-                auto& header = headers_.bytes.emplace_back();
-                std::memcpy(header.data(), buffer.data() + (at[next] - from), header.size());
             }
         }
     }

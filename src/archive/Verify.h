@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/Archive.h"
+#include "archive/Layout.h"
 
 #include <array>
 #include <cstdint>
@@ -48,7 +49,7 @@ class ArchiveReader;
 // them again.
 struct EarlyBlockHeaders {
     std::vector<std::int64_t> offsets; // ascending
-    std::vector<std::array<unsigned char, 24>> bytes;
+    std::vector<std::array<unsigned char, layout::kBlockHeaderSize>> bytes;
 };
 VerifyResult VerifyArchive(const ArchiveReader& archive, std::vector<std::int64_t>* lengths,
                            bool names = true, const EarlyBlockHeaders* early = nullptr);
