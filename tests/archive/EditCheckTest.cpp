@@ -1,6 +1,7 @@
 #include "archive/EditCheck.h"
 #include "archive/Layout.h"
 
+#include "PlannedArchive.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,31 +16,10 @@ namespace {
 
 // A plan of three entries laid out as pack lays them, and the bytes of its archive.
 packplan::Plan ThreePlanned(std::string& bytes) {
-    packplan::Plan plan;
-    for (const char* name : {"aaaa.tex", "bbbb.tex", "cccc.tex"}) {
-        packplan::Item item;
-        item.name = name;
-        item.relative = name;
-        item.slot = layout::LookupSlot(name);
-        item.size = 3000 + std::int64_t(plan.items.size()) * 10;
-        plan.items.push_back(item);
-    }
+    packplan::Plan plan = testplan::Planned({"aaaa.tex", "bbbb.tex", "cccc.tex"});
     EXPECT_EQ(packplan::Lay(plan).status, PackStatus::Ok);
-    bytes = plan.head;
-    for (const auto& item : plan.items) {
-        std::string header(layout::kBlockHeaderSize, '\0');
-        item.name.copy(header.data(), item.name.size());
-        for (int b = 0; b < 4; ++b) {
-            header[layout::kNameSize + b] = static_cast<char>(item.size >> (8 * b));
-        }
-        bytes += header + std::string(static_cast<std::size_t>(item.size), 'd');
-    }
-    bytes += layout::kTerminator;
+    bytes = testplan::WrittenAsPlanned(plan);
     return plan;
-}
-
-void Save(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 } // namespace
@@ -50,32 +30,21 @@ TEST(EditCheck, PassesTheWrittenArchiveAndFailsEachWrongWrite) {
     TempFolder dir;
     std::string good;
     const packplan::Plan plan = ThreePlanned(good);
-    Save(dir / "good.lgp", good);
+    WriteBytes(dir / "good.lgp", good);
     EXPECT_TRUE(editcheck::Passes(dir / "good.lgp", plan));
 
     const auto second = static_cast<std::size_t>(plan.items[1].offset);
-    struct Case {
-        const char* what;
-        std::size_t at; // the byte changed; npos: the file cut by one byte
-    };
-    const Case cases[] = {
-        {"a name in the table", std::size_t(layout::kHeaderSize) + 1},
-        {"an offset in the table", std::size_t(layout::kHeaderSize + layout::kEntrySize) + 20},
-        {"the lookup table", plan.head.size() - 5},
-        {"a block header's length", second + std::size_t(layout::kNameSize)},
-        {"the terminator", good.size() - 1},
-        {"the end", std::string::npos},
-    };
-    for (const auto& c : cases) {
-        std::string bad = good;
-        if (c.at == std::string::npos) {
-            bad.pop_back();
-        } else {
-            bad[c.at] = static_cast<char>(bad[c.at] ^ 0x5a);
-        }
-        Save(dir / "bad.lgp", bad);
-        EXPECT_FALSE(editcheck::Passes(dir / "bad.lgp", plan)) << c.what;
-    }
+    testplan::ExpectEachDamageFails(
+        dir.Path(), good,
+        {
+            {"a name in the table", std::size_t(layout::kHeaderSize) + 1},
+            {"an offset in the table", std::size_t(layout::kHeaderSize + layout::kEntrySize) + 20},
+            {"the lookup table", plan.head.size() - 5},
+            {"a block header's length", second + std::size_t(layout::kNameSize)},
+            {"the terminator", good.size() - 1},
+            {"the end", std::string::npos},
+        },
+        [&](const fs::path& bad) { return editcheck::Passes(bad, plan); });
 }
 
 // Headers read back while the archive is still being written are read only once written,

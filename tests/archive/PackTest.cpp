@@ -7,6 +7,7 @@
 
 #include "HostTools.h"
 #include "LgpWriter.h"
+#include "PlannedArchive.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -626,56 +627,26 @@ TEST(ReadOrderList, TakesUtf8LinesWithoutBlanksMarkOrCarriageReturns) {
 // byte it is meant to see fails it, and so does a plan whose folders the written paths
 // section does not give.
 TEST(PackCheck, PassesTheWrittenArchiveAndFailsEachWrongWrite) {
-    packplan::Plan plan;
-    for (const char* path : {"a/x.p", "b/x.p", "y.p"}) {
-        packplan::Item item;
-        const std::string text = path;
-        const auto slash = text.find('/');
-        item.name = slash == text.npos ? text : text.substr(slash + 1);
-        item.folder = slash == text.npos ? std::string() : text.substr(0, slash);
-        item.relative = text;
-        item.slot = layout::LookupSlot(item.name);
-        item.size = 3000 + std::int64_t(plan.items.size()) * 10;
-        plan.items.push_back(item);
-    }
+    packplan::Plan plan = testplan::Planned({"a/x.p", "b/x.p", "y.p"});
     ASSERT_EQ(packplan::Lay(plan).status, PackStatus::Ok);
-    std::string good = plan.head;
-    for (const auto& item : plan.items) {
-        std::string header(layout::kBlockHeaderSize, '\0');
-        item.name.copy(header.data(), item.name.size());
-        for (int b = 0; b < 4; ++b) {
-            header[layout::kNameSize + b] = static_cast<char>(item.size >> (8 * b));
-        }
-        good += header + std::string(static_cast<std::size_t>(item.size), 'd');
-    }
-    good += layout::kTerminator;
+    const std::string good = testplan::WrittenAsPlanned(plan);
     TempFolder dir;
     WriteBytes(dir / "good.lgp", good);
     EXPECT_TRUE(packplan::CheckWritten(dir / "good.lgp", plan));
 
     const std::size_t paths = plan.head.size() - 2 * layout::kPathRecordSize;
     const auto second = static_cast<std::size_t>(plan.items[1].offset);
-    const struct {
-        const char* what;
-        std::size_t at; // the byte changed; npos: the file cut by one byte
-    } cases[] = {
-        {"a name in the table", std::size_t(layout::kHeaderSize) + 1},
-        {"an offset in the table", std::size_t(layout::kHeaderSize + layout::kEntrySize) + 20},
-        {"a folder in the paths section", paths},
-        {"a block header's length", second + std::size_t(layout::kNameSize)},
-        {"the terminator", good.size() - 1},
-        {"the end", std::string::npos},
-    };
-    for (const auto& c : cases) {
-        std::string bad = good;
-        if (c.at == std::string::npos) {
-            bad.pop_back();
-        } else {
-            bad[c.at] = static_cast<char>(bad[c.at] ^ 0x5a);
-        }
-        WriteBytes(dir / "bad.lgp", bad);
-        EXPECT_FALSE(packplan::CheckWritten(dir / "bad.lgp", plan)) << c.what;
-    }
+    testplan::ExpectEachDamageFails(
+        dir.Path(), good,
+        {
+            {"a name in the table", std::size_t(layout::kHeaderSize) + 1},
+            {"an offset in the table", std::size_t(layout::kHeaderSize + layout::kEntrySize) + 20},
+            {"a folder in the paths section", paths},
+            {"a block header's length", second + std::size_t(layout::kNameSize)},
+            {"the terminator", good.size() - 1},
+            {"the end", std::string::npos},
+        },
+        [&](const fs::path& bad) { return packplan::CheckWritten(bad, plan); });
     packplan::Plan other = plan;
     other.items[0].folder = "c";
     EXPECT_FALSE(packplan::CheckWritten(dir / "good.lgp", other));
