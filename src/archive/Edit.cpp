@@ -85,6 +85,35 @@ std::uint64_t NameKey(std::string_view name, std::string_view folder) {
     return h;
 }
 
+// The key under which Windows finds "folder/name" (WindowsNameKey), one byte a character, in
+// `key`: names compare by it without a text of their own each.
+void AppendFoldedParts(std::string& key, std::string_view text) {
+    for (;;) {
+        const auto slash = text.find('/');
+        std::string_view part = text.substr(0, slash);
+        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
+            part.remove_suffix(1);
+        }
+        for (char c : part) {
+            key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
+        }
+        if (slash == text.npos) {
+            return;
+        }
+        key += '/';
+        text.remove_prefix(slash + 1);
+    }
+}
+
+void FoldShown(std::string& key, std::string_view folder, std::string_view name) {
+    key.clear();
+    if (!folder.empty()) {
+        AppendFoldedParts(key, folder);
+        key += '/';
+    }
+    AppendFoldedParts(key, name);
+}
+
 // Ok, or the rule the Name breaks.
 PackStatus CheckName(std::string_view folder, std::string_view name) {
     if (auto s = packnames::CheckEntryName(name); s != PackStatus::Ok) {
@@ -95,17 +124,16 @@ PackStatus CheckName(std::string_view folder, std::string_view name) {
 
 } // namespace
 
-// One entry of the new table: what pack lays out, and where its data comes from.
+// One entry of the new table: where its data comes from. Its Name and place in the order
+// are its editorder::Key, kept beside it.
 struct ArchiveEdit::Row {
-    Item item;
+    std::int64_t size = 0;
     std::int64_t from = -1;  // in the archive: its block header (kept) or its data (renamed)
     bool withHeader = false; // the original block header comes along with the data
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
     Held held;                                       // open since it was added, if it is
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
-    bool newName = false;                            // added or renamed
-    bool moved = false;                              // needs a place in its slot's run
 };
 
 const char* EditStatusText(const EditResult& result) {
@@ -148,9 +176,7 @@ ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
         Refuse(EditStatus::ArchiveUnreadable, {});
         return;
     }
-    deleted_.assign(entries_.size(), 0);
-    renamed_.resize(entries_.size());
-    replaced_.resize(entries_.size());
+    changes_.assign(entries_.size(), 0);
 }
 
 // Blocks lie one behind the other, as pack and the game lay them out: each entry's length is
@@ -240,8 +266,7 @@ void ArchiveEdit::RefuseFile(EditStatus status, PackStatus rule, std::string fil
 }
 
 bool ArchiveEdit::Changed(std::size_t i) const {
-    return deleted_[i] || renamed_[i].renamed || !replaced_[i].file.empty() ||
-           replaced_[i].inMemory;
+    return changes_[i] != 0;
 }
 
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
@@ -336,9 +361,11 @@ void ArchiveEdit::Add(const fs::path& file, std::string_view name, std::string_v
             Refuse(EditStatus::ChangedTwice, shown);
             return;
         }
-        replaced_[match].file = file;
-        replaced_[match].size = size;
-        replaced_[match].held = std::move(held);
+        Replacement& r = replaced_[match];
+        r.file = file;
+        r.size = size;
+        r.held = std::move(held);
+        changes_[match] |= kReplaced;
         return;
     }
     for (const auto& a : added_) {
@@ -388,8 +415,10 @@ void ArchiveEdit::ReplaceWith(std::size_t index, std::vector<std::uint8_t> data)
         Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[index])));
         return;
     }
-    replaced_[index].inMemory = true;
-    replaced_[index].data = std::move(data);
+    Replacement& r = replaced_[index];
+    r.inMemory = true;
+    r.data = std::move(data);
+    changes_[index] |= kReplaced;
 }
 
 bool ArchiveEdit::ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const {
@@ -425,14 +454,14 @@ void ArchiveEdit::Delete(std::string_view name) {
 }
 
 void ArchiveEdit::DeleteAt(std::size_t index) {
-    if (index >= entries_.size() || deleted_[index]) {
+    if (index >= entries_.size() || (changes_[index] & kDeleted) != 0) {
         return; // two patterns may name one entry
     }
     if (Changed(index)) {
         Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[index])));
         return;
     }
-    deleted_[index] = 1;
+    changes_[index] |= kDeleted;
 }
 
 void ArchiveEdit::Rename(std::string_view name, std::string_view newName) {
@@ -459,7 +488,8 @@ void ArchiveEdit::RenameAt(std::size_t i, std::string_view newName) {
         Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[i])));
         return;
     }
-    renamed_[i] = {true, base, folder};
+    renamed_[i] = {base, folder};
+    changes_[i] |= kRenamed;
     KnowLength(i); // its data goes behind a new header
 }
 
@@ -476,40 +506,54 @@ void ArchiveEdit::ReplaceAt(std::size_t i, const fs::path& file) {
         Refuse(EditStatus::ChangedTwice, Utf8FromCp1252(ShownName(entries_[i])));
         return;
     }
-    replaced_[i].file = file;
-    replaced_[i].size = size;
-    replaced_[i].held = std::move(held);
+    Replacement& r = replaced_[i];
+    r.file = file;
+    r.size = size;
+    r.held = std::move(held);
+    changes_[i] |= kReplaced;
 }
 
 // The new table before it is ordered: the entries kept, in their order, then those added.
-EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
+// The keys view the texts the edit holds, which stay as they are until the edit is done.
+EditResult ArchiveEdit::Rows(std::vector<Row>& rows, std::vector<editorder::Key>& keys) const {
     EditResult result;
     rows.reserve(entries_.size() + added_.size());
+    keys.reserve(entries_.size() + added_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto& e = entries_[i];
-        if (deleted_[i]) {
+        const std::uint8_t changes = changes_[i];
+        if ((changes & kDeleted) != 0) {
             ++result.deleted;
             continue;
         }
-        Row& row = rows.emplace_back(); // in place: a Row costs more to move than to fill
-        const bool renamed = renamed_[i].renamed;
-        row.item.name = renamed ? renamed_[i].name : e.Name;
-        row.item.folder = renamed ? renamed_[i].folder : e.Folder;
-        row.item.relative = Shown(row.item.folder, row.item.name);
-        row.item.slot = layout::LookupSlot(row.item.name);
-        row.newName = renamed;
-        row.moved = renamed && row.item.slot != layout::LookupSlot(e.Name);
+        Row& row = rows.emplace_back();
+        editorder::Key& key = keys.emplace_back();
         row.flag = static_cast<std::uint8_t>(head_[static_cast<std::size_t>(
             layout::kHeaderSize + layout::kEntrySize * std::int64_t(i) +
             layout::kEntryFlagOffset)]);
-        if (replaced_[i].inMemory) {
-            row.data = &replaced_[i].data;
-            row.item.size = static_cast<std::int64_t>(replaced_[i].data.size());
+        const bool renamed = (changes & kRenamed) != 0;
+        if (renamed) {
+            const Renamed& r = renamed_.at(i);
+            key.name = r.name;
+            key.folder = r.folder;
+            key.slot = layout::LookupSlot(r.name);
+            key.moved = key.slot != layout::LookupSlot(e.Name);
+            key.newName = true;
+            ++result.renamed;
+        } else {
+            key.name = e.Name;
+            key.folder = e.Folder;
+            key.slot = layout::LookupSlot(e.Name);
+        }
+        const Replacement* replaced = (changes & kReplaced) != 0 ? &replaced_.at(i) : nullptr;
+        if (replaced != nullptr && replaced->inMemory) {
+            row.data = &replaced->data;
+            row.size = static_cast<std::int64_t>(replaced->data.size());
             ++result.replaced;
-        } else if (!replaced_[i].file.empty()) {
-            row.file = &replaced_[i].file;
-            row.held = replaced_[i].held;
-            row.item.size = replaced_[i].size;
+        } else if (replaced != nullptr) {
+            row.file = &replaced->file;
+            row.held = replaced->held;
+            row.size = replaced->size;
             ++result.replaced;
         } else {
             const std::int64_t end =
@@ -519,22 +563,21 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
                 result.subject = Utf8FromCp1252(ShownName(e));
                 return result;
             }
-            row.item.size = e.Size;
+            row.size = e.Size;
             row.withHeader = !renamed;
             row.from = e.StartPosition + (renamed ? layout::kBlockHeaderSize : 0);
         }
-        result.renamed += renamed ? 1 : 0;
     }
     for (const auto& a : added_) {
         Row& row = rows.emplace_back();
-        row.item.name = a.name;
-        row.item.folder = a.folder;
-        row.item.relative = Shown(a.folder, a.name);
-        row.item.slot = layout::LookupSlot(a.name);
-        row.item.size = a.size;
+        editorder::Key& key = keys.emplace_back();
+        key.name = a.name;
+        key.folder = a.folder;
+        key.slot = layout::LookupSlot(a.name);
+        key.newName = key.moved = true;
+        row.size = a.size;
         row.file = &a.file;
         row.held = a.held;
-        row.newName = row.moved = true;
         ++result.added;
     }
     return result;
@@ -542,50 +585,53 @@ EditResult ArchiveEdit::Rows(std::vector<Row>& rows) const {
 
 // A new Name may not be another entry's, nor, unless allowed, differ from one only in
 // letter case; the entries the archive already holds are taken as they are.
-EditResult ArchiveEdit::CheckNames(const std::vector<Row>& rows, const EditOptions& options) const {
+EditResult ArchiveEdit::CheckNames(const std::vector<editorder::Key>& keys,
+                                   const EditOptions& options) const {
     EditResult result;
-    if (rows.size() > kMaxEntries) {
+    if (keys.size() > kMaxEntries) {
         result.status = EditStatus::NameRule;
         result.rule = PackStatus::TooManyEntries;
         return result;
     }
-    // Only a new Name can clash: the keys of the new Names are gathered, then each row's key,
-    // built in one reused buffer, is looked up among them, rather than a table of every key.
-    std::unordered_map<std::u32string, std::vector<std::size_t>> byKey;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].newName) {
-            byKey.try_emplace(WindowsNameKey(ShownName(rows[i].item.folder, rows[i].item.name)));
+    // Only a new Name can clash: the keys of the new Names are gathered, then each entry's
+    // key, built in one reused buffer, is looked up among them, rather than a table of every
+    // key.
+    std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+    std::string folded;
+    for (const auto& key : keys) {
+        if (key.newName) {
+            FoldShown(folded, key.folder, key.name);
+            byKey.try_emplace(folded);
         }
     }
     if (byKey.empty()) {
         return result;
     }
-    std::u32string key;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        key.clear();
-        AppendWindowsNameKey(key, ShownName(rows[i].item.folder, rows[i].item.name));
-        if (const auto found = byKey.find(key); found != byKey.end()) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        FoldShown(folded, keys[i].folder, keys[i].name);
+        if (const auto found = byKey.find(folded); found != byKey.end()) {
             found->second.push_back(i);
         }
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!rows[i].newName) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& key = keys[i];
+        if (!key.newName) {
             continue;
         }
-        const Item& item = rows[i].item;
-        for (std::size_t j : byKey.at(WindowsNameKey(ShownName(item.folder, item.name)))) {
-            const Row& other = rows[j];
+        FoldShown(folded, key.folder, key.name);
+        for (std::size_t j : byKey.at(folded)) {
+            const auto& other = keys[j];
             if (j == i) {
                 continue;
             }
-            const bool same = other.item.name == item.name && other.item.folder == item.folder;
+            const bool same = other.name == key.name && other.folder == key.folder;
             if (same || !options.allowCaseTwins) {
                 result.status = !same           ? EditStatus::NameRule
                                 : other.newName ? EditStatus::NamedTwice
                                                 : EditStatus::NameTaken;
                 result.rule = same ? PackStatus::Ok : PackStatus::CaseTwins;
-                result.subject = item.relative;
-                result.other = same ? std::string() : other.item.relative;
+                result.subject = Shown(key.folder, key.name);
+                result.other = same ? std::string() : Shown(other.folder, other.name);
                 return result;
             }
         }
@@ -683,27 +729,31 @@ private:
 
 } // namespace
 
-EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& callbacks) const {
-    // The rows' items move into the plan in their new order, once; the rows keep where each
-    // entry's data comes from.
-    std::vector<const Item*> items;
-    std::vector<std::uint8_t> moved;
-    items.reserve(unordered.size());
-    moved.reserve(unordered.size());
-    for (const auto& row : unordered) {
-        items.push_back(&row.item);
-        moved.push_back(row.moved ? 1 : 0);
-    }
-    const std::vector<std::size_t> order = editorder::Arrange(items, moved);
+EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const std::vector<editorder::Key>& keys,
+                              const EditOptions& options, const EditCallbacks& callbacks) const {
+    // The plan's items are made once, in the new order; the rows keep where each entry's data
+    // comes from. Their texts for messages are made only for a message.
+    const std::vector<std::size_t> order = editorder::Arrange(keys);
     Plan plan;
-    plan.items.reserve(order.size());
-    for (std::size_t i : order) {
-        plan.items.push_back(std::move(unordered[i].item));
+    plan.items.resize(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        Item& item = plan.items[k];
+        const editorder::Key& key = keys[order[k]];
+        item.name = key.name;
+        item.folder = key.folder;
+        item.slot = key.slot;
+        item.size = unordered[order[k]].size;
     }
     if (auto laid = packplan::Lay(plan); laid.status != PackStatus::Ok) {
         EditResult r = Failure(EditStatus::NameRule);
         r.rule = laid.status;
-        r.subject = laid.subject;
+        // The entry that does not fit is the last one Lay gave a place.
+        for (std::size_t k = plan.items.size(); k-- > 0;) {
+            if (plan.items[k].offset > 0) {
+                r.subject = Shown(plan.items[k].folder, plan.items[k].name);
+                break;
+            }
+        }
         return r;
     }
     // The header's other bytes and each entry's 1-byte field stay as they were.
@@ -754,7 +804,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
             return Failure(EditStatus::Cancelled);
         }
         if (callbacks.beforeEntry) {
-            callbacks.beforeEntry(k, order.size(), item.relative);
+            callbacks.beforeEntry(k, order.size(), Shown(item.folder, item.name));
         }
         if (row.withHeader) {
             copier.Keep(row.from, layout::kBlockHeaderSize + item.size, item.offset);
@@ -838,6 +888,9 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const EditCallbacks& 
                        out.ErrorText());
     }
     EditResult done;
+    if (!options.table) {
+        return done;
+    }
     done.table.reserve(plan.items.size());
     for (std::size_t k = 0; k < plan.items.size(); ++k) {
         const Item& item = plan.items[k];
@@ -859,34 +912,36 @@ EditResult ArchiveEdit::Check(const EditOptions& options) const {
         return failed_;
     }
     std::vector<Row> rows;
-    EditResult result = Rows(rows);
-    return result.status == EditStatus::Ok ? CheckNames(rows, options) : result;
+    std::vector<editorder::Key> keys;
+    EditResult result = Rows(rows, keys);
+    return result.status == EditStatus::Ok ? CheckNames(keys, options) : result;
 }
 
 EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& callbacks) {
     const auto started = std::chrono::steady_clock::now();
     EditResult result = failed_;
     std::vector<Row> rows;
+    std::vector<editorder::Key> keys;
     if (result.status == EditStatus::Ok) {
-        result = Rows(rows);
+        result = Rows(rows, keys);
     }
     // The rows hold the open files now, and the write lets each go once it is copied.
     for (auto& a : added_) {
         a.held.reset();
     }
-    for (auto& r : replaced_) {
+    for (auto& [index, r] : replaced_) {
         r.held.reset();
     }
     held_ = 0;
     if (result.status == EditStatus::Ok) {
-        const EditResult checked = CheckNames(rows, options);
+        const EditResult checked = CheckNames(keys, options);
         if (checked.status != EditStatus::Ok) {
             result = checked;
         }
     }
     EditResult written;
     if (result.status == EditStatus::Ok) {
-        written = Write(rows, callbacks);
+        written = Write(rows, keys, options, callbacks);
     }
     // A block that does not end where the next one begins: again, with the lengths the
     // block headers hold.
@@ -895,9 +950,10 @@ EditResult ArchiveEdit::Apply(const EditOptions& options, const EditCallbacks& c
             written = Failure(EditStatus::ReadFailed);
         } else {
             rows.clear();
-            result = Rows(rows);
+            keys.clear();
+            result = Rows(rows, keys);
             if (result.status == EditStatus::Ok) {
-                written = Write(rows, callbacks);
+                written = Write(rows, keys, options, callbacks);
             }
         }
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/Archive.h"
+#include "archive/EditOrder.h"
 #include "archive/Pack.h"
 #include "platform/File.h"
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tesserine::archive {
@@ -48,7 +50,8 @@ struct EditResult {
     std::string detail;               // the system's reason of a failed write
     std::size_t added = 0, replaced = 0, deleted = 0, renamed = 0;
     double seconds = 0;
-    // Ok: the new table as written and read back by the check, in table order, so that a
+    // Ok, when EditOptions::table asks for it: the new table as written and read back by the
+    // check, in table order, so that a
     // front end can show the archive without listing it again.
     std::vector<LGPEntry> table;
 };
@@ -60,6 +63,7 @@ std::string EditClosingText(const EditResult& result);
 
 struct EditOptions {
     bool allowCaseTwins = false;
+    bool table = true; // EditResult::table wanted (a front end that shows the archive)
 };
 
 struct EditCallbacks {
@@ -104,8 +108,8 @@ public:
     // The bytes entry `index` takes from memory (a picture made into its texture); null when
     // it takes none.
     const std::vector<std::uint8_t>* ReplacementData(std::size_t index) const {
-        return index < replaced_.size() && replaced_[index].inMemory ? &replaced_[index].data
-                                                                     : nullptr;
+        const auto found = replaced_.find(index);
+        return found != replaced_.end() && found->second.inMemory ? &found->second.data : nullptr;
     }
     // The data of entry `index`, read from the archive; false when it cannot be read whole.
     bool ReadEntry(std::size_t index, std::vector<std::uint8_t>& data) const;
@@ -146,10 +150,11 @@ private:
         Held held;
     };
     struct Renamed {
-        bool renamed = false;
         std::string name, folder;
     };
     struct Row;
+    // What changes an entry, bit by bit in changes_.
+    enum Change : std::uint8_t { kDeleted = 1, kRenamed = 2, kReplaced = 4 };
     void Refuse(EditStatus status, std::string subject, PackStatus rule = PackStatus::Ok,
                 std::string other = {});
     void RefuseFile(EditStatus status, PackStatus rule, std::string file);
@@ -157,9 +162,11 @@ private:
     bool AssumeLengths(const ReadOnlyFile& file);
     void KnowLength(std::size_t index);
     bool TakeFile(const std::filesystem::path& file, std::int64_t& size, Held& held);
-    EditResult Rows(std::vector<Row>& rows) const;
-    EditResult CheckNames(const std::vector<Row>& rows, const EditOptions& options) const;
-    EditResult Write(std::vector<Row>& rows, const EditCallbacks& callbacks) const;
+    EditResult Rows(std::vector<Row>& rows, std::vector<editorder::Key>& keys) const;
+    EditResult CheckNames(const std::vector<editorder::Key>& keys,
+                          const EditOptions& options) const;
+    EditResult Write(std::vector<Row>& rows, const std::vector<editorder::Key>& keys,
+                     const EditOptions& options, const EditCallbacks& callbacks) const;
 
     std::filesystem::path path_;
     std::int64_t length_ = 0;     // of the archive when its table was read
@@ -169,9 +176,10 @@ private:
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;
-    std::vector<std::uint8_t> deleted_;
-    std::vector<Renamed> renamed_;
-    std::vector<Replacement> replaced_;
+    // Per entry the Change bits; the few entries renamed or replaced by their index.
+    std::vector<std::uint8_t> changes_;
+    std::unordered_map<std::size_t, Renamed> renamed_;
+    std::unordered_map<std::size_t, Replacement> replaced_;
     std::vector<Added> added_;
     // entries_ by a key of Name and folder, open addressed (index + 1; 0 is free), made at
     // the first Add.

@@ -186,7 +186,7 @@ bool SplitRelative(const fs::path& relative, std::string& folder, std::string& n
 namespace {
 
 // The table order of a slot's run as a three-way comparison: < 0, 0 or > 0.
-int SlotOrderCompare(const Item& a, const Item& b) {
+int SlotOrderCompare(const SlotKey& a, const SlotKey& b) {
     if (a.slot != b.slot) {
         return a.slot < b.slot ? -1 : 1;
     }
@@ -199,9 +199,17 @@ int SlotOrderCompare(const Item& a, const Item& b) {
     return a.folder.compare(b.folder);
 }
 
+int SlotOrderCompare(const Item& a, const Item& b) {
+    return SlotOrderCompare(SlotKey{a.slot, a.name, a.folder}, SlotKey{b.slot, b.name, b.folder});
+}
+
 } // namespace
 
 bool SlotOrderLess(const Item& a, const Item& b) {
+    return SlotOrderCompare(a, b) < 0;
+}
+
+bool SlotOrderLess(const SlotKey& a, const SlotKey& b) {
     return SlotOrderCompare(a, b) < 0;
 }
 

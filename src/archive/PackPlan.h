@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesserine::archive::packplan {
@@ -52,6 +53,11 @@ PackResult Lay(Plan& plan);
 
 // The table order of a slot's run: lower-cased name, name, folder.
 bool SlotOrderLess(const Item& a, const Item& b);
+struct SlotKey {
+    int slot = 0;
+    std::string_view name, folder; // 1252
+};
+bool SlotOrderLess(const SlotKey& a, const SlotKey& b);
 
 // The check of a written archive before it takes the target's name: the archive check finds
 // no error, and read back as a listing reads it, it holds the planned entries with their

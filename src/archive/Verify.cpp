@@ -278,21 +278,25 @@ private:
             }
             item.blockRead = true;
             item.L = Int32At(header + L::kNameSize);
-            CheckBlockName(i, EntryNameOf(header));
+            CheckBlockName(i, EntryNameView(header));
         }
     }
 
-    const unsigned char* EarlyHeader(std::int64_t offset) const {
+    // The headers are asked for in the order of their offsets, as they were read (ReadBlocks):
+    // a cursor walks them forward instead of a search for each.
+    const unsigned char* EarlyHeader(std::int64_t offset) {
         if (early_ == nullptr) {
             return nullptr;
         }
         const auto& at = early_->offsets;
-        const auto it = std::lower_bound(at.begin(), at.end(), offset);
-        return it != at.end() && *it == offset ? early_->bytes[std::size_t(it - at.begin())].data()
-                                               : nullptr;
+        while (earlyNext_ < at.size() && at[earlyNext_] < offset) {
+            ++earlyNext_;
+        }
+        return earlyNext_ < at.size() && at[earlyNext_] == offset ? early_->bytes[earlyNext_].data()
+                                                                  : nullptr;
     }
 
-    void CheckBlockName(std::size_t i, const std::string& blockName) {
+    void CheckBlockName(std::size_t i, std::string_view blockName) {
         const std::string& name = items_[i].name;
         if (blockName == name) {
             items_[i].named = true;
@@ -301,7 +305,7 @@ private:
         const bool caseOnly = WindowsUpperCase(blockName) == WindowsUpperCase(name);
         items_[i].named = caseOnly;
         report_.Entry(caseOnly ? Severity::Note : Severity::Warning, i,
-                      "its block header names it \"" + blockName + "\"" +
+                      "its block header names it \"" + std::string(blockName) + "\"" +
                           (caseOnly ? " (letter case differs)" : ""));
     }
 
@@ -452,6 +456,7 @@ private:
     std::vector<std::string> pastEndTexts_;
     bool names_; // the checks of the names, which find warnings only
     const EarlyBlockHeaders* early_;
+    std::size_t earlyNext_ = 0; // the first early header at or past the last offset asked for
 };
 
 } // namespace

@@ -71,6 +71,7 @@ int Apply(archive::ArchiveEdit& edit, const Argument& archivePath, bool allowCas
     }
     archive::EditOptions options;
     options.allowCaseTwins = allowCaseTwins;
+    options.table = false; // the command shows no table
     const auto result = edit.Apply(options, callbacks);
     shown.reset();
     if (result.status != EditStatus::Ok) {
