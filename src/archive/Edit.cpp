@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace tesserine::archive {
@@ -30,6 +32,7 @@ using packplan::Item;
 using packplan::Plan;
 
 constexpr std::size_t kMaxEntries = 65535;
+constexpr std::size_t kHeldFiles = 256; // files to add kept open, counted in held_
 
 struct StatusEntry {
     EditStatus status;
@@ -269,16 +272,58 @@ bool ArchiveEdit::Changed(std::size_t i) const {
     return changes_[i] != 0;
 }
 
+void ArchiveEdit::OpenAhead(const std::vector<fs::path>& files) {
+#ifdef _WIN32
+    // A round trip is mostly the wait for the server to wake and answer: a few threads keep
+    // several on their way at once. With 100 files under Wine on two processors, one thread
+    // took 21 ms, two or three 12 to 13, four or more 15.
+    const std::size_t room = kHeldFiles - std::min(kHeldFiles, held_ + ahead_.size());
+    const std::size_t n = std::min(files.size(), room);
+    constexpr std::size_t kPerThread = 16, kThreads = 3;
+    if (failed_.status != EditStatus::Ok || n < 2 * kPerThread) {
+        return;
+    }
+    std::vector<Opened> opened(n);
+    std::atomic<std::size_t> next{0};
+    auto open = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            auto file = std::make_shared<const ReadOnlyFile>(ReadOnlyFile::Open(files[i]));
+            opened[i].size = file->IsRegularFile() ? file->Size() : -1;
+            opened[i].file = std::move(file);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < std::min<std::size_t>(kThreads, n / kPerThread); ++t) {
+        threads.emplace_back(open);
+    }
+    open();
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        ahead_.try_emplace(files[i], std::move(opened[i])); // a file named twice: opened once
+    }
+#else
+    (void)files;
+#endif
+}
+
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
     // Opened first: under Wine a look at the file's kind costs its server several calls, so
     // it is taken only to name what could not be opened.
-    ReadOnlyFile opened = ReadOnlyFile::Open(file);
-    size = opened.IsRegularFile() ? opened.Size() : -1;
+    Held opened;
+    if (const auto ahead = ahead_.find(file); ahead != ahead_.end()) {
+        opened = std::move(ahead->second.file);
+        size = ahead->second.size;
+        ahead_.erase(ahead);
+    } else {
+        opened = std::make_shared<const ReadOnlyFile>(ReadOnlyFile::Open(file));
+        size = opened->IsRegularFile() ? opened->Size() : -1;
+    }
     // Kept open for the write, which then need not open it again (under Wine each open is a
     // round trip to its server); a few hundred at most, as the system allows a process few.
-    constexpr std::size_t kHeldFiles = 256;
     if (size >= 0 && held_ < kHeldFiles) {
-        held = std::make_shared<const ReadOnlyFile>(std::move(opened));
+        held = std::move(opened);
         ++held_;
     }
     if (size < 0) {
@@ -689,6 +734,7 @@ public:
         return flushed_ = flushed_ && copied == OutputFile::CopyResult::Ok;
     }
     bool ReadFailed() const { return readFailed_; }
+    void Release() { buffer_ = std::vector<char>(); }
 
 private:
     // A piece whose place in the output lies a whole number of pages from its place in the
@@ -729,7 +775,7 @@ private:
 
 } // namespace
 
-EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const std::vector<editorder::Key>& keys,
+EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder::Key>& keys,
                               const EditOptions& options, const EditCallbacks& callbacks) const {
     // The plan's items are made once, in the new order; the rows keep where each entry's data
     // comes from. Their texts for messages are made only for a message.
@@ -858,6 +904,11 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, const std::vector<edi
     if (archive.Size() != length_) {
         return Failure(EditStatus::ReadFailed);
     }
+    // What the write alone needed goes before the check, whose memory then reuses it instead
+    // of fresh pages (a fault each).
+    copier.Release();
+    unordered = std::vector<Row>();
+    keys = std::vector<editorder::Key>();
     const fs::path written = out.TemporaryPath();
     behind.Written(plan.archiveSize);
     if (!written.empty() && !editcheck::Passes(written, plan, early ? &early->Finish() : nullptr)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ public:
     // `file` becomes entry `name` in `folder` (1252, "" for none); it replaces the data of an
     // entry of exactly that Name and folder.
     void Add(const std::filesystem::path& file, std::string_view name, std::string_view folder);
+    // Opens `files`, which Add or AddFile take next, several at once where each open costs a
+    // round trip to another process (Wine's server); elsewhere each is opened as it is taken.
+    void OpenAhead(const std::vector<std::filesystem::path>& files);
     // `file` as entry `name` (its own file name when empty) in `folder`.
     void AddFile(const std::filesystem::path& file, std::string_view name, std::string_view folder);
     // Every file under `folder`, each in `under` joined with its folder inside `folder`.
@@ -149,6 +153,10 @@ private:
         std::string name, folder;
         Held held;
     };
+    struct Opened {
+        Held file;
+        std::int64_t size = -1; // of a file of data; -1 for any other
+    };
     struct Renamed {
         std::string name, folder;
     };
@@ -165,14 +173,16 @@ private:
     EditResult Rows(std::vector<Row>& rows, std::vector<editorder::Key>& keys) const;
     EditResult CheckNames(const std::vector<editorder::Key>& keys,
                           const EditOptions& options) const;
-    EditResult Write(std::vector<Row>& rows, const std::vector<editorder::Key>& keys,
+    // Lets the rows and keys go once the data is written.
+    EditResult Write(std::vector<Row>& rows, std::vector<editorder::Key>& keys,
                      const EditOptions& options, const EditCallbacks& callbacks) const;
 
     std::filesystem::path path_;
-    std::int64_t length_ = 0;     // of the archive when its table was read
-    bool lengthsAssumed_ = false; // entries_' lengths from where the blocks lie
-    bool lengthsRead_ = false;    // or from their block headers
-    std::size_t held_ = 0;        // files kept open
+    std::int64_t length_ = 0;                       // of the archive when its table was read
+    bool lengthsAssumed_ = false;                   // entries_' lengths from where the blocks lie
+    bool lengthsRead_ = false;                      // or from their block headers
+    std::size_t held_ = 0;                          // files kept open
+    std::map<std::filesystem::path, Opened> ahead_; // opened by OpenAhead, not taken yet
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;

@@ -107,6 +107,14 @@ int AddCommand(const Argument& archivePath, const std::vector<Argument>& files,
     if (edit.Status().status != EditStatus::Ok) {
         return Unreadable(edit, archivePath);
     }
+    if (!options.pictures && !options.recursive) {
+        std::vector<std::filesystem::path> paths;
+        paths.reserve(files.size());
+        for (const auto& file : files) {
+            paths.push_back(file.path);
+        }
+        edit.OpenAhead(paths);
+    }
     for (const auto& file : files) {
         std::error_code ec;
         if (options.pictures) {
