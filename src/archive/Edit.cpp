@@ -28,8 +28,8 @@ namespace tesserine::archive {
 namespace {
 
 namespace fs = std::filesystem;
-using packplan::Item;
-using packplan::Plan;
+using Item = packplan::ViewItem;
+using Plan = packplan::ViewPlan;
 
 constexpr std::size_t kMaxEntries = 65535;
 constexpr std::size_t kHeldFiles = 256; // files to add kept open, counted in held_
@@ -432,7 +432,7 @@ void ArchiveEdit::AddFile(const fs::path& file, std::string_view name, std::stri
 }
 
 void ArchiveEdit::AddFolder(const fs::path& folder, std::string_view under) {
-    std::vector<Item> files;
+    std::vector<packplan::Item> files;
     InputFolder input(folder);
     if (const auto walked = packplan::Walk(input, folder, files); walked.status != PackStatus::Ok) {
         const std::string top = packnames::Utf8Of(folder);
@@ -441,8 +441,9 @@ void ArchiveEdit::AddFolder(const fs::path& folder, std::string_view under) {
         return;
     }
     // The walk's order is the file system's; messages name the same file on every system.
-    std::sort(files.begin(), files.end(),
-              [](const Item& a, const Item& b) { return a.relative < b.relative; });
+    std::sort(files.begin(), files.end(), [](const packplan::Item& a, const packplan::Item& b) {
+        return a.relative < b.relative;
+    });
     for (const auto& file : files) {
         std::string at(under);
         if (!file.folder.empty()) {
@@ -777,8 +778,8 @@ private:
 
 EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder::Key>& keys,
                               const EditOptions& options, const EditCallbacks& callbacks) const {
-    // The plan's items are made once, in the new order; the rows keep where each entry's data
-    // comes from. Their texts for messages are made only for a message.
+    // The plan's items view the Names the edit holds, in the new order; the rows keep where
+    // each entry's data comes from. Texts for messages are made only for a message.
     const std::vector<std::size_t> order = editorder::Arrange(keys);
     Plan plan;
     plan.items.resize(order.size());

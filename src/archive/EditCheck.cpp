@@ -16,6 +16,18 @@ EarlyReadBack::EarlyReadBack(const std::filesystem::path& written, const packpla
     for (const auto& item : plan.items) {
         headers_.offsets.push_back(item.offset);
     }
+    Start(written);
+}
+
+EarlyReadBack::EarlyReadBack(const std::filesystem::path& written, const packplan::ViewPlan& plan) {
+    headers_.offsets.reserve(plan.items.size());
+    for (const auto& item : plan.items) {
+        headers_.offsets.push_back(item.offset);
+    }
+    Start(written);
+}
+
+void EarlyReadBack::Start(const std::filesystem::path& written) {
     if (!std::is_sorted(headers_.offsets.begin(), headers_.offsets.end())) {
         std::sort(headers_.offsets.begin(), headers_.offsets.end());
     }
@@ -79,6 +91,11 @@ void EarlyReadBack::Run(const std::filesystem::path& written) {
 }
 
 bool Passes(const std::filesystem::path& written, const packplan::Plan& plan,
+            const EarlyBlockHeaders* early) {
+    return packplan::CheckWritten(written, plan, early);
+}
+
+bool Passes(const std::filesystem::path& written, const packplan::ViewPlan& plan,
             const EarlyBlockHeaders* early) {
     return packplan::CheckWritten(written, plan, early);
 }

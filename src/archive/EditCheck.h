@@ -19,6 +19,7 @@ namespace tesserine::archive::editcheck {
 class EarlyReadBack {
 public:
     EarlyReadBack(const std::filesystem::path& written, const packplan::Plan& plan);
+    EarlyReadBack(const std::filesystem::path& written, const packplan::ViewPlan& plan);
     ~EarlyReadBack();
     EarlyReadBack(const EarlyReadBack&) = delete;
     EarlyReadBack& operator=(const EarlyReadBack&) = delete;
@@ -28,6 +29,7 @@ public:
     const EarlyBlockHeaders& Finish();
 
 private:
+    void Start(const std::filesystem::path& written);
     void Run(const std::filesystem::path& written);
 
     EarlyBlockHeaders headers_;
@@ -43,6 +45,8 @@ private:
 // entry's planned length, and the listing's names, places and folders are the plan's. The
 // block headers `early` read already are taken from it.
 bool Passes(const std::filesystem::path& written, const packplan::Plan& plan,
+            const EarlyBlockHeaders* early = nullptr);
+bool Passes(const std::filesystem::path& written, const packplan::ViewPlan& plan,
             const EarlyBlockHeaders* early = nullptr);
 
 } // namespace tesserine::archive::editcheck

@@ -399,7 +399,17 @@ PackResult Order(const PackOptions& options, Plan& plan) {
     return result;
 }
 
-PackResult Lay(Plan& plan) {
+namespace {
+
+std::string SubjectOf(const Item& item) {
+    return item.relative;
+}
+
+std::string SubjectOf(const ViewItem&) {
+    return {};
+}
+
+template <typename P> PackResult LayPlan(P& plan) {
     auto& items = plan.items;
     // One group per name, folded as Windows takes it, that files with folders share; groups
     // are numbered in the table order of their first file.
@@ -439,7 +449,7 @@ PackResult Lay(Plan& plan) {
         plan.total += item.size;
         if (item.size > kMaxOffset ||
             cursor + std::int64_t(layout::kTerminator.size()) > kMaxOffset) {
-            return Fail(PackStatus::TooLarge, item.relative);
+            return Fail(PackStatus::TooLarge, SubjectOf(item));
         }
     }
     plan.archiveSize = cursor + std::int64_t(layout::kTerminator.size());
@@ -485,7 +495,8 @@ PackResult Lay(Plan& plan) {
     return {};
 }
 
-bool CheckWritten(const fs::path& written, const Plan& plan, const EarlyBlockHeaders* early) {
+template <typename P>
+bool CheckWrittenPlan(const fs::path& written, const P& plan, const EarlyBlockHeaders* early) {
     const ArchiveReader archive(written);
     if (!archive.IsOpen() || archive.Length() != plan.archiveSize) {
         return false;
@@ -538,6 +549,24 @@ bool CheckWritten(const fs::path& written, const Plan& plan, const EarlyBlockHea
         }
     }
     return true;
+}
+
+} // namespace
+
+PackResult Lay(Plan& plan) {
+    return LayPlan(plan);
+}
+
+PackResult Lay(ViewPlan& plan) {
+    return LayPlan(plan);
+}
+
+bool CheckWritten(const fs::path& written, const Plan& plan, const EarlyBlockHeaders* early) {
+    return CheckWrittenPlan(written, plan, early);
+}
+
+bool CheckWritten(const fs::path& written, const ViewPlan& plan, const EarlyBlockHeaders* early) {
+    return CheckWrittenPlan(written, plan, early);
 }
 
 } // namespace tesserine::archive::packplan

@@ -28,12 +28,25 @@ struct Item {
     std::string Name() const { return folder.empty() ? name : folder + "/" + name; }
 };
 
-struct Plan {
-    std::vector<Item> items; // table order once ordered
-    std::string head;        // header, table, lookup table and paths section
-    std::int64_t total = 0;  // bytes of the files
+// An entry as an edit lays it out: views of the Names the edit holds, and nothing of a walk,
+// so that the plan of a big archive costs little memory.
+struct ViewItem {
+    std::string_view name;   // code page 1252
+    std::string_view folder; // 1252, "/" between parts; empty when stored without one
+    std::int64_t size = 0;
+    int slot = 0;
+    std::uint16_t group = 0;
+    std::int64_t offset = 0;
+};
+
+template <typename ItemType> struct BasicPlan {
+    std::vector<ItemType> items; // table order once ordered
+    std::string head;            // header, table, lookup table and paths section
+    std::int64_t total = 0;      // bytes of the files
     std::int64_t archiveSize = 0;
 };
+using Plan = BasicPlan<Item>;
+using ViewPlan = BasicPlan<ViewItem>;
 
 // Every file under `input`, the folder at `folder`, with its name, folder and size (and its
 // path on disk with `sources`); fails on the first one that cannot be packed (no file, no
@@ -50,6 +63,8 @@ PackResult Order(const PackOptions& options, Plan& plan);
 // offsets cannot hold. An item without a slot (-1, kept from an archive) is left out of the
 // lookup table.
 PackResult Lay(Plan& plan);
+// The same; a failure names no entry: the one that does not fit is the last with an offset.
+PackResult Lay(ViewPlan& plan);
 
 // The table order of a slot's run: lower-cased name, name, folder.
 bool SlotOrderLess(const Item& a, const Item& b);
@@ -63,6 +78,8 @@ bool SlotOrderLess(const SlotKey& a, const SlotKey& b);
 // no error, and read back as a listing reads it, it holds the planned entries with their
 // folders, places and lengths. `early`: block headers already read back from it.
 bool CheckWritten(const std::filesystem::path& written, const Plan& plan,
+                  const EarlyBlockHeaders* early = nullptr);
+bool CheckWritten(const std::filesystem::path& written, const ViewPlan& plan,
                   const EarlyBlockHeaders* early = nullptr);
 
 } // namespace tesserine::archive::packplan
