@@ -158,6 +158,33 @@ std::string EditClosingText(const EditResult& r) {
 }
 
 ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
+    Read();
+}
+
+ArchiveEdit::ArchiveEdit(const fs::path& archive, const std::vector<fs::path>& toAdd)
+    : path_(archive) {
+#ifdef _WIN32
+    if (toAdd.empty()) {
+        Read();
+        return;
+    }
+    // The files open while the table is read: both mostly wait on Wine's server.
+    std::vector<Opened> opened;
+    std::thread opening([&] { opened = OpenAll(toAdd); });
+    Read();
+    opening.join();
+    if (failed_.status == EditStatus::Ok) {
+        for (std::size_t i = 0; i < opened.size(); ++i) {
+            ahead_.try_emplace(toAdd[i], std::move(opened[i])); // a file named twice: once
+        }
+    }
+#else
+    (void)toAdd;
+    Read();
+#endif
+}
+
+void ArchiveEdit::Read() {
     // A link is followed: the file it names is edited, not replaced by a file of its own.
     std::error_code ec;
     if (fs::is_symlink(path_, ec)) {
@@ -272,17 +299,13 @@ bool ArchiveEdit::Changed(std::size_t i) const {
     return changes_[i] != 0;
 }
 
-void ArchiveEdit::OpenAhead(const std::vector<fs::path>& files) {
 #ifdef _WIN32
+std::vector<ArchiveEdit::Opened> ArchiveEdit::OpenAll(const std::vector<fs::path>& files) {
     // A round trip is mostly the wait for the server to wake and answer: a few threads keep
     // several on their way at once. With 100 files under Wine on two processors, one thread
     // took 21 ms, two or three 12 to 13, four or more 15.
-    const std::size_t room = kHeldFiles - std::min(kHeldFiles, held_ + ahead_.size());
-    const std::size_t n = std::min(files.size(), room);
+    const std::size_t n = std::min(files.size(), kHeldFiles);
     constexpr std::size_t kPerThread = 16, kThreads = 3;
-    if (failed_.status != EditStatus::Ok || n < 2 * kPerThread) {
-        return;
-    }
     std::vector<Opened> opened(n);
     std::atomic<std::size_t> next{0};
     auto open = [&] {
@@ -300,13 +323,9 @@ void ArchiveEdit::OpenAhead(const std::vector<fs::path>& files) {
     for (auto& t : threads) {
         t.join();
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        ahead_.try_emplace(files[i], std::move(opened[i])); // a file named twice: opened once
-    }
-#else
-    (void)files;
-#endif
+    return opened;
 }
+#endif
 
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
     // Opened first: under Wine a look at the file's kind costs its server several calls, so

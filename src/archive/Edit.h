@@ -79,6 +79,11 @@ class ArchiveEdit {
 public:
     // Reads the archive's table; check Status() before anything else.
     explicit ArchiveEdit(const std::filesystem::path& archive);
+    // The same, with `toAdd`, the files Add or AddFile take next, opened meanwhile, several at
+    // once where each open costs a round trip to another process (Wine's server); elsewhere
+    // each is opened as it is taken.
+    ArchiveEdit(const std::filesystem::path& archive,
+                const std::vector<std::filesystem::path>& toAdd);
 
     const EditResult& Status() const { return failed_; }
     // The entries in table order, as the listing gives them; their lengths are taken from
@@ -97,9 +102,6 @@ public:
     // `file` becomes entry `name` in `folder` (1252, "" for none); it replaces the data of an
     // entry of exactly that Name and folder.
     void Add(const std::filesystem::path& file, std::string_view name, std::string_view folder);
-    // Opens `files`, which Add or AddFile take next, several at once where each open costs a
-    // round trip to another process (Wine's server); elsewhere each is opened as it is taken.
-    void OpenAhead(const std::vector<std::filesystem::path>& files);
     // `file` as entry `name` (its own file name when empty) in `folder`.
     void AddFile(const std::filesystem::path& file, std::string_view name, std::string_view folder);
     // Every file under `folder`, each in `under` joined with its folder inside `folder`.
@@ -163,6 +165,10 @@ private:
     struct Row;
     // What changes an entry, bit by bit in changes_.
     enum Change : std::uint8_t { kDeleted = 1, kRenamed = 2, kReplaced = 4 };
+    void Read();
+#ifdef _WIN32
+    static std::vector<Opened> OpenAll(const std::vector<std::filesystem::path>& files);
+#endif
     void Refuse(EditStatus status, std::string subject, PackStatus rule = PackStatus::Ok,
                 std::string other = {});
     void RefuseFile(EditStatus status, PackStatus rule, std::string file);

@@ -103,17 +103,16 @@ int AddCommand(const Argument& archivePath, const std::vector<Argument>& files,
         (as != nullptr && !NameOf(*as, archivePath, name))) {
         return kExitFailed;
     }
-    archive::ArchiveEdit edit(archivePath.path);
+    std::vector<std::filesystem::path> toAdd;
+    if (!options.pictures && !options.recursive) {
+        toAdd.reserve(files.size());
+        for (const auto& file : files) {
+            toAdd.push_back(file.path);
+        }
+    }
+    archive::ArchiveEdit edit(archivePath.path, toAdd);
     if (edit.Status().status != EditStatus::Ok) {
         return Unreadable(edit, archivePath);
-    }
-    if (!options.pictures && !options.recursive) {
-        std::vector<std::filesystem::path> paths;
-        paths.reserve(files.size());
-        for (const auto& file : files) {
-            paths.push_back(file.path);
-        }
-        edit.OpenAhead(paths);
     }
     for (const auto& file : files) {
         std::error_code ec;
