@@ -188,7 +188,7 @@ private:
     bool lengthsAssumed_ = false;                   // entries_' lengths from where the blocks lie
     bool lengthsRead_ = false;                      // or from their block headers
     std::size_t held_ = 0;                          // files kept open
-    std::map<std::filesystem::path, Opened> ahead_; // opened by OpenAhead, not taken yet
+    std::map<std::filesystem::path, Opened> ahead_; // opened with the table, not taken yet
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;
