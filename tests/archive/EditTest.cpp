@@ -14,6 +14,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -650,6 +651,48 @@ TEST(ArchiveEdit, NoEntryIsAddedBeyondWhatSixteenBitIndicesHold) {
     edit.Delete("e7");
     edit.Add(w.dir / "one", "one.p", "");
     EXPECT_EQ(edit.Apply().status, EditStatus::Ok);
+}
+
+TEST(ArchiveEdit, AnAddPastThirtyTwoBitOffsetsIsRefusedByName) {
+    Work w(kSmall);
+    const fs::path huge = w.File("huge", "");
+    std::error_code ec;
+    fs::resize_file(huge, std::uintmax_t(1) << 31, ec); // sparse where it can be
+    if (ec) {
+        GTEST_SKIP() << "no file of 2 GiB here";
+    }
+    ArchiveEdit edit(w.archive);
+    edit.Add(huge, "bc.p", "sub");
+    const auto r = edit.Apply();
+    EXPECT_EQ(r.status, EditStatus::NameRule);
+    EXPECT_EQ(r.rule, PackStatus::TooLarge);
+    EXPECT_EQ(r.subject, "sub/bc.p");
+    w.ExpectUnchanged({"huge"});
+}
+
+TEST(ArchiveEdit, TheWrittenTableComesBackWhenAskedFor) {
+    for (const bool wanted : {true, false}) {
+        Work w(kMagic);
+        ArchiveEdit edit(w.archive);
+        edit.Add(w.File("new", "added"), "wind_2.p", "");
+        edit.Delete("fire.p");
+        EditOptions options;
+        options.table = wanted;
+        const auto r = edit.Apply(options);
+        ASSERT_EQ(r.status, EditStatus::Ok) << EditStatusText(r);
+        if (!wanted) {
+            EXPECT_TRUE(r.table.empty());
+            continue;
+        }
+        const auto listed = ListArchive(w.archive);
+        ASSERT_EQ(r.table.size(), listed.entries.size());
+        for (std::size_t i = 0; i < r.table.size(); ++i) {
+            const auto& [a, b] = std::tie(r.table[i], listed.entries[i]);
+            EXPECT_EQ(std::tie(a.Name, a.Folder, a.StartPosition, a.Size, a.TableIndex),
+                      std::tie(b.Name, b.Folder, b.StartPosition, b.Size, b.TableIndex))
+                << i;
+        }
+    }
 }
 
 } // namespace
