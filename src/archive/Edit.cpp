@@ -780,6 +780,11 @@ private:
                 return OutputFile::CopyResult::WriteFailed;
             }
             done += static_cast<std::int64_t>(n);
+            // The read-back follows buffer by buffer, so that little of it is left once the
+            // last piece is written.
+            if (early_ != nullptr) {
+                early_->Written(to + done);
+            }
         }
         return OutputFile::CopyResult::Ok;
     }
