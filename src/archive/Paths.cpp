@@ -25,10 +25,13 @@ public:
         }
         const std::int64_t end = at + static_cast<std::int64_t>(size);
         if (at < from_ || end > from_ + got_) {
-            buffer_.resize(kBuffer);
+            // Small at first: most sections hold a few groups or none, and the bytes behind
+            // one are data that a bigger read would copy (and a fresh buffer fault in) in vain.
+            reach_ = std::min(kBuffer, std::max(2 * reach_, size));
+            buffer_.resize(reach_);
             from_ = at;
             const auto want = static_cast<std::size_t>(
-                std::min<std::int64_t>(static_cast<std::int64_t>(kBuffer), limit_ - at));
+                std::min<std::int64_t>(static_cast<std::int64_t>(reach_), limit_ - at));
             got_ = static_cast<std::int64_t>(archive_.ReadAt(at, buffer_.data(), want));
             if (end > from_ + got_) {
                 return false;
@@ -39,11 +42,12 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBuffer = 256 * 1024;
+    static constexpr std::size_t kBuffer = 256 * 1024, kFirst = 4 * 1024;
     const ArchiveReader& archive_;
     std::int64_t limit_;
     std::vector<unsigned char> buffer_;
     std::int64_t from_ = 0, got_ = 0; // the buffer holds [from_, from_ + got_)
+    std::size_t reach_ = kFirst / 2;  // the last refill's size, doubled at each refill
 };
 
 } // namespace
