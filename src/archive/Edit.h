@@ -52,8 +52,8 @@ struct EditResult {
     std::size_t added = 0, replaced = 0, deleted = 0, renamed = 0;
     double seconds = 0;
     // Ok, when EditOptions::table asks for it: the new table as written and read back by the
-    // check, in table order, so that a
-    // front end can show the archive without listing it again.
+    // check, in table order, so that a front end can show the archive without listing it
+    // again.
     std::vector<LGPEntry> table;
 };
 
