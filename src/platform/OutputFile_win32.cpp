@@ -316,11 +316,12 @@ OutputFolder::OutputFolder(std::filesystem::path folder)
     }
 }
 
-// Off for now: with files started on the worker, a run under a loaded Wine once failed
-// with "File not found" on a file whose folder still lay in its place, which is not
-// understood yet. The folder state is shared under its lock all the same, ready for it.
+// A file started before its folder is moved away fails its commit: on Windows the final
+// path of the file shows the move before the rename; under Wine, where that path stays as
+// it was until the rename, the rename goes by the folder's path and the final path after
+// it shows where the file went.
 bool OutputFolder::StartsFilesAlongside() const {
-    return false;
+    return true;
 }
 
 bool OutputFolder::StartSpare(const std::filesystem::path&) {
@@ -368,10 +369,13 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool ke
             at += L'\\';
         }
         detail::WineFolder::Place place;
+        // A folder that cannot be entered leaves `in` at the one above, so that the caller
+        // still asks whether that one moved.
         auto enter = [&](const std::wstring& parent, const std::wstring& name, bool made,
                          std::string& error) {
-            in = folders.Enter(parent, name, made, error);
-            return in != nullptr;
+            const detail::HeldFolder* entered = folders.Enter(parent, name, made, error);
+            in = entered != nullptr ? entered : in;
+            return entered != nullptr;
         };
         std::unique_lock<std::mutex> hold(state_->lock);
         const bool resolved = state_->wine->Resolve(relative, place, file.error_, enter);
@@ -429,11 +433,12 @@ OutputFile OutputFolder::CreateIn(const std::filesystem::path& relative, bool ke
             file.nameRefused_ = true;
             return file;
         }
-        in = folders.Enter(at, name, made, file.error_);
-        if (in == nullptr) {
+        const detail::HeldFolder* entered = folders.Enter(at, name, made, file.error_);
+        if (entered == nullptr) {
             file.throughLink_ = file.error_ == detail::kLinkOnTheWay;
             return file;
         }
+        in = entered;
         at = path + L'\\';
     }
     hold.unlock();
