@@ -448,18 +448,21 @@ TEST(CliExtract, KeepGoingSkipsNamesWindowsRefuses) {
         const fs::path out = dir / "out";
         fs::create_directories(out / "longfoldername");
         tesserine::testkit::WriteBytes(out / "longfilename.tex", "long");
-        // Wine finds a short name by reading each folder of the path; the temporary folder
-        // changes under it while other suites run, and a read can then come up empty, for a
-        // while under load.
+        // Asked of the file's own folder alone: a short name of the whole path reads every
+        // folder on the way, and under load Wine's read of the shared temporary folder,
+        // which other suites change meanwhile, came up empty for over a second.
         auto shortName = [](const fs::path& path) {
             std::string name;
             for (int attempt = 0; attempt < 50 && name.find('~') == name.npos; ++attempt) {
                 if (attempt > 0) {
                     ::Sleep(20);
                 }
-                std::wstring text(MAX_PATH, L'\0');
-                text.resize(::GetShortPathNameW(path.c_str(), text.data(), MAX_PATH));
-                name = U8(fs::path(text).filename());
+                WIN32_FIND_DATAW found{};
+                HANDLE find = ::FindFirstFileW(path.c_str(), &found);
+                if (find != INVALID_HANDLE_VALUE) {
+                    ::FindClose(find);
+                    name = U8(fs::path(found.cAlternateFileName));
+                }
             }
             return name;
         };
