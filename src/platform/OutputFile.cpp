@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <memory>
 #include <new>
-#include <random>
 #include <unordered_map>
 #include <utility>
 
@@ -17,14 +16,8 @@ namespace detail {
 std::string TemporaryName() {
     // Seeded once per process; the counter keeps names of one process apart, the seed those
     // of processes writing the same folder. An exclusive create catches what is left.
-    static std::atomic<std::uint64_t> counter = [] {
-        std::random_device entropy;
-        return (std::uint64_t(entropy()) << 32) ^ entropy();
-    }();
-    static const std::uint64_t seed = [] {
-        std::random_device entropy;
-        return (std::uint64_t(entropy()) << 32) ^ entropy();
-    }();
+    static std::atomic<std::uint64_t> counter = ProcessEntropy();
+    static const std::uint64_t seed = ProcessEntropy();
     auto mix = [](std::uint64_t z) {
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;

@@ -15,6 +15,8 @@ inline constexpr char kLinkOnTheWay[] = "a folder on the way is a link";
 
 // A fresh name for a temporary file, ASCII, starting with "." and unlike any entry's.
 std::string TemporaryName();
+// 64 bits that differ from process to process, for TemporaryName's seed.
+std::uint64_t ProcessEntropy();
 
 // True for one part of a relative path that names an entry of its folder (not empty, "."
 // or "..", no root).

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -52,6 +53,11 @@ struct OutputFolderState {
 };
 void RemoveTemporary(const Temporary& temporary) {
     ::unlinkat(temporary.folder, temporary.name.c_str(), 0);
+}
+
+std::uint64_t ProcessEntropy() {
+    std::random_device entropy;
+    return (std::uint64_t(entropy()) << 32) ^ entropy();
 }
 } // namespace detail
 

@@ -30,6 +30,25 @@ struct OutputFolderState {
 void RemoveTemporary(const Temporary& temporary) {
     RemoveByHandle(temporary.handle);
 }
+
+// std::random_device asks advapi32 here, whose loading cost every run under Wine about
+// 5 ms. The names need only differ between processes; an exclusive create catches a clash.
+std::uint64_t ProcessEntropy() {
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const int local = 0;
+    std::uint64_t z = std::uint64_t(counter.QuadPart);
+    for (const std::uint64_t part :
+         {(std::uint64_t(::GetCurrentProcessId()) << 32) | ::GetCurrentThreadId(),
+          (std::uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime,
+          std::uint64_t(reinterpret_cast<std::uintptr_t>(&local)), ::GetTickCount64()}) {
+        z = (z ^ (z >> 30) ^ part) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    }
+    return z ^ (z >> 31);
+}
 } // namespace detail
 
 namespace {
