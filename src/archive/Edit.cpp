@@ -846,9 +846,9 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder
     WriteBehind behind(out.TemporaryPath(), archive);
     // Beside a worker that sends the pages to the disk, a second one reading them back
     // competes with it and the copy for the processors: on ext4 that measured slower than
-    // the read-back after the write, and so did it under Wine, whose server the copy shares.
+    // the read-back after the write. Windows has no such worker, and reads through views.
 #ifdef _WIN32
-    constexpr bool readEarly = false;
+    constexpr bool readEarly = true;
 #else
     const bool readEarly = !behind.Working();
 #endif
