@@ -88,33 +88,15 @@ std::uint64_t NameKey(std::string_view name, std::string_view folder) {
     return h;
 }
 
-// The key under which Windows finds "folder/name" (WindowsNameKey), one byte a character, in
-// `key`: names compare by it without a text of their own each.
-void AppendFoldedParts(std::string& key, std::string_view text) {
-    for (;;) {
-        const auto slash = text.find('/');
-        std::string_view part = text.substr(0, slash);
-        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
-            part.remove_suffix(1);
-        }
-        for (char c : part) {
-            key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
-        }
-        if (slash == text.npos) {
-            return;
-        }
-        key += '/';
-        text.remove_prefix(slash + 1);
-    }
-}
-
+// The key under which Windows finds "folder/name", one byte a character, in `key`: names
+// compare by it without a text of their own each.
 void FoldShown(std::string& key, std::string_view folder, std::string_view name) {
     key.clear();
     if (!folder.empty()) {
-        AppendFoldedParts(key, folder);
+        AppendWindowsNameBytes(key, folder);
         key += '/';
     }
-    AppendFoldedParts(key, name);
+    AppendWindowsNameBytes(key, name);
 }
 
 // Ok, or the rule the Name breaks.
@@ -818,13 +800,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder
     if (auto laid = packplan::Lay(plan); laid.status != PackStatus::Ok) {
         EditResult r = Failure(EditStatus::NameRule);
         r.rule = laid.status;
-        // The entry that does not fit is the last one Lay gave a place.
-        for (std::size_t k = plan.items.size(); k-- > 0;) {
-            if (plan.items[k].offset > 0) {
-                r.subject = Shown(plan.items[k].folder, plan.items[k].name);
-                break;
-            }
-        }
+        r.subject = laid.subject;
         return r;
     }
     // The header's other bytes and each entry's 1-byte field stay as they were.

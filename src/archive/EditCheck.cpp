@@ -13,19 +13,26 @@
 
 namespace tesserine::archive::editcheck {
 
-EarlyReadBack::EarlyReadBack(const std::filesystem::path& written, const packplan::Plan& plan) {
-    headers_.offsets.reserve(plan.items.size());
+namespace {
+
+template <typename P> std::vector<std::int64_t> OffsetsOf(const P& plan) {
+    std::vector<std::int64_t> offsets;
+    offsets.reserve(plan.items.size());
     for (const auto& item : plan.items) {
-        headers_.offsets.push_back(item.offset);
+        offsets.push_back(item.offset);
     }
+    return offsets;
+}
+
+} // namespace
+
+EarlyReadBack::EarlyReadBack(const std::filesystem::path& written, const packplan::Plan& plan) {
+    headers_.offsets = OffsetsOf(plan);
     Start(written);
 }
 
 EarlyReadBack::EarlyReadBack(const std::filesystem::path& written, const packplan::ViewPlan& plan) {
-    headers_.offsets.reserve(plan.items.size());
-    for (const auto& item : plan.items) {
-        headers_.offsets.push_back(item.offset);
-    }
+    headers_.offsets = OffsetsOf(plan);
     Start(written);
 }
 

@@ -258,6 +258,17 @@ void AppendWindowsNameKey(std::u32string& key, std::string_view text) {
     });
 }
 
+void AppendWindowsNameBytes(std::string& key, std::string_view text) {
+    ForEachPart(text, [&key](std::string_view part, bool more) {
+        for (char c : TrimmedPart(part)) {
+            key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
+        }
+        if (more) {
+            key += '/';
+        }
+    });
+}
+
 std::string WindowsTrimmed(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -48,6 +48,9 @@ extern const std::array<unsigned char, 256> kWindowsUpperBytes;
 std::u32string WindowsNameKey(std::string_view text);
 // The same appended to `key`, which keeps its memory from one name to the next.
 void AppendWindowsNameKey(std::u32string& key, std::string_view text);
+// The same one 1252 byte a character (kWindowsUpperBytes), so that keys compare byte for
+// byte without a wide text each.
+void AppendWindowsNameBytes(std::string& key, std::string_view text);
 // The same with the dropped dots and spaces, but the letters kept.
 std::string WindowsTrimmed(std::string_view text);
 

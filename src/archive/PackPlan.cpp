@@ -56,14 +56,6 @@ int CompareAsciiLower(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// The key under which Windows finds a 1252 text (WindowsNameKey), one byte a character:
-// every 1252 letter's upper case is in 1252, so that keys compare byte for byte.
-void AppendFolded(std::string& key, std::string_view text) {
-    for (char c : WindowsTrimmed(text)) {
-        key += static_cast<char>(kWindowsUpperBytes[static_cast<unsigned char>(c)]);
-    }
-}
-
 // Folded keys side by side in one buffer, sorted with the index of their item: equal keys
 // form runs, in item order within a run. No allocation per key.
 class FoldedKeys {
@@ -71,10 +63,10 @@ public:
     void Add(std::size_t item, std::string_view folder, std::string_view name) {
         const auto at = static_cast<std::uint32_t>(text_.size());
         if (!folder.empty()) {
-            AppendFolded(text_, folder);
+            AppendWindowsNameBytes(text_, folder);
             text_ += '/';
         }
-        AppendFolded(text_, name);
+        AppendWindowsNameBytes(text_, name);
         keys_.push_back(
             {at, static_cast<std::uint32_t>(text_.size()) - at, static_cast<std::uint32_t>(item)});
     }
@@ -405,8 +397,8 @@ std::string SubjectOf(const Item& item) {
     return item.relative;
 }
 
-std::string SubjectOf(const ViewItem&) {
-    return {};
+std::string SubjectOf(const ViewItem& item) {
+    return Utf8FromCp1252(ShownName(item.folder, item.name));
 }
 
 template <typename P> PackResult LayPlan(P& plan) {

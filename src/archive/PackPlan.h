@@ -63,7 +63,6 @@ PackResult Order(const PackOptions& options, Plan& plan);
 // offsets cannot hold. An item without a slot (-1, kept from an archive) is left out of the
 // lookup table.
 PackResult Lay(Plan& plan);
-// The same; a failure names no entry: the one that does not fit is the last with an offset.
 PackResult Lay(ViewPlan& plan);
 
 // The table order of a slot's run: lower-cased name, name, folder.
