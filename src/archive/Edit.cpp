@@ -19,6 +19,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -117,7 +119,7 @@ struct ArchiveEdit::Row {
     bool withHeader = false; // the original block header comes along with the data
     std::uint8_t flag = layout::kEntryFlag;
     const fs::path* file = nullptr;                  // or the data of this file
-    Held held;                                       // open since it was added, if it is
+    Held held;                                       // open for the write, if it is
     const std::vector<std::uint8_t>* data = nullptr; // or these bytes
 };
 
@@ -146,24 +148,20 @@ ArchiveEdit::ArchiveEdit(const fs::path& archive) : path_(archive) {
 ArchiveEdit::ArchiveEdit(const fs::path& archive, const std::vector<fs::path>& toAdd)
     : path_(archive) {
 #ifdef _WIN32
-    if (toAdd.empty()) {
-        Read();
-        return;
-    }
-    // The files open while the table is read: both mostly wait on Wine's server.
-    std::vector<Opened> opened;
-    std::thread opening([&] { opened = OpenAll(toAdd); });
-    Read();
-    opening.join();
-    if (failed_.status == EditStatus::Ok) {
-        for (std::size_t i = 0; i < opened.size(); ++i) {
-            ahead_.try_emplace(toAdd[i], std::move(opened[i])); // a file named twice: once
+    // The files open on workers while the table is read and the edit is planned: both mostly
+    // wait on Wine's server. Their sizes are asked of the file system meanwhile, which costs
+    // no round trip to it; the write takes the files once it needs them.
+    if (!toAdd.empty()) {
+        ahead_ = std::make_shared<Ahead>();
+        for (std::size_t i = 0; i < toAdd.size() && i < kHeldFiles; ++i) {
+            ahead_->index.try_emplace(toAdd[i], i); // a file named twice: once
         }
+        ahead_->opening = std::async(std::launch::async, [toAdd] { return OpenAll(toAdd); });
     }
 #else
     (void)toAdd;
-    Read();
 #endif
+    Read();
 }
 
 void ArchiveEdit::Read() {
@@ -309,18 +307,34 @@ std::vector<ArchiveEdit::Opened> ArchiveEdit::OpenAll(const std::vector<fs::path
 }
 #endif
 
+#ifdef _WIN32
+ArchiveEdit::Held ArchiveEdit::Ahead::Take(const fs::path& file) {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (opening.valid()) {
+        opened = opening.get();
+    }
+    const auto found = index.find(file);
+    if (found == index.end() || found->second >= opened.size() || opened[found->second].size < 0) {
+        return {};
+    }
+    // Given out once, so that the file closes once the write is done with it.
+    return std::move(opened[found->second].file);
+}
+#endif
+
 bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held) {
+#ifdef _WIN32
+    if (ahead_ && ahead_->index.count(file) != 0 && held_ < kHeldFiles) {
+        if (size = PlainFileSize(file); size >= 0) {
+            ++held_;
+            return true; // opening on a worker; held is set when the write takes it
+        }
+    }
+#endif
     // Opened first: under Wine a look at the file's kind costs its server several calls, so
     // it is taken only to name what could not be opened.
-    Held opened;
-    if (const auto ahead = ahead_.find(file); ahead != ahead_.end()) {
-        opened = std::move(ahead->second.file);
-        size = ahead->second.size;
-        ahead_.erase(ahead);
-    } else {
-        opened = std::make_shared<const ReadOnlyFile>(ReadOnlyFile::Open(file));
-        size = opened->IsRegularFile() ? opened->Size() : -1;
-    }
+    Held opened = std::make_shared<const ReadOnlyFile>(ReadOnlyFile::Open(file));
+    size = opened->IsRegularFile() ? opened->Size() : -1;
     // Kept open for the write, which then need not open it again (under Wine each open is a
     // round trip to its server); a few hundred at most, as the system allows a process few.
     if (size >= 0 && held_ < kHeldFiles) {
@@ -328,11 +342,14 @@ bool ArchiveEdit::TakeFile(const fs::path& file, std::int64_t& size, Held& held)
         ++held_;
     }
     if (size < 0) {
+        // A file of data that did not open (held by another program, or not ours to read)
+        // is one that cannot be read.
         std::error_code ec;
         const auto status = fs::status(file, ec);
         RefuseFile(fs::is_directory(status) ? EditStatus::IsAFolder
-                   : fs::exists(status)     ? EditStatus::NotAFile
-                                            : EditStatus::SourceUnreadable,
+                   : fs::exists(status) && !fs::is_regular_file(status)
+                       ? EditStatus::NotAFile
+                       : EditStatus::SourceUnreadable,
                    PackStatus::Ok, packnames::Utf8Of(file));
         return false;
     }
@@ -843,6 +860,15 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder
         return copier.ReadFailed() ? Failure(EditStatus::ReadFailed)
                                    : Failure(EditStatus::WriteFailed, out.ErrorText());
     };
+#ifdef _WIN32
+    if (ahead_) {
+        for (Row& row : unordered) {
+            if (row.file != nullptr && !row.held) {
+                row.held = ahead_->Take(*row.file);
+            }
+        }
+    }
+#endif
     CloseBehind closer;
     for (std::size_t k = 0; k < order.size(); ++k) {
         Row& row = unordered[order[k]];
@@ -882,7 +908,10 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder
         }
         const ReadOnlyFile opened = row.held ? ReadOnlyFile() : ReadOnlyFile::Open(*row.file);
         const ReadOnlyFile& file = row.held ? *row.held : opened;
-        const bool whole = file.IsOpen() && file.Size() == item.size;
+        if (!file.IsOpen()) {
+            return Failure(EditStatus::SourceUnreadable, {}, packnames::Utf8Of(*row.file));
+        }
+        const bool whole = file.Size() == item.size;
         const auto copied = whole ? out.CopyFrom(file, 0, static_cast<std::size_t>(item.size))
                                   : OutputFile::CopyResult::ReadShort;
         if (copied == OutputFile::CopyResult::WriteFailed) {
@@ -896,6 +925,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder
         }
         wrote(item);
     }
+    closer.Done();
     if (!copier.Flush()) {
         return copyFailed();
     }

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,8 +81,9 @@ class ArchiveEdit {
 public:
     // Reads the archive's table; check Status() before anything else.
     explicit ArchiveEdit(const std::filesystem::path& archive);
-    // The same, with `toAdd`, the files Add or AddFile take next, opened meanwhile, several at
-    // once where each open costs a round trip to another process (Wine's server); elsewhere
+    // The same, with `toAdd`, the files Add or AddFile take next. Where each open costs a
+    // round trip to another process (Wine's server) they open on workers, several at once,
+    // until the write takes them, and Add asks the file system for their sizes; elsewhere
     // each is opened as it is taken.
     ArchiveEdit(const std::filesystem::path& archive,
                 const std::vector<std::filesystem::path>& toAdd);
@@ -141,7 +144,7 @@ public:
     EditResult Apply(const EditOptions& options = {}, const EditCallbacks& callbacks = {});
 
 private:
-    using Held = std::shared_ptr<const ReadOnlyFile>; // a file to add, open since it was taken
+    using Held = std::shared_ptr<const ReadOnlyFile>; // a file to add, open for the write
     struct Replacement {
         std::filesystem::path file; // empty when the entry keeps its data, or takes `data`
         std::int64_t size = 0;
@@ -184,11 +187,23 @@ private:
                      const EditOptions& options, const EditCallbacks& callbacks) const;
 
     std::filesystem::path path_;
-    std::int64_t length_ = 0;                       // of the archive when its table was read
-    bool lengthsAssumed_ = false;                   // entries_' lengths from where the blocks lie
-    bool lengthsRead_ = false;                      // or from their block headers
-    std::size_t held_ = 0;                          // files kept open
-    std::map<std::filesystem::path, Opened> ahead_; // opened with the table, not taken yet
+    std::int64_t length_ = 0;     // of the archive when its table was read
+    bool lengthsAssumed_ = false; // entries_' lengths from where the blocks lie
+    bool lengthsRead_ = false;    // or from their block headers
+    std::size_t held_ = 0;        // files kept open
+#ifdef _WIN32
+    // The files given when the edit was made, opening on workers; shared by copies of it.
+    struct Ahead {
+        std::map<std::filesystem::path, std::size_t> index; // into the files given
+        std::future<std::vector<Opened>> opening;
+        std::vector<Opened> opened;
+        std::mutex lock;
+        // The open file `file` once it is opened, given out once; null when it is not among
+        // them, did not open or is no file of data.
+        Held Take(const std::filesystem::path& file);
+    };
+    std::shared_ptr<Ahead> ahead_;
+#endif
     std::vector<LGPEntry> entries_;
     std::string head_; // the header and the table as read
     EditResult failed_;

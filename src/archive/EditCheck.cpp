@@ -5,7 +5,6 @@
 
 #include "archive/Layout.h"
 #include "platform/File.h"
-#include "platform/GuardedView.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,11 +48,18 @@ EarlyReadBack::~EarlyReadBack() {
 }
 
 void EarlyReadBack::Written(std::int64_t end) {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         written_ = std::max(written_, end);
+        wake = waiting_ && written_ >= wanted_;
+        waiting_ = waiting_ && !wake;
     }
-    moved_.notify_one();
+    // Only once the worker's whole batch is in: under Wine each wake-up cost the writer
+    // about 40 us.
+    if (wake) {
+        moved_.notify_one();
+    }
 }
 
 const EarlyBlockHeaders& EarlyReadBack::Finish() {
@@ -69,82 +75,34 @@ const EarlyBlockHeaders& EarlyReadBack::Finish() {
     return headers_;
 }
 
+// A read a header, a batch of them at a time: the reads are small and the worker soon
+// catches up with the write, so it sleeps until some megabytes more are written. Beside the
+// copy, reads of the file being written cost it nothing measurable under Wine; views did,
+// for a fault each page.
+void EarlyReadBack::Run(const std::filesystem::path& written) {
+    const ReadOnlyFile file = ReadOnlyFile::Open(written);
+    if (!file.IsOpen()) {
+        return;
+    }
+    constexpr auto kHeader = std::int64_t(layout::kBlockHeaderSize);
 #ifdef _WIN32
-// Under Windows through views of what is written, some megabytes at a time: a read takes a
-// lock that the copy's own reads and writes take too under Wine, and serialises with them,
-// where the pages of a view come in without it. A page lost under the view (the file cut
-// short) ends the read-back, as a failed read does.
-void EarlyReadBack::Run(const std::filesystem::path& written) {
-    const ReadOnlyFile file = ReadOnlyFile::Open(written);
-    if (!file.IsOpen()) {
-        return;
-    }
-    constexpr auto kHeader = std::int64_t(layout::kBlockHeaderSize);
-    constexpr std::int64_t kWindow = 4 << 20;
-    constexpr std::size_t kFields = layout::kBlockHeaderSize / 4;
-    static_assert(kFields * 4 == layout::kBlockHeaderSize);
-    const auto& at = headers_.offsets;
-    std::vector<std::int64_t> fields;
-    std::vector<std::uint32_t> values;
-    std::size_t next = 0;
-    while (next < at.size()) {
-        std::int64_t end = 0;
-        bool stopping = false;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            moved_.wait(lock, [&] { return stop_ || written_ >= at[next] + kWindow; });
-            end = written_;
-            stopping = stop_;
-        }
-        // A view at a time covers a few megabytes of headers, however far behind the read-back
-        // fell, so that the pages it holds stay few.
-        std::size_t last = next;
-        while (last < at.size() && at[last] + kHeader <= end && at[last] < at[next] + kWindow) {
-            ++last;
-        }
-        if (last == next) {
-            return; // asked to stop; what is written is taken already
-        }
-        const MappedView view = MappedView::Map(file, end);
-        if (!view.IsValid()) {
-            return;
-        }
-        fields.clear();
-        for (std::size_t i = next; i < last; ++i) {
-            for (std::size_t f = 0; f < kFields; ++f) {
-                fields.push_back(at[i] + std::int64_t(4 * f));
-            }
-        }
-        values.resize(fields.size());
-        const std::size_t got = GatherFields(view, fields.data(), fields.size(), values.data());
-        for (std::size_t i = 0; (i + 1) * kFields <= got; ++i) {
-            auto& header = headers_.bytes.emplace_back();
-            std::memcpy(header.data(), values.data() + i * kFields, header.size());
-        }
-        if (got != fields.size()) {
-            return;
-        }
-        next = last;
-        if (stopping && next < at.size() && at[next] + kHeader > end) {
-            return;
-        }
-    }
-}
+    constexpr std::int64_t kBatch = 4 << 20;
 #else
-void EarlyReadBack::Run(const std::filesystem::path& written) {
-    const ReadOnlyFile file = ReadOnlyFile::Open(written);
-    if (!file.IsOpen()) {
-        return;
-    }
-    constexpr auto kHeader = std::int64_t(layout::kBlockHeaderSize);
-    // One read a header: a page each, however they are read.
+    constexpr std::int64_t kBatch = 1
+                                    << 20; // a wake-up costs little, the tail after the write more
+#endif
     const auto& at = headers_.offsets;
     std::size_t next = 0;
     while (next < at.size()) {
         std::int64_t end = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            moved_.wait(lock, [&] { return stop_ || written_ >= at[next] + kHeader; });
+            wanted_ = at[next] + kBatch;
+            while (!stop_ && written_ < wanted_) {
+                waiting_ = true;
+                moved_.wait(lock);
+            }
+            waiting_ = false;
             end = written_;
         }
         // Asked to stop, it still takes what is written already.
@@ -160,8 +118,6 @@ void EarlyReadBack::Run(const std::filesystem::path& written) {
         }
     }
 }
-
-#endif
 
 bool Passes(const std::filesystem::path& written, const packplan::Plan& plan,
             const EarlyBlockHeaders* early) {

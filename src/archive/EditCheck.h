@@ -36,6 +36,8 @@ private:
     std::mutex mutex_;
     std::condition_variable moved_;
     std::int64_t written_ = 0;
+    std::int64_t wanted_ = 0; // what the worker waits for, when waiting_
+    bool waiting_ = false;
     bool stop_ = false;
     std::thread worker_;
 };

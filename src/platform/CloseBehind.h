@@ -22,6 +22,8 @@ public:
 
     // Closes `file` once no one else holds it.
     void Take(std::shared_ptr<const ReadOnlyFile> file);
+    // No more files come: the worker closes those it holds now instead of waiting for more.
+    void Done();
 
 private:
     void Run();

@@ -202,6 +202,17 @@ std::wstring SystemErrorWide(unsigned long error) {
     return wide;
 }
 
+std::int64_t PlainFileSize(const std::filesystem::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    constexpr DWORD kOther =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & kOther) != 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>((std::uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+}
+
 std::string SystemErrorText(int error) {
     std::wstring wide = SystemErrorWide(static_cast<unsigned long>(error));
     while (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) {

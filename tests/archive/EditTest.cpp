@@ -551,6 +551,25 @@ TEST(ArchiveEdit, AnArchiveHeldOpenByAnotherProgramIsReportedInUse) {
     EXPECT_STREQ(EditStatusText(r), "is in use by another program; it was not changed");
     w.ExpectUnchanged();
 }
+
+// Held by another program without sharing, a file to add is named as one that cannot be
+// read, whether the edit opens it when it is added or, given it when made, on a worker.
+TEST(ArchiveEdit, AFileAnotherProgramHoldsIsOneThatCannotBeRead) {
+    Work w(kSmall);
+    const fs::path held = w.File("held.p", "data");
+    HANDLE other = ::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    for (const bool given : {false, true}) {
+        ArchiveEdit edit = given ? ArchiveEdit(w.archive, {held}) : ArchiveEdit(w.archive);
+        edit.AddFile(held, "", "");
+        const auto r = edit.Apply();
+        EXPECT_EQ(r.status, EditStatus::SourceUnreadable) << given << ": " << EditStatusText(r);
+        EXPECT_EQ(fs::path(r.file).make_preferred(), held);
+    }
+    ::CloseHandle(other);
+    w.ExpectUnchanged({"held.p"});
+}
 #endif
 
 } // namespace
