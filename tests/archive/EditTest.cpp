@@ -177,28 +177,37 @@ const std::vector<Spec> kSmall = {
     {"zz.p", "", Pattern(70, 'z')},
 };
 
+// Also with the files given when the edit is made, as the command line gives them: under
+// Windows they open on workers until the write takes them.
 TEST(ArchiveEdit, AnAddJoinsItsSlotsRunAndLeavesEveryOtherEntryAsItWas) {
-    Work w(kSmall, std::string_view("\x07\x00MYTOOL\x00\x01\x02\x03", 12));
-    const ReadBack before(w.archive);
-    ArchiveEdit edit(w.archive);
-    ASSERT_EQ(edit.Status().status, EditStatus::Ok);
-    edit.Add(w.File("in.tex", "new data"), "aa2.tex", "");
-    edit.Add(w.File("in2.tex", "a slot of its own"), "cc.p", "");
-    const auto r = edit.Apply();
-    ASSERT_EQ(r.status, EditStatus::Ok) << EditStatusText(r);
-    EXPECT_EQ(r.added, 2u);
-    EXPECT_EQ(EditClosingText(r).substr(0, 41), "2 added, 0 replaced, 0 deleted, 0 renamed");
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "files given when the edit is made" : "files given to Add");
+        Work w(kSmall, std::string_view("\x07\x00MYTOOL\x00\x01\x02\x03", 12));
+        const ReadBack before(w.archive);
+        const fs::path in = w.File("in.tex", "new data");
+        const fs::path in2 = w.File("in2.tex", "a slot of its own");
+        ArchiveEdit edit = given ? ArchiveEdit(w.archive, {in, in2}) : ArchiveEdit(w.archive);
+        ASSERT_EQ(edit.Status().status, EditStatus::Ok);
+        edit.Add(in, "aa2.tex", "");
+        edit.Add(in2, "cc.p", "");
+        const auto r = edit.Apply();
+        ASSERT_EQ(r.status, EditStatus::Ok) << EditStatusText(r);
+        EXPECT_EQ(r.added, 2u);
+        EXPECT_EQ(EditClosingText(r).substr(0, 41), "2 added, 0 replaced, 0 deleted, 0 renamed");
 
-    const ReadBack after(w.archive);
-    EXPECT_EQ(after.Names(),
-              (std::vector<std::string>{"aa1.tex", "aa2.tex", "aa3.tex", "bb.p", "cc.p", "zz.p"}));
-    EXPECT_EQ(after.bytes.substr(0, 12), before.bytes.substr(0, 12)); // the creator text stays
-    EXPECT_EQ(after.entries[1].data, "new data");
-    EXPECT_EQ(after.entries[0], before.entries[0]);
-    EXPECT_EQ(after.entries[2], before.entries[1]);
-    EXPECT_EQ(after.entries[5], before.entries[3]);
-    ExpectClean(w.archive);
-    EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"test.lgp", "in.tex", "in2.tex"}));
+        const ReadBack after(w.archive);
+        EXPECT_EQ(after.Names(), (std::vector<std::string>{"aa1.tex", "aa2.tex", "aa3.tex", "bb.p",
+                                                           "cc.p", "zz.p"}));
+        EXPECT_EQ(after.bytes.substr(0, 12), before.bytes.substr(0, 12)); // the creator text stays
+        EXPECT_EQ(after.entries[1].data, "new data");
+        EXPECT_EQ(after.entries[4].data, "a slot of its own");
+        EXPECT_EQ(after.entries[0], before.entries[0]);
+        EXPECT_EQ(after.entries[2], before.entries[1]);
+        EXPECT_EQ(after.entries[3], before.entries[2]);
+        EXPECT_EQ(after.entries[5], before.entries[3]);
+        ExpectClean(w.archive);
+        EXPECT_EQ(FilesIn(w.dir.Path()), (std::set<std::string>{"test.lgp", "in.tex", "in2.tex"}));
+    }
 }
 
 const std::vector<Spec> kMagic = {
