@@ -15,9 +15,11 @@ runs=${2:-10}
 test=$win/tests/e2e/e2e_tests.exe
 [ -f "$test" ] || { echo "browse-preselection.sh: $test missing" >&2; exit 1; }
 log=$(mktemp "${TMPDIR:-/tmp}/tesserine-preselection.XXXXXX")
-trap 'rm -f "$log"; wine_session_stop' EXIT
+trap 'rm -f "$log"' EXIT
 . "$root/scripts/wine-session"
 wine_session_start "$win/wineprefix"
+# The session's own trap replaced the one above.
+trap 'rm -f "$log"; wine_session_stop' EXIT
 
 for _ in $(seq "$runs"); do
     # A failed start fails the test; the count below is what matters here.

@@ -15,9 +15,11 @@ win=$(cd "$1" && pwd)
 native=$(cd "$2" && pwd)
 runs=${3:-5}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tesserine-wine-edit.XXXXXX")
-trap 'rm -rf "$work"; wine_session_stop' EXIT
+trap 'rm -rf "$work"' EXIT
 . "$root/scripts/wine-session"
 wine_session_start "$win/wineprefix"
+# The session's own trap replaced the one above.
+trap 'rm -rf "$work"; wine_session_stop' EXIT
 . "$root/bench/common.sh"
 run() { "$win/wine-exec" "$@" </dev/null; }
 dos="Z:${work//\//\\}"

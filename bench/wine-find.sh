@@ -18,9 +18,11 @@ for tool in "$gen" "$cli"; do
     [ -f "$tool" ] || { echo "wine-find.sh: $tool missing" >&2; exit 1; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/tesserine-wine-find.XXXXXX")
-trap 'rm -rf "$work"; wine_session_stop' EXIT
+trap 'rm -rf "$work"' EXIT
 . "$root/scripts/wine-session"
 wine_session_start "$win/wineprefix"
+# The session's own trap replaced the one above.
+trap 'rm -rf "$work"; wine_session_stop' EXIT
 run() { "$win/wine-exec" "$@" </dev/null; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 now() { date +%s.%N; }

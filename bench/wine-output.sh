@@ -16,9 +16,11 @@ win=$(cd "$1" && pwd)
 native=${2:-}
 runs=${3:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tesserine-wine-output.XXXXXX")
-trap 'rm -rf "$work"; wine_session_stop' EXIT
+trap 'rm -rf "$work"' EXIT
 . "$root/scripts/wine-session"
 wine_session_start "$win/wineprefix"
+# The session's own trap replaced the one above.
+trap 'rm -rf "$work"; wine_session_stop' EXIT
 run() { "$win/wine-exec" "$@" </dev/null; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 dos="Z:${work//\//\\}"
