@@ -280,19 +280,21 @@ bool ArchiveEdit::Changed(std::size_t i) const {
 }
 
 #ifdef _WIN32
-std::vector<ArchiveEdit::Opened> ArchiveEdit::OpenAll(const std::vector<fs::path>& files) {
+std::vector<ArchiveEdit::Held> ArchiveEdit::OpenAll(const std::vector<fs::path>& files) {
     // A round trip is mostly the wait for the server to wake and answer: a few threads keep
     // several on their way at once. With 100 files under Wine on two processors, one thread
     // took 21 ms, two or three 12 to 13, four or more 15.
     const std::size_t n = std::min(files.size(), kHeldFiles);
     constexpr std::size_t kPerThread = 16, kThreads = 3;
-    std::vector<Opened> opened(n);
+    std::vector<Held> opened(n);
     std::atomic<std::size_t> next{0};
     auto open = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            // The look at its kind also fetches what its reads need, a round trip of its own.
             auto file = std::make_shared<const ReadOnlyFile>(ReadOnlyFile::Open(files[i]));
-            opened[i].size = file->IsRegularFile() ? file->Size() : -1;
-            opened[i].file = std::move(file);
+            if (file->IsRegularFile()) {
+                opened[i] = std::move(file);
+            }
         }
     };
     std::vector<std::thread> threads;
@@ -305,20 +307,18 @@ std::vector<ArchiveEdit::Opened> ArchiveEdit::OpenAll(const std::vector<fs::path
     }
     return opened;
 }
-#endif
 
-#ifdef _WIN32
 ArchiveEdit::Held ArchiveEdit::Ahead::Take(const fs::path& file) {
     const std::lock_guard<std::mutex> hold(lock);
     if (opening.valid()) {
         opened = opening.get();
     }
     const auto found = index.find(file);
-    if (found == index.end() || found->second >= opened.size() || opened[found->second].size < 0) {
+    if (found == index.end() || found->second >= opened.size()) {
         return {};
     }
     // Given out once, so that the file closes once the write is done with it.
-    return std::move(opened[found->second].file);
+    return std::move(opened[found->second]);
 }
 #endif
 
@@ -839,7 +839,7 @@ EditResult ArchiveEdit::Write(std::vector<Row>& unordered, std::vector<editorder
     WriteBehind behind(out.TemporaryPath(), archive);
     // Beside a worker that sends the pages to the disk, a second one reading them back
     // competes with it and the copy for the processors: on ext4 that measured slower than
-    // the read-back after the write. Windows has no such worker, and reads through views.
+    // the read-back after the write. Windows has no such worker.
 #ifdef _WIN32
     constexpr bool readEarly = true;
 #else

@@ -158,10 +158,6 @@ private:
         std::string name, folder;
         Held held;
     };
-    struct Opened {
-        Held file;
-        std::int64_t size = -1; // of a file of data; -1 for any other
-    };
     struct Renamed {
         std::string name, folder;
     };
@@ -170,7 +166,8 @@ private:
     enum Change : std::uint8_t { kDeleted = 1, kRenamed = 2, kReplaced = 4 };
     void Read();
 #ifdef _WIN32
-    static std::vector<Opened> OpenAll(const std::vector<std::filesystem::path>& files);
+    // The files opened, in their order; null for one that did not open or is no file of data.
+    static std::vector<Held> OpenAll(const std::vector<std::filesystem::path>& files);
 #endif
     void Refuse(EditStatus status, std::string subject, PackStatus rule = PackStatus::Ok,
                 std::string other = {});
@@ -195,8 +192,8 @@ private:
     // The files given when the edit was made, opening on workers; shared by copies of it.
     struct Ahead {
         std::map<std::filesystem::path, std::size_t> index; // into the files given
-        std::future<std::vector<Opened>> opening;
-        std::vector<Opened> opened;
+        std::future<std::vector<Held>> opening;
+        std::vector<Held> opened;
         std::mutex lock;
         // The open file `file` once it is opened, given out once; null when it is not among
         // them, did not open or is no file of data.

@@ -7,7 +7,6 @@
 #include "platform/File.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace tesserine::archive::editcheck {
@@ -85,11 +84,11 @@ void EarlyReadBack::Run(const std::filesystem::path& written) {
         return;
     }
     constexpr auto kHeader = std::int64_t(layout::kBlockHeaderSize);
+    // Elsewhere a wake-up costs little, and a smaller batch leaves less after the write.
 #ifdef _WIN32
     constexpr std::int64_t kBatch = 4 << 20;
 #else
-    constexpr std::int64_t kBatch = 1
-                                    << 20; // a wake-up costs little, the tail after the write more
+    constexpr std::int64_t kBatch = 1 << 20;
 #endif
     const auto& at = headers_.offsets;
     std::size_t next = 0;

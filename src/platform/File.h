@@ -57,10 +57,12 @@ private:
 #endif
 };
 
+#ifdef _WIN32
 // The length of the file of data at `path`, as the file system tells it without opening
 // the file (a look that costs Wine's server nothing, where an open costs it round trips);
 // -1 for anything else (a folder, a link, a device) or when it cannot tell.
 std::int64_t PlainFileSize(const std::filesystem::path& path);
+#endif
 
 // A read-only view of a whole file mapped into memory. Move-only.
 class MappedView {

@@ -153,14 +153,6 @@ void MappedView::Reset() {
     valid_ = false;
 }
 
-std::int64_t PlainFileSize(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return -1;
-    }
-    return static_cast<std::int64_t>(st.st_size);
-}
-
 std::string SystemErrorText(int error) {
     return std::generic_category().message(error);
 }
